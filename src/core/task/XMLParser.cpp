@@ -5,6 +5,8 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
+
 #include <strings.h>
 
 namespace kelvo {
@@ -22,41 +24,89 @@ std::string Text(const char* decoded) {
     return IsValidUtf8(text) ? std::string(text) : RepairUtf8(text);
 }
 
-TXMLNodePtr BuildNode(const pugi::xml_node& element, TXMLNode* parent) {
-    auto node = std::make_shared<TXMLNode>(Text(element.name()));
-    node->Parent = parent;
-    for (const pugi::xml_attribute& attr : element.attributes())
-        node->Attributes.push_back({Text(attr.name()), Text(attr.value())});
-    for (const pugi::xml_node& child : element.children()) {
-        if (child.type() == pugi::node_element)
-            node->Children.push_back(BuildNode(child, node.get()));
-        else if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
-            node->Value = Text(child.value());
-    }
-    // Blanks beside child elements are indentation to every reader, so they are
-    // no value here either (a CDATA section of blanks would not survive a save).
-    if (!node->Children.empty() &&
-        node->Value.ToString().find_first_not_of(" \t\r\n") == std::string::npos)
-        node->Value = TVariant();
-    return node;
+// Blanks beside child elements are indentation to every reader, so they are
+// no value here either (a CDATA section of blanks would not survive a save).
+void DropIndentation(TXMLNode& node) {
+    if (!node.Children.empty() &&
+        node.Value.ToString().find_first_not_of(" \t\r\n") == std::string::npos)
+        node.Value = TVariant();
 }
 
-void WriteNode(const TXMLNode& node, pugi::xml_node parent) {
-    if (node.Name.empty()) { // a nameless node only groups its children
-        for (const TXMLNodePtr& child : node.Children)
-            WriteNode(*child, parent);
-        return;
+// Walks with a stack of its own: a deeply nested file must not exhaust ours.
+std::vector<TXMLNodePtr> BuildTree(const pugi::xml_document& doc) {
+    std::vector<TXMLNodePtr> top;
+    std::vector<std::pair<pugi::xml_node, TXMLNode*>> pending;
+    for (const pugi::xml_node& element : doc.children())
+        if (element.type() == pugi::node_element) {
+            top.push_back(std::make_shared<TXMLNode>(Text(element.name())));
+            pending.emplace_back(element, top.back().get());
+        }
+    while (!pending.empty()) {
+        auto [element, node] = pending.back();
+        pending.pop_back();
+        for (const pugi::xml_attribute& attr : element.attributes())
+            node->Attributes.push_back({Text(attr.name()), Text(attr.value())});
+        for (const pugi::xml_node& child : element.children()) {
+            if (child.type() == pugi::node_element) {
+                node->Children.push_back(std::make_shared<TXMLNode>(Text(child.name())));
+                node->Children.back()->Parent = node;
+                pending.emplace_back(child, node->Children.back().get());
+            } else if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
+                node->Value = Text(child.value()); // the last text wins
+            }
+        }
+        DropIndentation(*node);
     }
-    pugi::xml_node element = parent.append_child(node.Name.c_str());
-    // An empty text beside child elements would make pugixml treat the element as
-    // mixed content and write it on one line.
-    const std::string text = node.Value.ToString();
-    if (!text.empty() || node.Children.empty())
-        element.append_child(pugi::node_pcdata).set_value(text.c_str());
-    for (const TXMLNodeAttr& attr : node.Attributes)
-        element.append_attribute(attr.Name.c_str()).set_value(attr.Value.ToString().c_str());
-    for (const TXMLNodePtr& child : node.Children)
-        WriteNode(*child, element);
+    return top;
+}
+
+// A nameless node is not written; its children stand in its place.
+void WriteTree(const std::vector<TXMLNodePtr>& nodes, pugi::xml_node root) {
+    struct Level {
+        const std::vector<TXMLNodePtr>* nodes;
+        size_t next;
+        pugi::xml_node parent;
+    };
+    std::vector<Level> levels{{&nodes, 0, root}};
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        if (level.next == level.nodes->size()) {
+            levels.pop_back();
+            continue;
+        }
+        const TXMLNode& node = *(*level.nodes)[level.next++];
+        pugi::xml_node parent = level.parent; // level may move when levels grows
+        if (node.Name.empty()) {
+            levels.push_back({&node.Children, 0, parent});
+            continue;
+        }
+        pugi::xml_node element = parent.append_child(node.Name.c_str());
+        // An empty text beside child elements would make pugixml treat the
+        // element as mixed content and write it on one line.
+        const std::string text = node.Value.ToString();
+        if (!text.empty() || node.Children.empty())
+            element.append_child(pugi::node_pcdata).set_value(text.c_str());
+        for (const TXMLNodeAttr& attr : node.Attributes)
+            element.append_attribute(attr.Name.c_str()).set_value(attr.Value.ToString().c_str());
+        if (!node.Children.empty())
+            levels.push_back({&node.Children, 0, element});
+    }
+}
+
+// Levels of the deepest element, counted without recursion.
+size_t Depth(const std::vector<TXMLNodePtr>& nodes) {
+    size_t deepest = 0;
+    std::vector<std::pair<const TXMLNode*, size_t>> pending;
+    for (const TXMLNodePtr& node : nodes)
+        pending.emplace_back(node.get(), 1);
+    while (!pending.empty()) {
+        auto [node, depth] = pending.back();
+        pending.pop_back();
+        deepest = std::max(deepest, depth);
+        for (const TXMLNodePtr& child : node->Children)
+            pending.emplace_back(child.get(), depth + 1);
+    }
+    return deepest;
 }
 
 // pugixml ends lines in "\n"; our files end them in CR LF. pugixml writes a CR
@@ -84,9 +134,18 @@ TXMLNode::TXMLNode(std::string name, TVariant value)
     : Name(std::move(name)), Value(std::move(value)) {}
 
 TXMLNode::~TXMLNode() {
-    for (const TXMLNodePtr& child : Children)
-        if (child->Parent == this)
-            child->Parent = nullptr;
+    // Frees the subtree without recursion; a node kept elsewhere loses its Parent.
+    std::vector<TXMLNodePtr> pending = std::move(Children);
+    while (!pending.empty()) {
+        TXMLNodePtr node = std::move(pending.back());
+        pending.pop_back();
+        node->Parent = nullptr;
+        if (node.use_count() == 1) { // it dies here: take its children first
+            for (TXMLNodePtr& child : node->Children)
+                pending.push_back(std::move(child));
+            node->Children.clear();
+        }
+    }
 }
 
 void TXMLParser::LoadFromFile() {
@@ -106,17 +165,19 @@ void TXMLParser::LoadFromString(std::string_view data) {
     doc.load_buffer(data.data(), data.size(), pugi::parse_default | pugi::parse_ws_pcdata_single,
                     decoding.latin1 ? pugi::encoding_latin1 : pugi::encoding_auto);
     // A damaged document keeps what was parsed before the fault.
-    for (const pugi::xml_node& top : doc.children())
-        if (top.type() == pugi::node_element)
-            Nodes.push_back(BuildNode(top, nullptr));
+    Nodes = BuildTree(doc);
 }
 
 std::string TXMLParser::SaveToString() const {
     pugi::xml_document doc;
-    for (const TXMLNodePtr& node : Nodes)
-        WriteNode(*node, doc);
+    WriteTree(Nodes, doc);
     CrLfWriter writer;
-    doc.save(writer, "  ", pugi::format_indent | pugi::format_no_declaration, pugi::encoding_utf8);
+    // Indentation grows with the square of the depth; past a depth no real file
+    // reaches, elements still start their own lines, unindented.
+    constexpr size_t kIndentedDepth = 64;
+    const char* indent = Depth(Nodes) <= kIndentedDepth ? "  " : "";
+    doc.save(writer, indent, pugi::format_indent | pugi::format_no_declaration,
+             pugi::encoding_utf8);
     return writer.out;
 }
 
