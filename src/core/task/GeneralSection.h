@@ -4,6 +4,9 @@
 #include "task/TmGeneral.h"
 #include "task/XMLParser.h"
 
+#include <functional>
+#include <variant>
+
 namespace kelvo {
 
 // The GENERAL element: 46 children in a fixed order, read by position.
@@ -17,6 +20,12 @@ void Read(const TXMLNode& element, TmGeneral& general);
 // Appends the 46 children to element. WorkingNow is written false and the
 // version as the current one; forceScheduler writes EnabledScheduler true.
 void Write(const TmGeneral& general, TXMLNode& element, bool forceScheduler);
+
+// Every stored field with its file name, attributes as "Element.attribute":
+// integers, booleans, day numbers (double) and texts.
+using Value = std::variant<int64_t, bool, double, std::string>;
+void Visit(const TmGeneral& general,
+           const std::function<void(const std::string& key, const Value& value)>& visitor);
 
 } // namespace GeneralSection
 
