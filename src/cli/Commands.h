@@ -13,12 +13,16 @@ constexpr int kExitUsage = 64;
 // other start-up settings before a command touches any file.
 void EstablishProgram(const std::string& home);
 
+constexpr int kExitWarnings = 1;
 constexpr int kExitErrors = 2;
+constexpr int kExitStopped = 3;
 
 int RunMessages();
 int RunOptions(const std::vector<std::string>& assignments);
 int RunList();
 int RunShow(const std::string& name, bool showPasswords);
 int RunImport(const std::string& file);
+// Backs the tasks up, started together; the worst outcome is the exit code.
+int RunTasks(const std::vector<std::string>& names, const std::string& passwordFile);
 
 } // namespace kelvo::cli

@@ -29,6 +29,14 @@ int main(int argc, char** argv) {
     std::string taskFile;
     import->add_option("file", taskFile, "The .kbt file")->required();
 
+    CLI::App* run =
+        app.add_subcommand("run", "Back the tasks up: progress on stderr, report on stdout");
+    std::vector<std::string> runNames;
+    std::string passwordFile;
+    run->add_option("task", runNames, "Task names; several are run one after the other")
+        ->required();
+    run->add_option("--password-file", passwordFile, "A file whose first line is the password");
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
@@ -45,6 +53,8 @@ int main(int argc, char** argv) {
         return RunShow(taskName, showPasswords);
     if (*import)
         return RunImport(taskFile);
+    if (*run)
+        return RunTasks(runNames, passwordFile);
     if (app.got_subcommand("list"))
         return RunList();
     return kExitUsage;

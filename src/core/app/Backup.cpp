@@ -19,4 +19,9 @@ void TBackup::Reload() {
     FEngine = std::make_unique<TBO>(*this);
 }
 
+void TBackup::StopRun() {
+    if (Busy())
+        FEngine->RequestStop();
+}
+
 } // namespace kelvo

@@ -10,11 +10,14 @@
 
 namespace kelvo {
 
+class TOptions;
+
 // What every task of the registry is created with.
 struct TaskEnvironment {
     std::string TasksFolder; // with a trailing "/"
     LogLimit Limit;
     const Clock* TimeSource = &SystemClock();
+    const TOptions* Options = nullptr; // temporary folder, useless-file masks
 };
 
 // One entry of the task registry: the task and its operation object.
@@ -31,6 +34,14 @@ public:
     const std::string& Name() const { return FName; }
     void SetName(std::string name) { FName = std::move(name); }
     const std::string& Folder() const { return FFolder; }
+    const TaskEnvironment& Environment() const { return environment_; }
+
+    // A backup run in the background (for tasks of either type).
+    void StartRun() { FEngine->StartBackup(); }
+    // Asks a busy entry's run to stop.
+    void StopRun();
+    // Whether a run holds the entry's engine.
+    bool Busy() const { return !FEngine->Command().empty(); }
 
     // Frees the task and its operation object and creates them anew from the
     // task file, which keeps the TaskGUID stored there.

@@ -46,6 +46,8 @@ TBackups::TBackups(std::string folder, std::string logonUser, TaskEnvironment en
                    TaskRegistryHost& host, TOptions* options)
     : FFolder(WithTrailingSlash(std::move(folder))), logonUser_(std::move(logonUser)),
       environment_(std::move(environment)), host_(host), options_(options) {
+    if (!environment_.Options)
+        environment_.Options = options;
     FProjectFile = ProjectFileToRead();
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/Backup.h"
 #include "engine/CommSingleton.h"
+#include "engine/OperationFactory.h"
 #include "log/LogEntry.h"
 #include "log/MessageTable.h"
 
@@ -86,6 +87,7 @@ void TBOThread::RunOnce() {
         bo.FinalReport();
         bo.ShowTaskStatus(Msg("_Stopped"), kStatusProblems);
     }
+    bo.runLock_.reset();
     if (RunHost* host = bo.Host())
         host->PassFinished(bo.FBackup);
 }
@@ -95,16 +97,17 @@ void TBOThread::TakeTurn() {
     TBO& bo = FOperationObject;
     bo.ShowTaskStatus(Msg("_Processing"), kStatusWorking);
     try {
-        if (bo.Command() == kSynchronize && bo.passes_) {
+        RunPasses* passes = bo.Passes();
+        if (bo.Command() == kSynchronize && passes) {
             bo.FAbortAfterPrescan = false;
             bo.FPrescan = true;
-            bo.passes_->RunOperation(bo);
+            passes->RunOperation(bo);
             bo.FPrescan = false;
             if (bo.FAbortAfterPrescan || bo.Command() == kStop) {
                 bo.FinalReport();
             } else {
                 bo.SetCommand(kSynchronize);
-                bo.passes_->RunOperation(bo);
+                passes->RunOperation(bo);
             }
         }
     } catch (const std::exception& error) {
@@ -152,9 +155,28 @@ void TBO::PrepareThread() {
         FThread->SetNice(normal - kNiceStep);
 }
 
+void TBO::StartBackup() {
+    try {
+        Start(kBackupOperation);
+    } catch (const std::exception& error) {
+        FinalReport();
+        ShowTaskStatus(error.what(), kStatusProblems);
+    }
+}
+
+void TBO::WaitIdle() {
+    if (FThread)
+        FThread->WaitParked();
+}
+
 void TBO::Start(int operation) {
     PrepareThread();
     FThread->WaitParked();
+    KBT& task = FBackup.Task();
+    FTaskFileName = task.FileName();
+    runLock_ = std::make_unique<RunLock>(FTaskFileName, task.FGeneral.Name);
+    if (!passes_)
+        ownPasses_ = MakeOperationRun(operation, FBackup.Environment().Options);
     FOperation = operation;
     FErrorCount = 0;
     FThread->FStatusCode = kStatusWorking;
@@ -178,6 +200,18 @@ void TBO::ShowTaskStatus(const std::string& text, int code) {
     FTaskStatus = text;
     if (host_)
         host_->ShowStatus(FBackup, text, code);
+}
+
+void TBO::AttachRunLists() {
+    if (!FThread)
+        return;
+    {
+        std::lock_guard lock(FThread->FRunLists.Lock);
+        FThread->FRunLists.Warnings.clear();
+        FThread->FRunLists.Errors.clear();
+        FThread->FRunLists.Summaries.clear();
+    }
+    FBackup.Task().Log().SetRunLists(&FThread->FRunLists);
 }
 
 void TBO::SetStatus(const std::string& text) {
@@ -240,6 +274,8 @@ void TBO::FinalReport() {
     if (FThread)
         FThread->FStatusText = Msg("_LastTaskStatus") + report.TaskStatus;
     log.EndRun();
+    log.SetRunLists(nullptr);
+    FBackup.Task().RunHost = nullptr;
     SetCommand({});
 }
 

@@ -5,6 +5,7 @@
 #include "files/EndpointHost.h"
 #include "files/SpaceRequired.h"
 #include "log/Debug.h"
+#include "platform/RunLock.h"
 #include "util/AutoResetEvent.h"
 
 #include <atomic>
@@ -103,11 +104,18 @@ public:
     std::string FTaskStatus; // the status text on the task's row
 
     void SetHost(RunHost* host) { host_ = host; }
+    // Passes of the caller's instead of the operation's own (tests).
     void SetPasses(RunPasses* passes) { passes_ = passes; }
     RunHost* Host() const { return host_; }
 
-    // Starts a run of the operation on the worker thread.
+    // Starts a backup on the worker thread; an error while starting ends the
+    // run at once with its report, the error text as the task's status.
+    void StartBackup();
+    // Starts a run of the operation on the worker thread; raises when the
+    // task is running already, here or in another process.
     void Start(int operation);
+    // Waits until the worker thread has ended its run.
+    void WaitIdle();
     void RequestStop();
     bool IsStopRequested() const;
     void PrepareThread();
@@ -116,6 +124,11 @@ public:
 
     void SetStatus(const std::string& text);
     void Refresh();
+    // The text and code on the task's row.
+    void ShowTaskStatus(const std::string& text, int code);
+    // Clears the run's warning, error and summary lists and lets the task
+    // log fill them.
+    void AttachRunLists();
     // The report of a finished run, its outcome on the row and in the log.
     void FinalReport();
 
@@ -125,15 +138,18 @@ public:
     void RefreshRow() override { Refresh(); }
     void AddDiscFile(const std::string& path) override { FCdFiles.push_back(path); }
     void ShowMessage(const std::string& text) override;
+    bool StopRequested() const override { return IsStopRequested(); }
 
 private:
     friend class TBOThread;
-    void ShowTaskStatus(const std::string& text, int code);
+    RunPasses* Passes() const { return passes_ ? passes_ : ownPasses_.get(); }
 
     mutable std::mutex commandLock_;
     std::string command_; // "TSynchronize", "stop" or empty
     RunHost* host_ = nullptr;
     RunPasses* passes_ = nullptr;
+    std::unique_ptr<RunPasses> ownPasses_;
+    std::unique_ptr<RunLock> runLock_; // held from the start to the end of a run
 };
 
 } // namespace kelvo

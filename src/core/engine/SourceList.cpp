@@ -3,6 +3,7 @@
 #include "engine/Masks.h"
 #include "files/BuildTree.h"
 #include "files/FileFacts.h"
+#include "files/FolderListing.h"
 #include "files/fSource.h"
 #include "log/LogEntry.h"
 #include "log/MessageTable.h"
@@ -11,8 +12,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <dirent.h>
-#include <sys/stat.h>
 
 namespace kelvo {
 
@@ -27,51 +26,62 @@ template <typename Entry> void SortByPath(std::vector<std::unique_ptr<Entry>>& e
 std::vector<std::string> SearchOne(TDir& root, const std::string& folder, const SearchMasks& masks,
                                    bool signatures) {
     std::vector<std::string> below;
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) {
+    std::vector<ListedEntry> entries;
+    if (!ListFolder(folder, entries)) {
         // One unreadable folder must not hide the rest of the root.
         if (root.FTask)
             root.FTask->Log().AddEntry(
                 3, kLogWarning, "Cannot read the folder " + folder + ": " + std::strerror(errno));
         return below;
     }
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name == "." || name == "..")
-            continue;
-        const std::string path = folder + "/" + name;
-        // One lstat per entry; only links are followed to what they name.
-        struct stat info {};
-        if (::lstat(path.c_str(), &info) != 0)
-            continue; // vanished
-        const bool link = S_ISLNK(info.st_mode);
-        if (link && (::stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)))
-            continue; // dangling, or a link to a folder, which could loop
-        if (S_ISDIR(info.st_mode)) {
-            if (name.front() == '.')
+    for (const ListedEntry& entry : entries) {
+        const std::string path = ChildPath(folder, entry.Name);
+        if (entry.Folder) {
+            if (entry.Name.front() == '.')
                 continue;
-            if (!masks.Folders || masks.Passes(name)) {
+            if (!masks.Folders || masks.Passes(entry.Name)) {
                 root.FFoundDirs.push_back(std::make_unique<TDi>(root.FSide, &root));
                 root.FFoundDirs.back()->SetPath(path);
                 root.FFoundDirs.back()->FTask = root.FTask;
             }
             below.push_back(path);
-        } else if (S_ISREG(info.st_mode) && masks.Passes(name)) {
+        } else if (masks.Passes(entry.Name)) {
             root.FFoundFiles.push_back(std::make_unique<TFi>(root.FSide, &root));
             TFi& file = *root.FFoundFiles.back();
             file.SetPath(path);
             file.FTask = root.FTask;
-            file.FSize = static_cast<int64_t>(info.st_size);
-            file.FTime = LocalTime(info);
+            file.FSize = entry.Size;
+            file.FTime = LocalTime(entry.Modified);
             if (signatures)
                 file.FCrc = FileSignature(path, file.FSize);
         }
     }
-    ::closedir(dir);
     return below;
 }
 
+// share: the folder a LAN connection must reach.
+template <typename Owner> TfSource& MadeEndpoint(Owner& owner, const std::string& share) {
+    if (!owner.FSource) {
+        owner.FSource = std::make_shared<TfSource>(&owner);
+        owner.FSource->SetKind(owner.Endpoint.Kind == kLanFolder ? kLanFolder : kLocalFolder);
+        owner.FSource->FRemoteName = share;
+        owner.FSource->FUserName = owner.Endpoint.UserName;
+        owner.FSource->FPassword = owner.Endpoint.Password;
+    }
+    return *owner.FSource;
+}
+
 } // namespace
+
+TfSource& SourceEndpoint(TDir& root) {
+    return MadeEndpoint(root, root.FullName());
+}
+
+TfSource& SourceEndpoint(TFis& item) {
+    const std::string& path = item.FullName();
+    const size_t slash = path.rfind('/');
+    return MadeEndpoint(item, slash == 0 ? "/" : path.substr(0, slash));
+}
 
 bool SearchMasks::Passes(const std::string& name) const {
     return (Include.empty() || MatchesAny(name, Include)) &&
@@ -114,14 +124,7 @@ void CreateSourceList(KBT& task, const std::vector<UselessFile>& useless, TDir* 
     const TmSource& source = task.FSource;
     auto search = [&](TDir& root) {
         root.FTask = &task;
-        if (!root.FSource) {
-            root.FSource = std::make_shared<TfSource>(&root);
-            root.FSource->SetKind(root.Endpoint.Kind == kLanFolder ? kLanFolder : kLocalFolder);
-            root.FSource->FRemoteName = root.FullName();
-            root.FSource->FUserName = root.Endpoint.UserName;
-            root.FSource->FPassword = root.Endpoint.Password;
-        }
-        if (!root.FSource->Connect()) {
+        if (!SourceEndpoint(root).Connect()) {
             root.ClearFound(); // logged by the endpoint
             return;
         }

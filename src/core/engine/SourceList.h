@@ -29,6 +29,11 @@ SearchMasks RootMasks(const TDir& root, bool alsoFolders, bool excludeTemp,
 // that cannot be read is left out with a warning in the task log.
 void SearchFolder(TDir& root, const SearchMasks& masks, bool signatures, bool recursive = true);
 
+// The source endpoint of a root or single-file item, made from its
+// settings when it has none yet.
+TfSource& SourceEndpoint(TDir& root);
+TfSource& SourceEndpoint(TFis& item);
+
 // The task's source list: every folder root (or only the one given, whose
 // tree is then built) and the single-file items. A full build marks the
 // list as built, and a built list is not searched again unless a root is named.

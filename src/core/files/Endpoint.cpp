@@ -52,7 +52,7 @@ void TfEndpoint::BeginProgress() {
     FSpeed = 0;
 }
 
-void TfEndpoint::ProgressChunk(size_t bytes) {
+bool TfEndpoint::ProgressChunk(size_t bytes) {
     progressBytes_ += static_cast<int64_t>(bytes);
     const double elapsed =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - progressStart_).count();
@@ -61,7 +61,9 @@ void TfEndpoint::ProgressChunk(size_t bytes) {
     if (EndpointHost* host = Host()) {
         host->Transferred(static_cast<int64_t>(bytes));
         host->RefreshRow();
+        return !host->StopRequested();
     }
+    return true;
 }
 
 void TfEndpoint::EndProgress(const std::string& completeKey) {
@@ -78,7 +80,8 @@ int64_t TfEndpoint::WriteLocal(TStream& stream, const std::string& path, int64_t
     DebugTrace(Msg("_localWrite"));
     FBytesToGo = stream.Size();
     BeginProgress();
-    const CopyResult result = CopyToFile(stream, path, [&](size_t bytes) { ProgressChunk(bytes); });
+    const CopyResult result =
+        CopyToFile(stream, path, [&](size_t bytes) { return ProgressChunk(bytes); });
     EndProgress(completeKey);
     if (result == CopyResult::CannotCreate)
         return 0;

@@ -49,7 +49,8 @@ protected:
     }
 
     void BeginProgress();
-    void ProgressChunk(size_t bytes);
+    // Counts the bytes; false when the run asks the transfer to stop.
+    bool ProgressChunk(size_t bytes);
     void EndProgress(const std::string& completeKey);
     // The chunked copy; answers the size (1 for an empty stream), 0 when the
     // target cannot be created, failure when a write stores nothing.

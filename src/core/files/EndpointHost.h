@@ -20,6 +20,8 @@ public:
     virtual void AddDiscFile(const std::string& path) = 0;
     // A message box for the user; returns when it was closed.
     virtual void ShowMessage(const std::string& text) = 0;
+    // Whether the run was asked to stop: a transfer then ends early.
+    virtual bool StopRequested() const { return false; }
 };
 
 } // namespace kelvo

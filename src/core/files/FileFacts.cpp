@@ -7,15 +7,14 @@
 
 namespace kelvo {
 
-TDateTime LocalTime(const struct stat& info) {
+TDateTime LocalTime(const timespec& modified) {
     return DateTimeFromSystem(SystemTime(std::chrono::duration_cast<SystemTime::duration>(
-        std::chrono::seconds(info.st_mtim.tv_sec) +
-        std::chrono::nanoseconds(info.st_mtim.tv_nsec))));
+        std::chrono::seconds(modified.tv_sec) + std::chrono::nanoseconds(modified.tv_nsec))));
 }
 
 TDateTime FileTime(const std::string& path) {
     struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 ? LocalTime(info) : 0;
+    return ::stat(path.c_str(), &info) == 0 ? LocalTime(info.st_mtim) : 0;
 }
 
 void ReadFileFacts(TFD& entry, bool backupTask) {
@@ -27,7 +26,7 @@ void ReadFileFacts(TFD& entry, bool backupTask) {
         return;
     }
     entry.FSize = static_cast<int64_t>(info.st_size);
-    entry.FTime = LocalTime(info);
+    entry.FTime = LocalTime(info.st_mtim);
     if (backupTask)
         entry.FCrc = FileSignature(entry.FullName(), entry.FSize);
 }

@@ -43,35 +43,79 @@ bool RemoveTree(const std::string& path) {
     return ::rmdir(path.c_str()) == 0 && complete;
 }
 
+namespace {
+
+// Moves one chunk after another from the stream into an open file: in the
+// kernel while the stream is a file and the file systems allow it, else
+// through a buffer.
+class ChunkCopier {
+public:
+    ChunkCopier(TStream& stream, int out) : stream_(stream), out_(out) {
+        kernel_ = stream.Descriptor() >= 0;
+    }
+
+    // Bytes copied, 0 at the end, -1 when writing failed; raises when
+    // reading failed.
+    ssize_t Next() {
+        if (kernel_) {
+            const ssize_t n =
+                ::copy_file_range(stream_.Descriptor(), nullptr, out_, nullptr, kCopyChunk, 0);
+            if (n >= 0)
+                return n;
+            if (errno == EINTR)
+                return Next();
+            kernel_ = false; // the buffered path carries on from the same offsets
+        }
+        if (!buffer_)
+            buffer_ = std::make_unique<char[]>(kCopyChunk);
+        const size_t n = stream_.Read(buffer_.get(), kCopyChunk);
+        for (size_t done = 0; done < n;) {
+            const ssize_t written = ::write(out_, buffer_.get() + done, n - done);
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0)
+                return -1;
+            done += static_cast<size_t>(written);
+        }
+        return static_cast<ssize_t>(n);
+    }
+
+private:
+    TStream& stream_;
+    int out_;
+    bool kernel_ = false;
+    std::unique_ptr<char[]> buffer_;
+};
+
+CopyResult CopyInto(TStream& stream, int fd, const std::function<bool(size_t bytes)>& chunk) {
+    ChunkCopier copier(stream, fd);
+    try {
+        for (;;) {
+            const ssize_t n = copier.Next();
+            if (n < 0)
+                return CopyResult::WriteFailed;
+            if (n == 0)
+                return CopyResult::Done;
+            if (chunk && !chunk(static_cast<size_t>(n)))
+                return CopyResult::Cancelled;
+        }
+    } catch (const std::exception&) {
+        return CopyResult::ReadFailed;
+    }
+}
+
+} // namespace
+
 CopyResult CopyToFile(TStream& stream, const std::string& target,
-                      const std::function<void(size_t bytes)>& chunk) {
+                      const std::function<bool(size_t bytes)>& chunk) {
     stream.Rewind();
     const std::string temporary = target + ".part-" + std::to_string(::getpid());
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
         return CopyResult::CannotCreate;
-    auto buffer = std::make_unique<char[]>(kCopyChunk);
-    CopyResult result = CopyResult::Done;
-    try {
-        for (size_t n;
-             result == CopyResult::Done && (n = stream.Read(buffer.get(), kCopyChunk)) > 0;) {
-            for (size_t done = 0; done < n;) {
-                const ssize_t written = ::write(fd, buffer.get() + done, n - done);
-                if (written < 0 && errno == EINTR)
-                    continue;
-                if (written <= 0) {
-                    result = CopyResult::WriteFailed;
-                    break;
-                }
-                done += static_cast<size_t>(written);
-            }
-            if (result == CopyResult::Done && chunk)
-                chunk(n);
-        }
-    } catch (const std::exception&) {
-        result = CopyResult::ReadFailed;
-    }
-    if (::fsync(fd) != 0 && result == CopyResult::Done)
+    CopyResult result = CopyInto(stream, fd, chunk);
+    const bool replaces = ::access(target.c_str(), F_OK) == 0;
+    if (result == CopyResult::Done && replaces && ::fsync(fd) != 0)
         result = CopyResult::WriteFailed;
     if (::close(fd) != 0 && result == CopyResult::Done)
         result = CopyResult::WriteFailed;

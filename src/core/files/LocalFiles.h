@@ -17,13 +17,16 @@ bool MakeFolders(const std::string& path);
 // subfolders depth-first, then the folder. False when something stayed.
 bool RemoveTree(const std::string& path);
 
-enum class CopyResult { Done, CannotCreate, WriteFailed, ReadFailed };
+enum class CopyResult { Done, CannotCreate, WriteFailed, ReadFailed, Cancelled };
 
 // Copies the stream from its start into a temporary file beside target in
-// chunks of kCopyChunk bytes, calling chunk after each, and renames it into
-// place when complete; on failure the temporary file is removed and an
-// earlier target stays as it was.
+// chunks of kCopyChunk bytes, calling chunk after each (false cancels), and
+// renames it into place when complete; on failure the temporary file is
+// removed and an earlier target stays as it was. A file that replaces an
+// earlier one is synced before the rename, so that a crash never leaves a
+// lost copy where a good one was; new files are left to the caller's
+// FlushFileSystem at the end of its run.
 CopyResult CopyToFile(TStream& stream, const std::string& target,
-                      const std::function<void(size_t bytes)>& chunk);
+                      const std::function<bool(size_t bytes)>& chunk);
 
 } // namespace kelvo

@@ -18,7 +18,8 @@ std::unique_ptr<FileReadStream> FileReadStream::Open(const std::string& path) {
         ::close(fd);
         return nullptr;
     }
-    return std::unique_ptr<FileReadStream>(new FileReadStream(fd, path));
+    return std::unique_ptr<FileReadStream>(
+        new FileReadStream(fd, path, static_cast<int64_t>(info.st_size)));
 }
 
 FileReadStream::~FileReadStream() {
@@ -26,8 +27,7 @@ FileReadStream::~FileReadStream() {
 }
 
 int64_t FileReadStream::Size() const {
-    struct stat info {};
-    return ::fstat(fd_, &info) == 0 ? static_cast<int64_t>(info.st_size) : -1;
+    return size_;
 }
 
 void FileReadStream::Rewind() {

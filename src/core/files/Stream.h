@@ -15,6 +15,8 @@ public:
     virtual void Rewind() = 0;
     // Up to size bytes; 0 at the end. Raises on a read error.
     virtual size_t Read(void* buffer, size_t size) = 0;
+    // The open file behind the stream, for in-kernel copies; -1 for none.
+    virtual int Descriptor() const { return -1; }
 };
 
 // A file opened for reading.
@@ -26,11 +28,14 @@ public:
     int64_t Size() const override;
     void Rewind() override;
     size_t Read(void* buffer, size_t size) override;
+    int Descriptor() const override { return fd_; }
 
 private:
-    FileReadStream(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+    FileReadStream(int fd, std::string path, int64_t size)
+        : fd_(fd), path_(std::move(path)), size_(size) {}
     int fd_;
     std::string path_;
+    int64_t size_; // when opened: a file that grows meanwhile is read to its end
 };
 
 // Bytes in memory (a downloaded file, an archive member).

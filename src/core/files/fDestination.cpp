@@ -251,15 +251,34 @@ bool TfDestination::UploadFile(const std::string& localPath, const std::string& 
     if (!stream)
         return false;
     const std::string remote = (FCurrentDir == "/" ? "" : FCurrentDir) + "/" + name;
+    const bool counted = !(taskFile && folder.empty());
+    FBytesToGo = stream->Size();
+    BeginProgress();
     try {
         FFtp->Delete(remote);
-        FFtp->Upload(*stream, remote, {}, 512000);
+        FFtp->Upload(
+            *stream, remote,
+            [&](size_t bytes) {
+                if (counted)
+                    ProgressChunk(bytes);
+            },
+            512000);
     } catch (const FtpError& error) {
+        EndProgress("_DestTransferComplete");
         DebugTrace(error.what());
         return false;
     }
-    if (EndpointHost* host = Host())
+    EndProgress("_DestTransferComplete");
+    if (EndpointHost* host = Host(); host && counted)
         host->FileTransferred();
+    return true;
+}
+
+bool TfDestination::RemoveBaseFolder(const std::string& folder) {
+    if (!Connect() || FKind != kFtpServer || folder.empty())
+        return false;
+    const std::string base = FtpBase();
+    RemoveRemote((base == "/" ? "" : base) + "/" + RemotePath(folder));
     return true;
 }
 

@@ -38,7 +38,10 @@ public:
 
     // FTP: whole files for delivery and restore. A task file (".kbt") with
     // an empty folder goes to the base folder.
+    // Counts one transferred file, except a task file to the base folder.
     bool UploadFile(const std::string& localPath, const std::string& folder);
+    // FTP: removes a folder below the base folder with everything in it.
+    bool RemoveBaseFolder(const std::string& folder);
     bool DownloadFile(const std::string& remotePath, const std::string& localPath,
                       const std::string& folder);
     // FTP: fills the root's flat lists from the remote folders below it;

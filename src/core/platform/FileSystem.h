@@ -22,6 +22,9 @@ bool IsDirectory(const std::string& path);
 // nothing of the path exists.
 std::string MountPointOf(const std::string& path);
 bool IsRegularFile(const std::string& path);
+// Writes what the system still caches for the file system the path lives on
+// to its medium; false when that failed.
+bool FlushFileSystem(const std::string& path);
 
 // The file system a path lives on, which plays the role of a drive: its
 // device for existing paths, else that of the nearest existing folder above.

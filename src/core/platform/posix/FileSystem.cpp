@@ -91,6 +91,16 @@ bool IsRegularFile(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+bool FlushFileSystem(const std::string& path) {
+    const std::string existing = Existing(path);
+    const int fd = existing.empty() ? -1 : ::open(existing.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool flushed = ::syncfs(fd) == 0;
+    ::close(fd);
+    return flushed;
+}
+
 const FileSystems& SystemFileSystems() {
     static const PosixFileSystems systems;
     return systems;

@@ -1,0 +1,119 @@
+#include "CliRunHost.h"
+
+#include "app/Backup.h"
+#include "log/MessageTable.h"
+#include "log/SizeText.h"
+
+#include <cstdio>
+#include <iostream>
+#include <unistd.h>
+
+namespace kelvo::cli {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How often the progress is shown: a terminal line is cheap to rewrite,
+// a log file should not fill with it.
+constexpr auto kTerminalEvery = std::chrono::milliseconds(100);
+constexpr auto kPlainEvery = std::chrono::seconds(2);
+
+} // namespace
+
+CliRunHost::CliRunHost(PasswordSource passwords, bool severalTasks)
+    : passwords_(std::move(passwords)), several_(severalTasks), terminal_(::isatty(STDERR_FILENO)) {
+}
+
+bool CliRunHost::IsFileStatus(const std::string& text) {
+    return text.rfind(Msg("_ProcessingFile"), 0) == 0 || text.rfind(Msg("_UploadingFile"), 0) == 0;
+}
+
+std::string CliRunHost::Prefix(const TBackup& entry) const {
+    return several_ ? entry.Name() + ": " : std::string();
+}
+
+void CliRunHost::ClearProgress() {
+    if (lineOpen_)
+        std::cerr << "\r\033[K" << std::flush;
+    lineOpen_ = false;
+}
+
+void CliRunHost::Line(const std::string& text) {
+    ClearProgress();
+    std::cerr << text << '\n' << std::flush;
+}
+
+void CliRunHost::ShowStatus(TBackup& entry, const std::string& text, int code) {
+    (void)code;
+    std::lock_guard guard(lock_);
+    if (IsFileStatus(text)) {
+        file_ = text;
+        Progress(entry, false);
+        return;
+    }
+    file_.clear();
+    Line(Prefix(entry) + text);
+}
+
+void CliRunHost::RepaintRow(TBackup& entry) {
+    std::lock_guard guard(lock_);
+    Progress(entry, false);
+}
+
+void CliRunHost::Progress(TBackup& entry, bool force) {
+    const Clock::time_point now = Clock::now();
+    if (!force && now - shown_ < (terminal_ ? kTerminalEvery : kPlainEvery))
+        return;
+    const TBOThread* thread = entry.Engine().FThread.get();
+    if (!thread || entry.Engine().FPrescan || thread->FStartTime == 0)
+        return;
+    shown_ = now;
+    const int64_t done = thread->FTransferred, total = thread->FTotalSize;
+    const int percent = total > 0 && done >= 0 ? static_cast<int>(done * 100 / total) : 0;
+    const double seconds =
+        (DateTimeFromSystem(std::chrono::system_clock::now()) - thread->FStartTime) * 86400.0;
+    const auto speed = static_cast<uint64_t>(seconds > 0 ? static_cast<double>(done) / seconds : 0);
+    std::string text = Prefix(entry) + std::to_string(percent) + "%  " +
+                       SizeText(static_cast<uint64_t>(std::max<int64_t>(done, 0))) + "  " +
+                       SizeText(speed) + "/s  " + file_;
+    if (!terminal_) {
+        Line(text);
+        return;
+    }
+    if (text.size() > 200)
+        text = text.substr(0, 100) + "..." + text.substr(text.size() - 96);
+    std::cerr << "\r\033[K" << text << std::flush;
+    lineOpen_ = true;
+}
+
+std::optional<std::string> CliRunHost::AskPassword(TBackup& entry, const std::string& prompt) {
+    std::lock_guard guard(lock_);
+    ClearProgress();
+    return passwords_.Ask(Prefix(entry) + prompt);
+}
+
+bool CliRunHost::AskToClose(TBackup& entry, const std::string& application) {
+    std::lock_guard guard(lock_);
+    const std::optional<std::string> answer = AskTerminal(
+        Prefix(entry) + "Please close " + application + " and press Enter (n cancels the run): ",
+        true);
+    return answer && *answer != "n" && *answer != "N";
+}
+
+void CliRunHost::ShowMessage(TBackup& entry, const std::string& text) {
+    std::lock_guard guard(lock_);
+    Line(Prefix(entry) + text);
+}
+
+void CliRunHost::RunEnded(TBackup& entry, const ReportOutcome& report) {
+    std::lock_guard guard(lock_);
+    ClearProgress();
+    if (several_)
+        std::cout << "== " << entry.Name() << '\n';
+    for (const std::string& line : report.Lines)
+        std::cout << line << '\n';
+    std::cout << std::flush;
+}
+
+} // namespace kelvo::cli

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "PasswordSource.h"
+
+#include "engine/RunHost.h"
+
+#include <chrono>
+#include <mutex>
+#include <string>
+
+namespace kelvo::cli {
+
+// The command line's side of a run: progress on stderr (one line rewritten
+// on a terminal, plain lines otherwise), the report on stdout, questions
+// answered from the password sources or the terminal.
+class CliRunHost : public RunHost {
+public:
+    CliRunHost(PasswordSource passwords, bool severalTasks);
+
+    void ShowStatus(TBackup& entry, const std::string& text, int code) override;
+    void RepaintRow(TBackup& entry) override;
+    std::optional<std::string> AskPassword(TBackup& entry, const std::string& prompt) override;
+    bool AskToClose(TBackup& entry, const std::string& application) override;
+    void ShowMessage(TBackup& entry, const std::string& text) override;
+    void RunEnded(TBackup& entry, const ReportOutcome& report) override;
+
+private:
+    // A file status: the text that names the file the run is at.
+    static bool IsFileStatus(const std::string& text);
+    void Progress(TBackup& entry, bool force);
+    void Line(const std::string& text);
+    void ClearProgress();
+    std::string Prefix(const TBackup& entry) const;
+
+    PasswordSource passwords_;
+    bool several_;
+    bool terminal_;
+    std::mutex lock_;
+    std::string file_; // the file the run is at
+    std::chrono::steady_clock::time_point shown_{};
+    bool lineOpen_ = false; // a progress line waits to be rewritten
+};
+
+} // namespace kelvo::cli

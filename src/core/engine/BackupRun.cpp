@@ -1,0 +1,344 @@
+#include "engine/BackupRun.h"
+
+#include "app/Backup.h"
+#include "app/Options.h"
+#include "engine/BackupSet.h"
+#include "engine/SourceList.h"
+#include "files/LocalFiles.h"
+#include "files/fDestination.h"
+#include "files/fSource.h"
+#include "log/LogEntry.h"
+#include "log/MessageTable.h"
+#include "platform/FileSystem.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <thread>
+
+namespace kelvo {
+
+namespace {
+
+std::string WithoutTrailingSlash(std::string path) {
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+std::string ConfiguredFolder(const KBT& task) {
+    return WithoutTrailingSlash(task.FDestination.Folder.FullName());
+}
+
+bool Stacking(const KBT& task) {
+    return task.FDestination.rb != kOpticalDisc && task.FGeneral.SetCollision == "stack";
+}
+
+} // namespace
+
+bool BackupRun::OnFtp(const KBT& task) const {
+    return task.FDestination.rb == kFtpServer;
+}
+
+TfDestination& BackupRun::Destination(KBT& task) {
+    TDir& root = task.FDestination.Folder;
+    root.FTask = &task;
+    if (!root.FDestination) {
+        auto endpoint = std::make_shared<TfDestination>(&root);
+        endpoint->SetKind(static_cast<int>(task.FDestination.rb));
+        endpoint->FFtpSettings = root.Endpoint.Ftp;
+        endpoint->FRemoteName = root.FullName();
+        endpoint->FUserName = root.Endpoint.UserName;
+        endpoint->FPassword = root.Endpoint.Password;
+        root.FDestination = std::move(endpoint);
+    }
+    return *root.FDestination;
+}
+
+WalkScope BackupRun::Scope(const KBT& task) const {
+    WalkScope scope;
+    const TmSource& source = task.FSource;
+    scope.Filter = {source.InclusionMask, source.ExclusionMask,
+                    options_ ? TemporaryMasks(options_->UselessFiles) : std::string(),
+                    source.ExcludeTemp};
+    const bool changedOnly =
+        task.FGeneral.ItemCollision == "version" || task.FGeneral.Complementary;
+    scope.Rule = changedOnly ? CopyRule::Changed : CopyRule::Every;
+    scope.DestinationType = static_cast<int>(task.FDestination.rb);
+    scope.Skipped.push_back(
+        WithoutTrailingSlash(OnFtp(task) ? TemporaryFolder() : ConfiguredFolder(task)));
+    return scope;
+}
+
+void BackupRun::BeginSizeOnlyPass(TBO& bo) {
+    KBT& task = bo.FBackup.Task();
+    if (task.FDestination.dtype != kPlainCopies)
+        throw std::runtime_error("Archive backups are not available in this version");
+    if (task.FDestination.rb == kOpticalDisc)
+        throw std::runtime_error("CD/DVD destinations are not available in this version");
+    if (OnFtp(task)) {
+        destination_ = WithoutTrailingSlash(TemporaryFolder());
+        MakeFolders(destination_);
+        AskFtpPassword(bo);
+    } else {
+        destination_ = ConfiguredFolder(task);
+    }
+}
+
+void BackupRun::AskFtpPassword(TBO& bo) {
+    KBT& task = bo.FBackup.Task();
+    const auto& settings = task.FDestination.Folder.Endpoint.Ftp;
+    if (!settings || !settings->Pass.empty() || !bo.Host())
+        return;
+    const std::optional<std::string> password =
+        bo.Host()->AskPassword(bo.FBackup, Msg("_Password_required"));
+    if (password) {
+        settings->Pass = *password; // the endpoint shares these settings
+        Destination(task).FFtpSettings = settings;
+    }
+}
+
+std::string BackupRun::NewStack(TBO& bo) const {
+    const Clock& clock = *bo.FBackup.Environment().TimeSource;
+    const std::vector<std::string>& stacks = bo.FBackup.Task().FDestination.Stacks;
+    std::string name = NewStackName(clock.Now(), stacks);
+    // Two sets in one second would share a folder: wait for the next second.
+    for (int tries = 0; tries < 30 && std::find(stacks.begin(), stacks.end(), name) != stacks.end();
+         ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        name = NewStackName(clock.Now(), stacks);
+    }
+    return name;
+}
+
+void BackupRun::PrepareRealPass(TBO& bo) {
+    KBT& task = bo.FBackup.Task();
+    TmGeneral& general = task.FGeneral;
+    bo.FSavedItemCollision = general.ItemCollision;
+    if (Stacking(task) && general.ItemCollision == "version")
+        general.ItemCollision = "full"; // every stacked plain set is a full copy
+    task.Log().AddEntry(2, kLogStatus, Msg("_CheckingDestDir"));
+    bo.FOriginalDestDir = destination_;
+    newStack_.clear();
+    if (general.bCount >= 1 && Stacking(task)) {
+        newStack_ = NewStack(bo);
+        task.FDestination.Stacks.push_back(newStack_);
+    }
+    const std::string name = SetFolderName(general.ArchiveFolderName, newStack_);
+    setFolder_ = OnFtp(task) ? name : ChildPath(destination_, name);
+    destination_ = ChildPath(destination_, name);
+}
+
+void BackupRun::Work(TBO& bo) {
+    KBT& task = bo.FBackup.Task();
+    if (bo.FPrescan) {
+        MeasureRoots(bo);
+        return;
+    }
+    if (!OnFtp(task))
+        Destination(task).MakeDir(destination_);
+    CopyTaskFile(bo);
+    BackUpRoots(bo);
+    if (OnFtp(task))
+        UploadSingleFiles(bo);
+    else
+        CopySingleFiles(bo);
+}
+
+void BackupRun::CopyTaskFile(TBO& bo) {
+    KBT& task = bo.FBackup.Task();
+    TfDestination& to = Destination(task);
+    const std::string cannotWrite = "Cannot write kbt file to destination";
+    if (OnFtp(task)) {
+        if (!to.UploadFile(bo.FTaskFileName, ""))
+            throw std::runtime_error(cannotWrite);
+        return;
+    }
+    const std::string target = ChildPath(destination_, task.FGeneral.Name + ".kbt");
+    to.DeleteFile(target);
+    struct stat info {};
+    if (::lstat(target.c_str(), &info) == 0)
+        throw std::runtime_error("Cannot overwrite kbt file to destination");
+    // Not part of the run's data: copied without counting.
+    const auto stream = FileReadStream::Open(bo.FTaskFileName);
+    if (!stream || CopyToFile(*stream, target, {}) != CopyResult::Done)
+        throw std::runtime_error(cannotWrite);
+}
+
+void BackupRun::RequireSpace(TBO& bo, int64_t bytes) {
+    const KBT& task = bo.FBackup.Task();
+    // Plain copies to FTP put nothing here; a disk formatted at the start
+    // has all its room.
+    if (OnFtp(task) || (task.FDestination.rb == kRemovableDisk && task.FGeneral.FormatDisk))
+        return;
+    CheckSpace(*bo.FSpaceRequired, static_cast<int>(task.FDestination.rb), destination_, bytes);
+}
+
+void BackupRun::MeasureRoots(TBO& bo) {
+    KBT& task = bo.FBackup.Task();
+    PlainCopyWalk walk(bo, Scope(task));
+    // The set the real pass will fill; a new stacked set starts empty.
+    const bool newSet = Stacking(task) && task.FGeneral.bCount >= 1;
+    const std::string set = newSet || OnFtp(task)
+                                ? std::string()
+                                : ChildPath(destination_, task.FGeneral.ArchiveFolderName);
+    for (const auto& root : task.FSource.Folders) {
+        if (bo.IsStopRequested())
+            return;
+        root->FTask = &task;
+        if (!SourceEndpoint(*root).Connect())
+            continue;
+        const FolderMeasure measure =
+            walk.Measure(root->FullName(), set.empty() ? set : StoredPath(set, root->FullName()));
+        bo.FThread->FTotalSize += measure.Bytes;
+        bo.FFilesProcessed += measure.Files;
+        RequireSpace(bo, measure.Required);
+    }
+    for (const auto& item : task.FSource.Files) {
+        if (bo.IsStopRequested())
+            return;
+        const std::string target = set.empty() ? set : StoredPath(set, item->FullName());
+        struct stat info {};
+        if (item->Special > 0 || !Scope(task).Filter.Accepts(item->Name()) ||
+            ::stat(item->FullName().c_str(), &info) != 0)
+            continue;
+        bo.FThread->FTotalSize += info.st_size;
+        ++bo.FFilesProcessed;
+        const ListedEntry entry{item->Name(), false, info.st_size, info.st_mtim};
+        RequireSpace(bo, target.empty() || walk.NeedsCopy(entry, target) ? info.st_size : 0);
+    }
+}
+
+void BackupRun::BackUpRoots(TBO& bo) {
+    KBT& task = bo.FBackup.Task();
+    PlainCopyWalk walk(bo, Scope(task));
+    TfDestination& to = Destination(task);
+    // What the set itself keeps beside the copies of a root stored at its top.
+    const std::vector<std::string> kept = {task.FGeneral.Name + ".kbt", "Registry.reg", "Plug"};
+    for (const auto& root : task.FSource.Folders) {
+        if (bo.IsStopRequested())
+            return;
+        root->FTask = &task;
+        TfSource& from = SourceEndpoint(*root);
+        if (!from.Connect())
+            continue;
+        const std::string source = WithoutTrailingSlash(root->FullName());
+        if (OnFtp(task)) {
+            walk.Upload(to, source, setFolder_);
+        } else {
+            const std::string target = StoredPath(destination_, source);
+            to.MakeDir(target);
+            walk.Copy(from, to, source, target);
+            if (task.FGeneral.Complementary && !bo.IsStopRequested())
+                walk.DeleteVanished(to, source, target,
+                                    target == destination_ ? kept : std::vector<std::string>{});
+        }
+        from.Disconnect();
+    }
+}
+
+void BackupRun::CopySingleFiles(TBO& bo) {
+    KBT& task = bo.FBackup.Task();
+    PlainCopyWalk walk(bo, Scope(task));
+    for (const auto& item : task.FSource.Files) {
+        if (bo.IsStopRequested())
+            return;
+        // Mail-client data is exported by its own step.
+        if (item->Special <= 0 && Scope(task).Filter.Accepts(item->Name()))
+            CopySingleFile(bo, walk, *item);
+    }
+}
+
+void BackupRun::CopySingleFile(TBO& bo, PlainCopyWalk& walk, TFis& item) {
+    KBT& task = bo.FBackup.Task();
+    TfDestination& to = Destination(task);
+    const std::string source = item.FullName();
+    const std::string target = StoredPath(destination_, source);
+    bo.SetStatus(Msg("_ProcessingFile") + source);
+    bo.Refresh();
+    struct stat info {};
+    if (::stat(source.c_str(), &info) != 0) {
+        struct stat copy {};
+        if (task.FGeneral.Complementary && ::stat(target.c_str(), &copy) == 0 &&
+            S_ISREG(copy.st_mode)) {
+            bo.FThread->FDeletedSize += copy.st_size;
+            ++bo.FThread->FDeletedCount;
+            to.DeleteFile(target);
+        } else {
+            task.Log().AddEntry(4, kLogWarning, Msg("_NotCreatedDestFile") + target);
+        }
+        return;
+    }
+    if (!walk.NeedsCopy({item.Name(), false, info.st_size, info.st_mtim}, target))
+        return;
+    item.FTask = &task;
+    to.MakeDir(target.substr(0, target.rfind('/')));
+    if (walk.CopyFile(SourceEndpoint(item), to, source, target))
+        task.Log().AddEntry(4, kLogStatus, Msg("_CreatedDestFile") + target);
+}
+
+void BackupRun::UploadSingleFiles(TBO& bo) {
+    KBT& task = bo.FBackup.Task();
+    TfDestination& to = Destination(task);
+    for (const auto& item : task.FSource.Files) {
+        if (bo.IsStopRequested())
+            return;
+        if (item->Special > 0 || !Scope(task).Filter.Accepts(item->Name()))
+            continue;
+        bo.SetStatus(Msg("_UploadingFile") + item->FullName());
+        if (!to.UploadFile(item->FullName(), task.FGeneral.ArchiveFolderName))
+            task.Log().AddEntry(4, kLogWarning, Msg("_NotCreatedDestFile") + item->FullName());
+        bo.Refresh();
+    }
+}
+
+void BackupRun::Purge(TBO& bo) {
+    KBT& task = bo.FBackup.Task();
+    std::vector<std::string>& stacks = task.FDestination.Stacks;
+    const int64_t keep = task.FGeneral.purge;
+    // A stopped run's set is not complete: the oldest one stays.
+    if (!Stacking(task) || bo.IsStopRequested() || keep <= 1 ||
+        stacks.size() != static_cast<size_t>(keep))
+        return;
+    const std::string oldest = SetFolderName(task.FGeneral.ArchiveFolderName, stacks.front());
+    TfDestination& to = Destination(task);
+    if (OnFtp(task))
+        to.RemoveBaseFolder(oldest);
+    else
+        to.RemoveDir(ChildPath(destination_, oldest));
+    stacks.erase(stacks.begin());
+}
+
+void BackupRun::RestoreItemCollision(TBO& bo) {
+    if (!bo.FSavedItemCollision.empty())
+        bo.FBackup.Task().FGeneral.ItemCollision = bo.FSavedItemCollision;
+    bo.FSavedItemCollision.clear();
+}
+
+void BackupRun::Closing(TBO& bo) {
+    KBT& task = bo.FBackup.Task();
+    destination_ = bo.FOriginalDestDir;
+    Purge(bo);
+    RestoreItemCollision(bo);
+    ++task.FGeneral.bCount;
+    // New copies are on the medium before the run reports them.
+    if (!OnFtp(task))
+        FlushFileSystem(destination_);
+    Destination(task).Disconnect();
+    task.Save(false);
+}
+
+void BackupRun::Abandon(TBO& bo) {
+    KBT& task = bo.FBackup.Task();
+    RestoreItemCollision(bo);
+    std::vector<std::string>& stacks = task.FDestination.Stacks;
+    // A set that was never begun is no set.
+    if (!newStack_.empty() && !stacks.empty() && stacks.back() == newStack_ &&
+        !IsDirectory(destination_) && !OnFtp(task))
+        stacks.pop_back();
+    newStack_.clear();
+    if (task.FDestination.Folder.FDestination)
+        task.FDestination.Folder.FDestination->Disconnect();
+}
+
+} // namespace kelvo

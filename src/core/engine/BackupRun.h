@@ -1,0 +1,51 @@
+#pragma once
+
+#include "engine/OperationRun.h"
+#include "engine/PlainCopyWalk.h"
+
+#include <optional>
+#include <string>
+
+namespace kelvo {
+
+class KBT;
+class TFis;
+class TfDestination;
+
+// A backup to plain copies: the set folder and its history, the folder
+// roots and single files measured, then copied or uploaded, the task-file
+// copy, the differential deletion and the purge of old stacked sets.
+class BackupRun : public OperationRun {
+public:
+    using OperationRun::OperationRun;
+
+protected:
+    void BeginSizeOnlyPass(TBO& bo) override;
+    void PrepareRealPass(TBO& bo) override;
+    void Work(TBO& bo) override;
+    void Closing(TBO& bo) override;
+    void Abandon(TBO& bo) override;
+
+private:
+    bool OnFtp(const KBT& task) const;
+    TfDestination& Destination(KBT& task);
+    WalkScope Scope(const KBT& task) const;
+    std::string NewStack(TBO& bo) const;
+    void AskFtpPassword(TBO& bo);
+    void CopyTaskFile(TBO& bo);
+    void MeasureRoots(TBO& bo);
+    void MeasureFile(TBO& bo, TFis& item);
+    void BackUpRoots(TBO& bo);
+    void CopySingleFiles(TBO& bo);
+    void CopySingleFile(TBO& bo, PlainCopyWalk& walk, TFis& item);
+    void UploadSingleFiles(TBO& bo);
+    void RequireSpace(TBO& bo, int64_t bytes);
+    void Purge(TBO& bo);
+    void RestoreItemCollision(TBO& bo);
+
+    std::string destination_; // the folder in use: D, or the set folder F
+    std::string setFolder_;   // F; below the remote base folder for FTP: A or A S
+    std::string newStack_;    // the stacked set this run makes, if any
+};
+
+} // namespace kelvo

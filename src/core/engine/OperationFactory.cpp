@@ -1,0 +1,15 @@
+#include "engine/OperationFactory.h"
+
+#include "engine/BackupRun.h"
+
+#include <stdexcept>
+
+namespace kelvo {
+
+std::unique_ptr<RunPasses> MakeOperationRun(int operation, const TOptions* options) {
+    if (operation == kBackupOperation)
+        return std::make_unique<BackupRun>(options);
+    throw std::runtime_error(OperationName(operation) + " is not available in this version");
+}
+
+} // namespace kelvo

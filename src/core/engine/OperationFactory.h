@@ -1,0 +1,15 @@
+#pragma once
+
+#include "engine/BO.h"
+
+#include <memory>
+
+namespace kelvo {
+
+class TOptions;
+
+// The passes of an operation (backup, restore, synchronization); raises for
+// an operation this build cannot run.
+std::unique_ptr<RunPasses> MakeOperationRun(int operation, const TOptions* options);
+
+} // namespace kelvo

@@ -1,0 +1,88 @@
+#include "engine/OperationRun.h"
+
+#include "app/Backup.h"
+#include "app/Options.h"
+#include "log/LogEntry.h"
+#include "log/MessageTable.h"
+
+#include <ctime>
+
+namespace kelvo {
+
+std::string RunTimeText(SystemTime when) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char text[64];
+    return std::strftime(text, sizeof text, "%x - %H:%M", &local) ? text : "";
+}
+
+std::string OperationRun::TemporaryFolder() const {
+    if (options_)
+        return options_->GetTemporaryFolder();
+    return "/tmp/";
+}
+
+void OperationRun::RunOperation(TBO& bo) {
+    KBT& task = bo.FBackup.Task();
+    task.RunHost = &bo;
+    if (bo.FPrescan)
+        bo.FFilesProcessed = 0;
+    else
+        bo.FFilesTransferred = 0;
+    bo.FCompressedSize = bo.FUncompressedSize = 0;
+    try {
+        if (!bo.IsStopRequested()) {
+            StartRun(bo);
+            Work(bo);
+        }
+        FinishRun(bo);
+    } catch (...) {
+        Abandon(bo);
+        throw;
+    }
+}
+
+void OperationRun::StartRun(TBO& bo) {
+    KBT& task = bo.FBackup.Task();
+    task.FGeneral.LastRunTime = RunTimeText(bo.FBackup.Environment().TimeSource->Now());
+    if (bo.FPrescan) {
+        bo.FSpaceRequired = std::make_unique<TSpaceRequiredCollection>();
+        bo.FCdFiles.clear();
+        bo.FCdFolders.clear();
+        bo.AttachRunLists();
+        bo.ShowTaskStatus(Msg("_Refreshing"), kStatusWorking);
+        task.Log().BeginRun();
+        TBOThread& thread = *bo.FThread;
+        thread.FTotalSize = thread.FDeletedSize = thread.FDeletedCount = 0;
+        thread.FTransferred = 0;
+        BeginSizeOnlyPass(bo);
+    } else {
+        StartProcedure(bo);
+        PrepareRealPass(bo);
+    }
+}
+
+void OperationRun::StartProcedure(TBO& bo) {
+    KBT& task = bo.FBackup.Task();
+    bo.AttachRunLists();
+    task.Log().BeginRun();
+    bo.FThread->FStartTime = DateTimeFromSystem(bo.FBackup.Environment().TimeSource->Now());
+    bo.ShowTaskStatus(Msg("_Executing"), kStatusWorking);
+    task.Log().AddEntry(2, kLogStatus, OperationName(bo.FOperation) + Msg("_Started"));
+    bo.FThread->FTransferred = 0;
+    bo.Refresh();
+}
+
+void OperationRun::FinishRun(TBO& bo) {
+    if (bo.FPrescan) {
+        bo.ShowTaskStatus(Msg("_Successful"), kStatusWorking);
+        bo.FBackup.Task().Log().EndRun();
+        return;
+    }
+    bo.FRestoreTarget.clear();
+    Closing(bo);
+    bo.FinalReport();
+}
+
+} // namespace kelvo

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "engine/Masks.h"
+#include "files/FolderListing.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kelvo {
+
+class TBO;
+class TfDestination;
+class TfSource;
+
+// Which files a plain-copy run writes again.
+enum class CopyRule {
+    Every,   // every accepted file
+    Changed, // missing copies, other sizes, or times more than 2 seconds apart
+};
+
+// What the walk of a run's folder roots knows about the run.
+struct WalkScope {
+    FileFilter Filter;
+    CopyRule Rule = CopyRule::Every;
+    int DestinationType = 1;
+    // Folders never walked into: the destination lies below a source root
+    // there, and copying the backup into itself would grow it run by run.
+    std::vector<std::string> Skipped;
+};
+
+// What the size-only pass learns about one folder root.
+struct FolderMeasure {
+    int64_t Files = 0, Bytes = 0;
+    int64_t Required = 0; // what writing the copies will take on the destination
+};
+
+// The folder walk of plain-copy backups: measuring in the size-only pass,
+// copying or uploading in the real one, and the differential deletion.
+class PlainCopyWalk {
+public:
+    PlainCopyWalk(TBO& bo, WalkScope scope) : bo_(bo), scope_(std::move(scope)) {}
+
+    // The accepted files below source; target is the folder their copies go
+    // to (empty for a new set, where nothing exists yet).
+    FolderMeasure Measure(const std::string& source, const std::string& target);
+    // Copies what the rule asks for from below source into target.
+    void Copy(TfSource& from, TfDestination& to, const std::string& source,
+              const std::string& target);
+    // Uploads every accepted file below source with the remote set folder.
+    void Upload(TfDestination& to, const std::string& source, const std::string& remoteFolder);
+    // Deletes from target what no longer exists in source, counting it; the
+    // kept names at the top of target belong to the set itself.
+    void DeleteVanished(TfDestination& to, const std::string& source, const std::string& target,
+                        const std::vector<std::string>& kept = {});
+
+    // Whether the copy at target must be written for the source file.
+    bool NeedsCopy(const ListedEntry& source, const std::string& target) const;
+    // Copies one file; a failure is a warning, or the end of the run when it
+    // came from a stop. Answers whether the copy was written.
+    bool CopyFile(TfSource& from, TfDestination& to, const std::string& source,
+                  const std::string& target);
+
+private:
+    bool Skipped(const std::string& folder) const;
+    // The entries of a source folder, with a warning when it cannot be read.
+    bool ListSource(const std::string& folder, std::vector<ListedEntry>& entries) const;
+    void ShowFile(const std::string& path);
+    void CountRemoved(const std::string& folder);
+
+    TBO& bo_;
+    WalkScope scope_;
+};
+
+} // namespace kelvo

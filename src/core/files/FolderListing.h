@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace kelvo {
+
+// One entry of a folder as a walk sees it.
+struct ListedEntry {
+    std::string Name;
+    bool Folder = false;
+    int64_t Size = 0;
+    timespec Modified{};
+};
+
+// The files and folders of one folder, sorted by name, from one lstat each:
+// links to files count as the files they name; links to folders (which
+// could loop), dangling links and other kinds of entries are left out.
+// Answers false, with errno set, when the folder cannot be read.
+bool ListFolder(const std::string& folder, std::vector<ListedEntry>& entries);
+
+// The path of a name in a folder.
+inline std::string ChildPath(const std::string& folder, const std::string& name) {
+    return folder.empty() || folder.back() != '/' ? folder + "/" + name : folder + name;
+}
+
+} // namespace kelvo
