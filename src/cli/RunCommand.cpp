@@ -54,7 +54,7 @@ int RunTasks(const std::vector<std::string>& names, const std::string& passwordF
         TBackup* entry = loaded.backups->Find(name);
         if (!entry) {
             std::cerr << "No task is named \"" << name << "\".\n";
-            return kExitErrors;
+            return kExitUsage;
         }
         entries.push_back(entry);
     }

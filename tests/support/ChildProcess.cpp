@@ -51,4 +51,9 @@ void ChildProcess::Kill() {
     Wait();
 }
 
+void ChildProcess::Signal(int signal) {
+    if (pid_ > 0)
+        ::kill(pid_, signal);
+}
+
 } // namespace kelvo::test

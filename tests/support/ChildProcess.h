@@ -22,6 +22,7 @@ public:
     std::string Line(); // the next line with its "\n"; empty at the end
     int Wait();         // exit code, or 128 + signal
     void Kill();
+    void Signal(int signal);
 
 private:
     pid_t pid_ = -1;

@@ -95,7 +95,15 @@ void BackupRun::AskFtpPassword(TBO& bo) {
     if (password) {
         settings->Pass = *password; // the endpoint shares these settings
         Destination(task).FFtpSettings = settings;
+        askedFtpPassword_ = true;
     }
+}
+
+void BackupRun::ForgetFtpPassword(TBO& bo) {
+    const auto& settings = bo.FBackup.Task().FDestination.Folder.Endpoint.Ftp;
+    if (askedFtpPassword_ && settings)
+        settings->Pass.clear();
+    askedFtpPassword_ = false;
 }
 
 std::string BackupRun::NewStack(TBO& bo) const {
@@ -325,6 +333,7 @@ void BackupRun::Closing(TBO& bo) {
     if (!OnFtp(task))
         FlushFileSystem(destination_);
     Destination(task).Disconnect();
+    ForgetFtpPassword(bo);
     task.Save(false);
 }
 
@@ -339,6 +348,7 @@ void BackupRun::Abandon(TBO& bo) {
     newStack_.clear();
     if (task.FDestination.Folder.FDestination)
         task.FDestination.Folder.FDestination->Disconnect();
+    ForgetFtpPassword(bo);
 }
 
 } // namespace kelvo

@@ -32,6 +32,7 @@ private:
     WalkScope Scope(const KBT& task) const;
     std::string NewStack(TBO& bo) const;
     void AskFtpPassword(TBO& bo);
+    void ForgetFtpPassword(TBO& bo);
     void CopyTaskFile(TBO& bo);
     void MeasureRoots(TBO& bo);
     void MeasureFile(TBO& bo, TFis& item);
@@ -43,9 +44,10 @@ private:
     void Purge(TBO& bo);
     void RestoreItemCollision(TBO& bo);
 
-    std::string destination_; // the folder in use: D, or the set folder F
-    std::string setFolder_;   // F; below the remote base folder for FTP: A or A S
-    std::string newStack_;    // the stacked set this run makes, if any
+    std::string destination_;       // the folder in use: D, or the set folder F
+    std::string setFolder_;         // F; below the remote base folder for FTP: A or A S
+    std::string newStack_;          // the stacked set this run makes, if any
+    bool askedFtpPassword_ = false; // an answer is for this run, not for the task file
 };
 
 } // namespace kelvo

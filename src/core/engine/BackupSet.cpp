@@ -1,5 +1,6 @@
 #include "engine/BackupSet.h"
 
+#include <algorithm>
 #include <clocale>
 #include <ctime>
 #include <langinfo.h>
@@ -32,7 +33,9 @@ std::string NewStackName(SystemTime when, const std::vector<std::string>& stacks
                             ", " + std::to_string(local.tm_year + 1900) + " (" +
                             std::to_string(local.tm_hour) + "." + std::to_string(local.tm_min);
     const std::string name = day + ")";
-    if (!stacks.empty() && stacks.back() == name)
+    // Any set of the same minute, not only the newest, owns the short name:
+    // a third set in one minute must not take the first one's folder.
+    if (std::find(stacks.begin(), stacks.end(), name) != stacks.end())
         return day + "." + std::to_string(local.tm_sec) + ")";
     return name;
 }

@@ -9,7 +9,7 @@ namespace kelvo {
 
 // The name of a new stacked set taken at the given moment (local time):
 // "March 3, 2007 (14.5)" with the user's month names, or with the seconds,
-// "March 3, 2007 (14.5.9)", when the newest stacked set has the short name.
+// "March 3, 2007 (14.5.9)", when a stacked set has the short name already.
 std::string NewStackName(SystemTime when, const std::vector<std::string>& stacks);
 
 // The full month name (1 January .. 12 December) of the user's locale.

@@ -1,0 +1,381 @@
+#include "support/ChildProcess.h"
+#include "support/FtpServer.h"
+#include "support/TestEnvironment.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <regex>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace kelvo;
+using test::ProcessResult;
+using test::ReadFile;
+using test::RunProcess;
+using test::WriteFile;
+
+namespace {
+
+// The settings a test task differs in from the installed template.
+struct TaskSpec {
+    std::string name = "Docs";
+    std::string set = "DocsSet"; // ArchiveFolderName
+    std::string setCollision = "replace";
+    int purge = 3;
+    std::string itemCollision = "full";
+    bool complementary = false;
+    std::vector<std::string> folders, files;
+    std::string destination;
+    int rb = 1;
+    std::string ftp; // the connection's elements after the path
+    std::string exclusion;
+};
+
+void Replace(std::string& text, const std::string& from, const std::string& to) {
+    const size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
+}
+
+std::string TaskText(const TaskSpec& spec) {
+    std::string text = ReadFile(KELVO_TEMPLATE);
+    Replace(text, "<Name>default</Name>", "<Name>" + spec.name + "</Name>");
+    Replace(text, "<ArchiveFolderName>default</ArchiveFolderName>",
+            "<ArchiveFolderName>" + spec.set + "</ArchiveFolderName>");
+    Replace(text, "<SetCollision purge=\"3\">stack</SetCollision>",
+            "<SetCollision purge=\"" + std::to_string(spec.purge) + "\">" + spec.setCollision +
+                "</SetCollision>");
+    Replace(text, "<ItemCollision>version</ItemCollision>",
+            "<ItemCollision>" + spec.itemCollision + "</ItemCollision>");
+    Replace(text, "<Complementary>false</Complementary>",
+            std::string("<Complementary>") + (spec.complementary ? "true" : "false") +
+                "</Complementary>");
+    Replace(text, "<ExcludeTemp>true</ExcludeTemp>", "<ExcludeTemp>false</ExcludeTemp>");
+    std::string items = "<ExclusionMask>" + spec.exclusion + "</ExclusionMask>";
+    for (const std::string& folder : spec.folders)
+        items += "<folder><path>" + folder + "</path></folder>";
+    for (const std::string& file : spec.files)
+        items += "<file><path>" + file + "</path></file>";
+    Replace(text, "<ExclusionMask></ExclusionMask>", items);
+    Replace(text, "<root dtype=\"0\" rb=\"1\">\r\n      <path></path>",
+            "<root dtype=\"0\" rb=\"" + std::to_string(spec.rb) + "\"><path>" + spec.destination +
+                "</path>" + spec.ftp);
+    return text;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    return lines;
+}
+
+bool HasLine(const std::string& text, const std::string& line) {
+    const std::vector<std::string> lines = Lines(text);
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// Every file below a folder as "relative path=content", sorted.
+std::vector<std::string> Tree(const std::string& folder, const std::string& prefix = "") {
+    std::vector<std::string> files;
+    for (const std::string& name : test::ListFolder(folder)) {
+        const std::string path = folder + "/" + name;
+        struct stat info {};
+        ::stat(path.c_str(), &info);
+        if (S_ISDIR(info.st_mode)) {
+            for (const std::string& below : Tree(path, prefix + name + "/"))
+                files.push_back(below);
+        } else {
+            files.push_back(prefix + name + "=" + ReadFile(path));
+        }
+    }
+    return files;
+}
+
+constexpr time_t kSomeTime = 1700000000;
+
+void SetTime(const std::string& path, time_t seconds) {
+    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+class RunCommandTest : public ::testing::Test {
+protected:
+    std::string home = test::MakeTempFolder("home");
+    std::string media = test::MakeTempFolder("media");
+    std::string source = test::MakeTempFolder("Data");
+    std::string destination = test::MakeTempFolder("backup");
+    std::string temporary = test::MakeTempFolder("temp");
+
+    void SetUp() override {
+        ASSERT_EQ(Cli({"options", "set", "TemporaryPath=" + temporary}).exitCode, 0);
+        WriteFile(source + "/a.txt", "alpha");
+        ::mkdir((source + "/Sub").c_str(), 0755);
+        WriteFile(source + "/Sub/b.txt", "beta");
+        WriteFile(source + "/Sub/c.doc", "gamma");
+    }
+    ProcessResult Cli(std::vector<std::string> args, std::map<std::string, std::string> env = {}) {
+        args.insert(args.begin(), {KELVO_CLI, "--home", home});
+        env.emplace("XDG_CONFIG_HOME", home + "/config");
+        return RunProcess(args, env);
+    }
+    void Import(const TaskSpec& spec) {
+        WriteFile(media + "/" + spec.name + ".kbt", TaskText(spec));
+        ASSERT_EQ(Cli({"import", media + "/" + spec.name + ".kbt"}).exitCode, 0);
+    }
+    TaskSpec Spec() {
+        TaskSpec spec;
+        spec.folders = {source};
+        spec.destination = destination;
+        return spec;
+    }
+    ProcessResult Run(const std::string& task) { return Cli({"run", task}); }
+    // The copy of the source tree in a set folder.
+    std::string Stored(const std::string& set) { return destination + "/" + set + source; }
+    std::string TaskFile(const std::string& name) { return home + "/Tasks/" + name + ".kbt"; }
+};
+
+} // namespace
+
+TEST_F(RunCommandTest, AReplaceBackupCopiesEveryFileBelowTheSetFolder) {
+    Import(Spec());
+    ProcessResult run = Run("Docs");
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(test::ListFolder(destination), std::vector<std::string>{"DocsSet"});
+    EXPECT_EQ(Tree(Stored("DocsSet")),
+              (std::vector<std::string>{"Sub/b.txt=beta", "Sub/c.doc=gamma", "a.txt=alpha"}));
+    // The task file copy sits at the top of the set, as it was at the start.
+    EXPECT_NE(ReadFile(destination + "/DocsSet/Docs.kbt").find("<Name>Docs</Name>"),
+              std::string::npos);
+    struct stat original {
+    }, copy{};
+    ::stat((source + "/Sub/b.txt").c_str(), &original);
+    ::stat((Stored("DocsSet") + "/Sub/b.txt").c_str(), &copy);
+    EXPECT_EQ(copy.st_mtim.tv_sec, original.st_mtim.tv_sec);
+
+    for (const char* line :
+         {"Files processed: 3", "Total Size: 14 bytes", "Transferred Data: 14 bytes",
+          "Transferred Files: 3", "Status: Backup operation  finished successfully!"})
+        EXPECT_TRUE(HasLine(run.out, line)) << line << "\n" << run.out;
+    EXPECT_NE(run.err.find("executing..."), std::string::npos) << run.err;
+
+    // A full backup copies everything again; the history counter grows.
+    run = Run("Docs");
+    EXPECT_TRUE(HasLine(run.out, "Transferred Files: 3")) << run.out;
+    EXPECT_NE(ReadFile(TaskFile("Docs")).find("<Type bCount=\"2\""), std::string::npos);
+    EXPECT_NE(ReadFile(TaskFile("Docs")).find("<LastRunTime>"), std::string::npos);
+}
+
+TEST_F(RunCommandTest, AnIncrementalBackupCopiesWhatChangedBySizeOrByMoreThanTwoSeconds) {
+    TaskSpec spec = Spec();
+    spec.itemCollision = "version";
+    Import(spec);
+    ASSERT_EQ(Run("Docs").exitCode, 0);
+    struct Case {
+        int shift;
+        std::string content;
+        bool copied;
+    } cases[] = {{1, "alpha", false},
+                 {-1, "alpha", false},
+                 {3, "alpha", true},
+                 {-3, "alpha", true},
+                 {0, "alphabet", true}};
+    const std::string copy = Stored("DocsSet") + "/a.txt";
+    for (const Case& c : cases) {
+        // The copy as the last run left it, then the source moved from it.
+        WriteFile(copy, "alpha");
+        SetTime(copy, kSomeTime);
+        WriteFile(source + "/a.txt", c.content);
+        SetTime(source + "/a.txt", kSomeTime + c.shift);
+        const ProcessResult run = Run("Docs");
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_TRUE(HasLine(run.out, std::string("Transferred Files: ") + (c.copied ? "1" : "0")))
+            << "shift " << c.shift << "\n"
+            << run.out;
+        EXPECT_TRUE(HasLine(run.out, "Files processed: 3")) << run.out;
+        EXPECT_EQ(ReadFile(copy), c.copied ? c.content : "alpha");
+    }
+}
+
+TEST_F(RunCommandTest, ADifferentialBackupRemovesWhatLeftTheSourceAndReportsIt) {
+    TaskSpec spec = Spec();
+    spec.complementary = true;
+    Import(spec);
+    ASSERT_EQ(Run("Docs").exitCode, 0);
+    ASSERT_EQ(::unlink((source + "/a.txt").c_str()), 0);
+    ASSERT_EQ(::unlink((source + "/Sub/b.txt").c_str()), 0);
+    ASSERT_EQ(::unlink((source + "/Sub/c.doc").c_str()), 0);
+    ASSERT_EQ(::rmdir((source + "/Sub").c_str()), 0);
+    WriteFile(source + "/new.txt", "new");
+    const ProcessResult run = Run("Docs");
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(Tree(Stored("DocsSet")), std::vector<std::string>{"new.txt=new"});
+    EXPECT_TRUE(HasLine(run.out, "Deleted Files:3")) << run.out;
+    EXPECT_TRUE(HasLine(run.out, "Deleted Files Size:14 bytes")) << run.out;
+    EXPECT_TRUE(test::Exists(destination + "/DocsSet/Docs.kbt"));
+}
+
+TEST_F(RunCommandTest, SingleFilesGoToTheirStoredPathAndAMissingOneIsAWarning) {
+    const std::string notes = test::MakeTempFolder("notes");
+    WriteFile(notes + "/todo.txt", "todo");
+    TaskSpec spec = Spec();
+    spec.folders.clear();
+    spec.files = {notes + "/todo.txt", notes + "/gone.txt"};
+    Import(spec);
+    const ProcessResult run = Run("Docs");
+    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+    EXPECT_EQ(ReadFile(destination + "/DocsSet" + notes + "/todo.txt"), "todo");
+    EXPECT_TRUE(HasLine(run.out, "WARNING: Could not create destination file: " + destination +
+                                     "/DocsSet" + notes + "/gone.txt"))
+        << run.out;
+    EXPECT_TRUE(HasLine(run.out, "Status: Backup operation finished with warning(s)")) << run.out;
+    const std::string log = ReadFile(home + "/Tasks/Docs.log");
+    EXPECT_NE(
+        log.find("|Created destination file: " + destination + "/DocsSet" + notes + "/todo.txt|"),
+        std::string::npos)
+        << log;
+}
+
+TEST_F(RunCommandTest, StackedSetsAreNamedByTheirTimeAndTheOldestGoesAfterTheLastN) {
+    const std::regex stackName(
+        R"(DocsSet [A-Z][a-z]+ \d{1,2}, \d{4} \(\d{1,2}\.\d{1,2}(\.\d{1,2})?\))");
+    for (int keep : {3, 1}) {
+        SCOPED_TRACE(keep);
+        TaskSpec spec = Spec();
+        spec.name = "Stack" + std::to_string(keep);
+        spec.setCollision = "stack";
+        spec.purge = keep;
+        spec.itemCollision = "version"; // stacked plain sets are full copies all the same
+        spec.destination = test::MakeTempFolder("stacks");
+        Import(spec);
+        WriteFile(source + "/a.txt", "run 0");
+        for (int run = 0; run < 4; ++run) {
+            WriteFile(source + "/a.txt", "run " + std::to_string(run));
+            const ProcessResult result = Run(spec.name);
+            ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+            EXPECT_TRUE(HasLine(result.out, "Transferred Files: 3")) << result.out;
+        }
+        std::vector<std::string> sets = test::ListFolder(spec.destination);
+        ASSERT_EQ(sets.size(), keep == 3 ? 3u : 4u);
+        EXPECT_EQ(ReadFile(spec.destination + "/DocsSet" + source + "/a.txt"), "run 0");
+        const std::string task = ReadFile(TaskFile(spec.name));
+        std::vector<std::string> stacked;
+        for (const std::string& name : sets) {
+            if (name == "DocsSet")
+                continue;
+            EXPECT_TRUE(std::regex_match(name, stackName)) << name;
+            EXPECT_NE(task.find("<stack>" + name.substr(8) + "</stack>"), std::string::npos);
+            EXPECT_EQ(Tree(spec.destination + "/" + name + source).size(), 3u);
+            stacked.push_back(ReadFile(spec.destination + "/" + name + source + "/a.txt"));
+        }
+        std::sort(stacked.begin(), stacked.end());
+        const std::vector<std::string> kept =
+            keep == 3 ? std::vector<std::string>{"run 2", "run 3"}
+                      : std::vector<std::string>{"run 1", "run 2", "run 3"};
+        EXPECT_EQ(stacked, kept);
+    }
+}
+
+TEST_F(RunCommandTest, ADestinationBelowTheSourceIsNotBackedUpIntoItself) {
+    TaskSpec spec = Spec();
+    spec.destination = source + "/Backups";
+    Import(spec);
+    ASSERT_EQ(Run("Docs").exitCode, 0);
+    const ProcessResult again = Run("Docs");
+    ASSERT_EQ(again.exitCode, 0);
+    EXPECT_TRUE(HasLine(again.out, "Files processed: 3")) << again.out;
+    EXPECT_FALSE(test::Exists(source + "/Backups/DocsSet" + source + "/Backups"));
+}
+
+TEST_F(RunCommandTest, CtrlCStopsTheRunWhichEndsWithItsReport) {
+    for (int i = 0; i < 4000; ++i)
+        WriteFile(source + "/Sub/f" + std::to_string(i), std::string(2000, 'x'));
+    Import(Spec());
+    test::ChildProcess run({KELVO_CLI, "--home", home, "run", "Docs"},
+                           {{"XDG_CONFIG_HOME", home + "/config"}});
+    // Stop once copying has begun.
+    for (int i = 0; i < 2000 && !test::Exists(Stored("DocsSet") + "/Sub"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    run.Signal(SIGINT);
+    std::string out;
+    for (std::string line; !(line = run.Line()).empty();)
+        out += line;
+    EXPECT_EQ(run.Wait(), 3) << out;
+    EXPECT_TRUE(HasLine(out, "Status: Backup operation  stopped by user!")) << out;
+    EXPECT_LT(Tree(Stored("DocsSet")).size(), 4003u);
+}
+
+TEST_F(RunCommandTest, TwoTasksStartedTogetherRunOneAfterTheOther) {
+    Import(Spec());
+    TaskSpec other = Spec();
+    other.name = "Other";
+    other.set = "OtherSet";
+    Import(other);
+    const ProcessResult run = Cli({"run", "Docs", "Other"});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    const std::vector<std::string> lines = Lines(run.err);
+    auto at = [&](const std::string& line, size_t from = 0) {
+        return std::find(lines.begin() + static_cast<long>(from), lines.end(), line) -
+               lines.begin();
+    };
+    const bool docsFirst = at("Docs: Processing...") < at("Other: Processing...");
+    const std::string first = docsFirst ? "Docs" : "Other", second = docsFirst ? "Other" : "Docs";
+    const auto firstDone = at(first + ": Successful", at(first + ": executing..."));
+    EXPECT_LT(at(second + ": Waiting for tasks to complete ... "), firstDone) << run.err;
+    EXPECT_GT(at(second + ": Processing..."), firstDone) << run.err;
+    EXPECT_LT(firstDone, static_cast<long>(lines.size())) << run.err;
+    EXPECT_EQ(Tree(destination + "/DocsSet" + source), Tree(destination + "/OtherSet" + source));
+    EXPECT_NE(run.out.find("== Docs\n"), std::string::npos);
+}
+
+TEST_F(RunCommandTest, ATaskRunningElsewhereIsRefusedWithItsName) {
+    Import(Spec());
+    const int held = ::open((TaskFile("Docs") + ".lock").c_str(), O_RDWR | O_CREAT, 0644);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    const ProcessResult run = Run("Docs");
+    ::close(held);
+    EXPECT_EQ(run.exitCode, 2) << run.out;
+    EXPECT_NE(run.err.find("The task Docs is running already"), std::string::npos) << run.err;
+    EXPECT_FALSE(test::Exists(destination + "/DocsSet"));
+    EXPECT_EQ(Run("Docs").exitCode, 0);
+}
+
+TEST_F(RunCommandTest, PlainCopiesGoToAnFtpServerBelowItsBaseFolder) {
+    const std::string served = test::MakeTempFolder("served");
+    ::mkdir((served + "/base").c_str(), 0755);
+    test::FtpServer server(served);
+    TaskSpec spec = Spec();
+    spec.rb = 3;
+    spec.setCollision = "stack";
+    spec.destination = "/base";
+    // No stored password: the run asks, and the password file answers.
+    spec.ftp = "<ConnName>Office</ConnName><Host>127.0.0.1</Host><Port>" +
+               std::to_string(server.Port()) +
+               "</Port><UserName>u</UserName><Pass></Pass><InitDir>base</InitDir>"
+               "<PsvMode>true</PsvMode>";
+    Import(spec);
+    WriteFile(media + "/password", "pw\n");
+    ProcessResult run = Cli({"run", "Docs", "--password-file", media + "/password"});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(Tree(served + "/base/DocsSet" + source),
+              (std::vector<std::string>{"Sub/b.txt=beta", "Sub/c.doc=gamma", "a.txt=alpha"}));
+    EXPECT_NE(ReadFile(served + "/base/Docs.kbt").find("<Name>Docs</Name>"), std::string::npos);
+    EXPECT_TRUE(HasLine(run.out, "Transferred Files: 3")) << run.out;
+    EXPECT_TRUE(test::ListFolder(temporary).empty());
+
+    run = Cli({"run", "Docs"}, {{"KELVOBACKUP_PASSWORD", "pw"}});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    std::vector<std::string> sets = test::ListFolder(served + "/base");
+    ASSERT_EQ(sets.size(), 3u);
+    EXPECT_EQ(Tree(served + "/base/" + sets[2] + source).size(), 3u) << sets[2];
+
+    const ProcessResult refused = Cli({"run", "Docs"}, {{"KELVOBACKUP_PASSWORD", "wrong"}});
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_NE(refused.out.find("ERROR:  Cannot connect to FTP (Login incorrect."),
+              std::string::npos)
+        << refused.out;
+}
