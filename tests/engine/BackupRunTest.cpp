@@ -1,0 +1,168 @@
+#include "app/Backup.h"
+#include "engine/BackupSet.h"
+#include "engine/PlainCopyWalk.h"
+#include "files/fDestination.h"
+#include "log/MessageTable.h"
+#include "support/TestEnvironment.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using namespace kelvo;
+
+namespace {
+
+SystemTime LocalMoment(int year, int month, int day, int hour, int minute, int second) {
+    std::tm local{};
+    local.tm_year = year - 1900;
+    local.tm_mon = month - 1;
+    local.tm_mday = day;
+    local.tm_hour = hour;
+    local.tm_min = minute;
+    local.tm_sec = second;
+    local.tm_isdst = -1;
+    return std::chrono::system_clock::from_time_t(std::mktime(&local));
+}
+
+void SetTime(const std::string& path, time_t seconds) {
+    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+// Stops the run at its first repaint in the real pass.
+struct StoppingHost : RunHost {
+    void ShowStatus(TBackup&, const std::string&, int) override {}
+    void RepaintRow(TBackup& entry) override {
+        if (stop && !entry.Engine().FPrescan && entry.Engine().FFilesTransferred > 0)
+            entry.StopRun();
+    }
+    std::optional<std::string> AskPassword(TBackup&, const std::string&) override { return {}; }
+    bool AskToClose(TBackup&, const std::string&) override { return false; }
+    void ShowMessage(TBackup&, const std::string&) override {}
+    void RunEnded(TBackup&, const ReportOutcome& report) override { status = report.TaskStatus; }
+    bool stop = false;
+    std::string status;
+};
+
+class BackupRunTest : public ::testing::Test {
+protected:
+    std::string tasks = test::MakeTempFolder("tasks") + "/";
+    std::string source = test::MakeTempFolder("source");
+    std::string target = test::MakeTempFolder("target");
+    TaskEnvironment environment{tasks, {}, &SystemClock()};
+    TBackup entry{tasks, "Walk", environment};
+    TBO& bo = entry.Engine();
+
+    void SetUp() override {
+        bo.PrepareThread();
+        test::WriteFile(source + "/a.txt", "alpha");
+        test::WriteFile(source + "/b.txt", "beta");
+        SetTime(source + "/a.txt", 1700000000);
+        SetTime(source + "/b.txt", 1700000000);
+    }
+    PlainCopyWalk Walk(CopyRule rule) {
+        WalkScope scope;
+        scope.Rule = rule;
+        return PlainCopyWalk(bo, scope);
+    }
+};
+
+} // namespace
+
+TEST(BackupSetTest, StackNamesTakeTheSecondsOnlyWhenTheMinuteIsTaken) {
+    test::ScopedEnv locale("LC_ALL", "C");
+    const SystemTime at = LocalMoment(2007, 3, 3, 14, 5, 9);
+    struct Case {
+        std::vector<std::string> stacks;
+        std::string name;
+    } cases[] = {
+        {{}, "March 3, 2007 (14.5)"},
+        {{"March 3, 2007 (14.4)"}, "March 3, 2007 (14.5)"},
+        {{"March 3, 2007 (14.5)"}, "March 3, 2007 (14.5.9)"},
+        // a third set in the minute must not take the first one's folder
+        {{"March 3, 2007 (14.5)", "March 3, 2007 (14.5.2)"}, "March 3, 2007 (14.5.9)"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NewStackName(at, c.stacks), c.name);
+    EXPECT_EQ(NewStackName(LocalMoment(2026, 12, 1, 0, 0, 0), {}), "December 1, 2026 (0.0)");
+}
+
+TEST(BackupSetTest, StoredPathsDropTheLeadingSlash) {
+    EXPECT_EQ(StoredPath("/b/Set", "/home/ann/a.txt"), "/b/Set/home/ann/a.txt");
+    EXPECT_EQ(StoredPath("/b/Set/", "/home/ann/"), "/b/Set/home/ann");
+    EXPECT_EQ(StoredPath("/b/Set", "/"), "/b/Set");
+    EXPECT_EQ(SetFolderName("Docs", ""), "Docs");
+    EXPECT_EQ(SetFolderName("Docs", "May 1, 2026 (9.30)"), "Docs May 1, 2026 (9.30)");
+}
+
+TEST_F(BackupRunTest, TheSpaceARunNeedsIsWhatItWillWrite) {
+    // A new set needs everything.
+    FolderMeasure measure = Walk(CopyRule::Changed).Measure(source, "");
+    EXPECT_EQ(measure.Files, 2);
+    EXPECT_EQ(measure.Bytes, 9);
+    EXPECT_EQ(measure.Required, 9);
+    // Unchanged copies need nothing, whichever rule; a copy that grows needs
+    // the difference.
+    test::WriteFile(target + "/a.txt", "alpha");
+    test::WriteFile(target + "/b.txt", "be");
+    SetTime(target + "/a.txt", 1700000000);
+    SetTime(target + "/b.txt", 1700000000);
+    measure = Walk(CopyRule::Changed).Measure(source, target);
+    EXPECT_EQ(measure.Bytes, 9);
+    EXPECT_EQ(measure.Required, 2);
+    measure = Walk(CopyRule::Every).Measure(source, target);
+    EXPECT_EQ(measure.Required, 2);
+}
+
+TEST_F(BackupRunTest, TheDifferentialDeletionLeavesABackupWhoseSourceCannotBeRead) {
+    test::WriteFile(target + "/a.txt", "alpha");
+    test::WriteFile(target + "/gone.txt", "gone");
+    ::mkdir((target + "/Old").c_str(), 0755);
+    test::WriteFile(target + "/Old/x.txt", "xx");
+    TDir root(2);
+    root.SetPath(target);
+    TfDestination to(&root);
+    to.SetKind(kLocalFolder);
+    PlainCopyWalk walk = Walk(CopyRule::Changed);
+
+    walk.DeleteVanished(to, source + "/unmounted", target);
+    EXPECT_EQ(test::ListFolder(target), (std::vector<std::string>{"Old", "a.txt", "gone.txt"}));
+    EXPECT_EQ(bo.FThread->FDeletedCount, 0);
+
+    walk.DeleteVanished(to, source, target);
+    EXPECT_EQ(test::ListFolder(target), std::vector<std::string>{"a.txt"});
+    EXPECT_EQ(bo.FThread->FDeletedCount, 2);
+    EXPECT_EQ(bo.FThread->FDeletedSize, 6);
+}
+
+TEST_F(BackupRunTest, AStoppedRunKeepsTheOldestStackedSet) {
+    for (int i = 0; i < 50; ++i)
+        test::WriteFile(source + "/f" + std::to_string(i), "data");
+    for (bool stop : {true, false}) {
+        SCOPED_TRACE(stop);
+        const std::string backups = test::MakeTempFolder("stacks");
+        ::mkdir((backups + "/Set Old").c_str(), 0755);
+        KBT& task = entry.Task();
+        task.FGeneral.Name = "Walk";
+        task.FGeneral.ArchiveFolderName = "Set";
+        task.FGeneral.SetCollision = "stack";
+        task.FGeneral.purge = 2;
+        task.FGeneral.bCount = 1;
+        task.FDestination.Stacks = {"Old"};
+        task.FDestination.Folder.SetPath(backups);
+        task.FSource.Folders.clear();
+        task.FSource.Folders.push_back(std::make_unique<TDir>(1));
+        task.FSource.Folders.back()->SetPath(source);
+        ASSERT_TRUE(task.Save(false));
+        StoppingHost host;
+        host.stop = stop;
+        bo.SetHost(&host);
+        entry.StartRun();
+        bo.WaitIdle();
+        EXPECT_EQ(host.status, stop ? Msg("_Stopped") : Msg("_Successful"));
+        EXPECT_EQ(test::Exists(backups + "/Set Old"), stop);
+        EXPECT_EQ(task.FDestination.Stacks.size(), stop ? 2u : 1u);
+        EXPECT_EQ(task.FGeneral.bCount, 2);
+    }
+}
