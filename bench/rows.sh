@@ -4,7 +4,30 @@
 # The harness sources this once per preset with $S, $D, $F and $P set.
 # KELVO_BENCH names the driver (default: the release build's).
 KB=${KELVO_BENCH:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/build/release/bench/kelvo-bench}
+KCLI=${KELVO_CLI:-$(dirname "$KB")/../src/cli/kelvobackup-cli}
 [ -x "$KB" ] || { echo "rows.sh: build kelvo-bench first ($KB)" >&2; return 0; }
+
+# A task of plain copies from the corpus to a folder of $D, in a data folder
+# of its own: kelvo_task NAME DESTINATION ITEMCOLLISION
+kelvo_task() {
+  local home="$D/kelvo-home" file="$D/$1.kbt"
+  mkdir -p "$home"
+  cat > "$file" <<TASK
+<XML><GENERAL><Type bCount="0" rCount="0">0</Type><Priority>Normal</Priority>
+<Enabled>true</Enabled><Name>$1</Name><ArchiveFolderName>set</ArchiveFolderName>
+<Description></Description><Email></Email><NextRunTime></NextRunTime><LastRunTime></LastRunTime>
+<SetCollision purge="3">replace</SetCollision><ItemCollision>$3</ItemCollision></GENERAL>
+<SOURCE><AlsoFoldersMAsk>false</AlsoFoldersMAsk><ExcludeTemp>false</ExcludeTemp>
+<InclusionMask></InclusionMask><ExclusionMask></ExclusionMask>
+<folder><path>$BENCH/$S</path></folder></SOURCE>
+<DESTINATION><root dtype="0" rb="1"><path>$2</path></root>
+<archive selfextracting="false" security="" password="" quality="6">false</archive><list></list>
+</DESTINATION></XML>
+TASK
+  rm -f "$home/Tasks/$1.kbt"
+  XDG_CONFIG_HOME="$home/config" "$KCLI" --home "$home" import "$file" > /dev/null
+}
+KRUN="env XDG_CONFIG_HOME=$D/kelvo-home/config $KCLI --home $D/kelvo-home run"
 
 if [ "$P" = onegig ]; then
   W="cat $F > /dev/null"
@@ -22,6 +45,17 @@ if [ "$P" = onegig ]; then
   rm -f "$D/in.zip" "$D/out.zip" "$D/f.dec" "$D/k1.zip"
 else
   W="find $S -type f -print0 | xargs -0 cat > /dev/null"
+  if [ -x "$KCLI" ]; then
+    kelvo_task kfull "$D/kfull" full
+    row kelvo_plain_full "kelvo run, plain copies (full, to empty)" "$KRUN kfull > /dev/null 2>&1" "rm -rf $D/kfull && sync && $W" "$D/kfull"
+    kelvo_task kincr "$D/kincr" version
+    XDG_CONFIG_HOME="$D/kelvo-home/config" "$KCLI" --home "$D/kelvo-home" run kincr > /dev/null 2>&1
+    row kelvo_plain_nochg "kelvo run, plain copies (incremental, no change)" "$KRUN kincr > /dev/null 2>&1" "sync && $W"
+    for t in kfull kincr; do
+      /usr/bin/time -f "kelvo run $t ($P): max resident %M KiB" $KRUN $t 2>&1 >/dev/null | tail -1 | tee -a "$RESULTS/memory.txt"
+    done
+    rm -rf "$D/kfull" "$D/kincr" "$D/kelvo-home"
+  fi
   row kelvo_zip6 "kelvo zip -6" "$KB zip $D/k.zip $S 6" "rm -f $D/k.zip && sync && $W" "$D/k.zip"
   row kelvo_zip1 "kelvo zip -1" "$KB zip $D/k1.zip $S 1" "rm -f $D/k1.zip && sync && $W" "$D/k1.zip"
   row kelvo_zip6_s100m "kelvo zip -6, 100 MiB volumes" "$KB zip $D/ks.zip $S 6 '' 104857600" "rm -f $D/ks.z* && sync && $W" "$D/ks.z*" slow

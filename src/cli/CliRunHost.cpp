@@ -116,4 +116,17 @@ void CliRunHost::RunEnded(TBackup& entry, const ReportOutcome& report) {
     std::cout << std::flush;
 }
 
+void CliRunHost::PassFinished(TBackup& entry) {
+    (void)entry;
+    std::lock_guard guard(lock_);
+    ++finished_;
+    ended_.notify_all();
+}
+
+void CliRunHost::WaitForRuns(std::chrono::milliseconds most) {
+    std::unique_lock guard(lock_);
+    ended_.wait_for(guard, most, [&] { return finished_ > 0; });
+    finished_ = 0;
+}
+
 } // namespace kelvo::cli

@@ -5,6 +5,7 @@
 #include "engine/RunHost.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 
@@ -23,6 +24,9 @@ public:
     bool AskToClose(TBackup& entry, const std::string& application) override;
     void ShowMessage(TBackup& entry, const std::string& text) override;
     void RunEnded(TBackup& entry, const ReportOutcome& report) override;
+    void PassFinished(TBackup& entry) override;
+    // Waits until a run ends, or at most the time given.
+    void WaitForRuns(std::chrono::milliseconds most);
 
 private:
     // A file status: the text that names the file the run is at.
@@ -39,6 +43,8 @@ private:
     std::string file_; // the file the run is at
     std::chrono::steady_clock::time_point shown_{};
     bool lineOpen_ = false; // a progress line waits to be rewritten
+    std::condition_variable ended_;
+    int finished_ = 0; // runs ended and not yet waited for
 };
 
 } // namespace kelvo::cli

@@ -7,7 +7,6 @@
 #include <atomic>
 #include <csignal>
 #include <iostream>
-#include <thread>
 
 namespace kelvo::cli {
 
@@ -71,7 +70,7 @@ int RunTasks(const std::vector<std::string>& names, const std::string& passwordF
             for (TBackup* entry : entries)
                 entry->StopRun();
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        host.WaitForRuns(std::chrono::milliseconds(50)); // and looks at Ctrl+C again
     }
     int worst = kExitSuccess;
     for (TBackup* entry : entries) {

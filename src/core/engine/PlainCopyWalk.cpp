@@ -2,6 +2,7 @@
 
 #include "app/Backup.h"
 #include "engine/BO.h"
+#include "files/LocalFiles.h"
 #include "files/Transfer.h"
 #include "files/fDestination.h"
 #include "files/fSource.h"
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace kelvo {
 
@@ -38,6 +40,33 @@ bool HasEntry(const std::vector<ListedEntry>& entries, const std::string& name, 
 bool Differs(const ListedEntry& source, const struct stat& copy) {
     return static_cast<int64_t>(copy.st_size) != source.Size ||
            std::fabs(std::trunc(Seconds(source.Modified) - Seconds(copy.st_mtim))) > 2;
+}
+
+// A folder held open while its files are handled, closed when it goes.
+class HeldFolder {
+public:
+    explicit HeldFolder(const std::string& path) : fd_(path.empty() ? -1 : OpenFolder(path)) {}
+    ~HeldFolder() { Close(); }
+    HeldFolder(const HeldFolder&) = delete;
+    HeldFolder& operator=(const HeldFolder&) = delete;
+    void Reopen(const std::string& path) {
+        Close();
+        fd_ = OpenFolder(path);
+    }
+    int Fd() const { return fd_; }
+
+private:
+    void Close() {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+    }
+    int fd_;
+};
+
+// The copy's facts in an open folder; false when there is none.
+bool StatIn(const HeldFolder& folder, const std::string& name, struct stat& info) {
+    return folder.Fd() >= 0 && ::fstatat(folder.Fd(), name.c_str(), &info, 0) == 0;
 }
 
 } // namespace
@@ -66,8 +95,8 @@ FolderMeasure PlainCopyWalk::Measure(const std::string& source, const std::strin
     std::vector<ListedEntry> entries;
     if (bo_.IsStopRequested() || !ListSource(source, entries))
         return measure;
-    struct stat folder {};
-    const bool targetExists = !target.empty() && ::stat(target.c_str(), &folder) == 0;
+    const HeldFolder copies(target);
+    const bool targetExists = copies.Fd() >= 0;
     for (const ListedEntry& entry : entries) {
         const std::string path = ChildPath(source, entry.Name);
         if (entry.Folder) {
@@ -86,7 +115,7 @@ FolderMeasure PlainCopyWalk::Measure(const std::string& source, const std::strin
                 continue;
             }
             struct stat existing {};
-            const bool exists = ::stat(ChildPath(target, entry.Name).c_str(), &existing) == 0;
+            const bool exists = StatIn(copies, entry.Name, existing);
             if (exists && scope_.Rule == CopyRule::Changed && !Differs(entry, existing))
                 continue;
             // A new copy replaces the old one, which frees its room.
@@ -102,10 +131,8 @@ void PlainCopyWalk::ShowFile(const std::string& path) {
     bo_.Refresh();
 }
 
-bool PlainCopyWalk::CopyFile(TfSource& from, TfDestination& to, const std::string& source,
-                             const std::string& target) {
-    TTransfer transfer(&bo_, scope_.DestinationType);
-    if (transfer.SourceToDestination(from, to, target, source) > 0) {
+bool PlainCopyWalk::Copied(int64_t written, const std::string& target) {
+    if (written > 0) {
         ++bo_.FFilesTransferred;
         return true;
     }
@@ -118,12 +145,20 @@ bool PlainCopyWalk::CopyFile(TfSource& from, TfDestination& to, const std::strin
     return false;
 }
 
+bool PlainCopyWalk::CopyFile(TfSource& from, TfDestination& to, const std::string& source,
+                             const std::string& target) {
+    TTransfer transfer(&bo_, scope_.DestinationType);
+    return Copied(transfer.SourceToDestination(from, to, target, source), target);
+}
+
 void PlainCopyWalk::Copy(TfSource& from, TfDestination& to, const std::string& source,
                          const std::string& target) {
     std::vector<ListedEntry> entries;
     if (bo_.IsStopRequested() || !ListSource(source, entries))
         return;
-    bool targetReady = false; // made when the first copy goes there
+    // Both folders stay open: each file is then named by its name alone.
+    const HeldFolder originals(source);
+    HeldFolder copies(target);
     for (const ListedEntry& entry : entries) {
         if (bo_.IsStopRequested())
             return;
@@ -137,10 +172,17 @@ void PlainCopyWalk::Copy(TfSource& from, TfDestination& to, const std::string& s
         if (!scope_.Filter.Accepts(entry.Name))
             continue;
         ShowFile(path);
-        if (NeedsCopy(entry, copy)) {
-            if (!targetReady)
-                targetReady = to.MakeDir(target);
-            CopyFile(from, to, path, copy);
+        struct stat existing {};
+        if (scope_.Rule == CopyRule::Every || !StatIn(copies, entry.Name, existing) ||
+            Differs(entry, existing)) {
+            if (copies.Fd() < 0 && to.MakeDir(target))
+                copies.Reopen(target); // made when the first copy goes there
+            if (originals.Fd() >= 0 && copies.Fd() >= 0) {
+                const auto stream = from.OpenReadAt(originals.Fd(), entry.Name, path);
+                Copied(stream ? to.WriteAt(*stream, copies.Fd(), entry.Name) : 0, copy);
+            } else {
+                CopyFile(from, to, path, copy);
+            }
         }
         bo_.Refresh();
     }

@@ -62,6 +62,9 @@ public:
                   const std::string& target);
 
 private:
+    // Counts a copy that was written; else a warning, or the end of the run
+    // when the failure came from a stop.
+    bool Copied(int64_t written, const std::string& target);
     bool Skipped(const std::string& folder) const;
     // The entries of a source folder, with a warning when it cannot be read.
     bool ListSource(const std::string& folder, std::vector<ListedEntry>& entries) const;

@@ -75,13 +75,13 @@ void TfEndpoint::EndProgress(const std::string& completeKey) {
         host->RefreshRow();
 }
 
-int64_t TfEndpoint::WriteLocal(TStream& stream, const std::string& path, int64_t failure,
-                               const std::string& completeKey) {
+int64_t
+TfEndpoint::WriteWith(TStream& stream, int64_t failure, const std::string& completeKey,
+                      const std::function<CopyResult(const std::function<bool(size_t)>&)>& copy) {
     DebugTrace(Msg("_localWrite"));
     FBytesToGo = stream.Size();
     BeginProgress();
-    const CopyResult result =
-        CopyToFile(stream, path, [&](size_t bytes) { return ProgressChunk(bytes); });
+    const CopyResult result = copy([&](size_t bytes) { return ProgressChunk(bytes); });
     EndProgress(completeKey);
     if (result == CopyResult::CannotCreate)
         return 0;
@@ -89,6 +89,18 @@ int64_t TfEndpoint::WriteLocal(TStream& stream, const std::string& path, int64_t
         return failure;
     const int64_t size = stream.Size();
     return size > 0 ? size : 1;
+}
+
+int64_t TfEndpoint::WriteLocal(TStream& stream, const std::string& path, int64_t failure,
+                               const std::string& completeKey) {
+    return WriteWith(stream, failure, completeKey,
+                     [&](const auto& chunk) { return CopyToFile(stream, path, chunk); });
+}
+
+int64_t TfEndpoint::WriteLocalAt(TStream& stream, int folder, const std::string& name,
+                                 int64_t failure, const std::string& completeKey) {
+    return WriteWith(stream, failure, completeKey,
+                     [&](const auto& chunk) { return CopyToFileAt(stream, folder, name, chunk); });
 }
 
 } // namespace kelvo

@@ -3,11 +3,13 @@
 #include "app/DateTime.h"
 #include "files/EndpointHost.h"
 #include "files/FD.h"
+#include "files/LocalFiles.h"
 #include "files/Stream.h"
 #include "net/NetConnection.h"
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -56,8 +58,14 @@ protected:
     // target cannot be created, failure when a write stores nothing.
     int64_t WriteLocal(TStream& stream, const std::string& path, int64_t failure,
                        const std::string& completeKey);
+    // The same into a folder that is open.
+    int64_t WriteLocalAt(TStream& stream, int folder, const std::string& name, int64_t failure,
+                         const std::string& completeKey);
 
 private:
+    int64_t WriteWith(TStream& stream, int64_t failure, const std::string& completeKey,
+                      const std::function<CopyResult(const std::function<bool(size_t)>&)>& copy);
+
     int64_t progressBytes_ = 0;
     std::chrono::steady_clock::time_point progressStart_{};
 };

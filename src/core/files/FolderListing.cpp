@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace kelvo {
@@ -20,11 +21,12 @@ bool ListFolder(const std::string& folder, std::vector<ListedEntry>& entries) {
         std::string name = entry->d_name;
         if (name == "." || name == "..")
             continue;
-        const std::string path = ChildPath(folder, name);
+        // Relative to the open folder: no walk of the whole path per entry.
         struct stat info {};
-        if (::lstat(path.c_str(), &info) != 0)
+        if (::fstatat(::dirfd(dir), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
             continue; // vanished
-        if (S_ISLNK(info.st_mode) && (::stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)))
+        if (S_ISLNK(info.st_mode) &&
+            (::fstatat(::dirfd(dir), name.c_str(), &info, 0) != 0 || S_ISDIR(info.st_mode)))
             continue;
         if (!S_ISDIR(info.st_mode) && !S_ISREG(info.st_mode))
             continue;

@@ -12,12 +12,17 @@ namespace kelvo {
 bool MakeFolders(const std::string& path) {
     if (path.empty())
         return false;
-    for (size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1))
-        if (::mkdir(path.substr(0, at).c_str(), 0755) != 0 && errno != EEXIST)
-            return false;
+    // The folder itself first: most often only the last level is missing.
+    if (::mkdir(path.c_str(), 0755) == 0)
+        return true;
     struct stat info {};
-    return ::mkdir(path.c_str(), 0755) == 0 ||
-           (errno == EEXIST && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode));
+    if (errno == EEXIST)
+        return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    const size_t slash = path.rfind('/');
+    if (errno != ENOENT || slash == std::string::npos || slash == 0)
+        return false;
+    return MakeFolders(path.substr(0, slash)) &&
+           (::mkdir(path.c_str(), 0755) == 0 || errno == EEXIST);
 }
 
 bool RemoveTree(const std::string& path) {
@@ -47,24 +52,32 @@ namespace {
 
 // Moves one chunk after another from the stream into an open file: in the
 // kernel while the stream is a file and the file systems allow it, else
-// through a buffer.
+// through a buffer. A file is copied as long as it was when opened.
 class ChunkCopier {
 public:
     ChunkCopier(TStream& stream, int out) : stream_(stream), out_(out) {
         kernel_ = stream.Descriptor() >= 0;
+        if (const struct stat* facts = stream.Facts())
+            left_ = facts->st_size;
     }
 
     // Bytes copied, 0 at the end, -1 when writing failed; raises when
     // reading failed.
     ssize_t Next() {
+        if (left_ == 0)
+            return 0;
         if (kernel_) {
+            // An offset of our own leaves the stream's position alone.
+            const size_t want = left_ > 0 ? std::min<size_t>(kCopyChunk, left_) : kCopyChunk;
             const ssize_t n =
-                ::copy_file_range(stream_.Descriptor(), nullptr, out_, nullptr, kCopyChunk, 0);
+                ::copy_file_range(stream_.Descriptor(), &offset_, out_, nullptr, want, 0);
             if (n >= 0)
-                return n;
+                return Count(n);
             if (errno == EINTR)
                 return Next();
-            kernel_ = false; // the buffered path carries on from the same offsets
+            kernel_ = false; // the buffered path carries on where this one stopped
+            if (offset_ > 0 && ::lseek(stream_.Descriptor(), offset_, SEEK_SET) != offset_)
+                return -1;
         }
         if (!buffer_)
             buffer_ = std::make_unique<char[]>(kCopyChunk);
@@ -77,13 +90,21 @@ public:
                 return -1;
             done += static_cast<size_t>(written);
         }
-        return static_cast<ssize_t>(n);
+        return Count(static_cast<ssize_t>(n));
     }
 
 private:
+    ssize_t Count(ssize_t n) {
+        if (left_ > 0)
+            left_ = n == 0 ? 0 : std::max<off_t>(0, left_ - n);
+        return n;
+    }
+
     TStream& stream_;
     int out_;
     bool kernel_ = false;
+    off_t offset_ = 0;
+    off_t left_ = -1; // bytes still to copy when the size is known
     std::unique_ptr<char[]> buffer_;
 };
 
@@ -104,25 +125,62 @@ CopyResult CopyInto(TStream& stream, int fd, const std::function<bool(size_t byt
     }
 }
 
+// Puts the finished temporary file in place of the target, both names in
+// the open folder. A file that replaces an earlier copy is synced first, so
+// that a crash never leaves a lost copy where a good one was; a new file is
+// left to the caller's flush.
+bool PutInPlace(int fd, int folder, const std::string& temporary, const std::string& name) {
+    if (::renameat2(folder, temporary.c_str(), folder, name.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EEXIST && errno != EINVAL && errno != ENOSYS)
+        return false;
+    if ((errno == EEXIST || ::faccessat(folder, name.c_str(), F_OK, 0) == 0) && ::fsync(fd) != 0)
+        return false;
+    return ::renameat(folder, temporary.c_str(), folder, name.c_str()) == 0;
+}
+
 } // namespace
 
-CopyResult CopyToFile(TStream& stream, const std::string& target,
-                      const std::function<bool(size_t bytes)>& chunk) {
+int OpenFolder(const std::string& path) {
+    return ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+CopyResult CopyToFileAt(TStream& stream, int folder, const std::string& name,
+                        const std::function<bool(size_t bytes)>& chunk) {
+    static const std::string suffix = ".part-" + std::to_string(::getpid());
     stream.Rewind();
-    const std::string temporary = target + ".part-" + std::to_string(::getpid());
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const std::string temporary = name + suffix;
+    const int fd =
+        ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
         return CopyResult::CannotCreate;
     CopyResult result = CopyInto(stream, fd, chunk);
-    const bool replaces = ::access(target.c_str(), F_OK) == 0;
-    if (result == CopyResult::Done && replaces && ::fsync(fd) != 0)
-        result = CopyResult::WriteFailed;
+    if (const struct stat* facts = stream.Facts(); facts && result == CopyResult::Done) {
+        ::fchmod(fd, facts->st_mode & 07777);
+        const timespec times[2] = {facts->st_atim, facts->st_mtim};
+        ::futimens(fd, times);
+    }
+    if (result == CopyResult::Done && !PutInPlace(fd, folder, temporary, name))
+        result = CopyResult::CannotCreate;
     if (::close(fd) != 0 && result == CopyResult::Done)
         result = CopyResult::WriteFailed;
-    if (result == CopyResult::Done && ::rename(temporary.c_str(), target.c_str()) != 0)
-        result = CopyResult::CannotCreate;
     if (result != CopyResult::Done)
-        ::unlink(temporary.c_str());
+        ::unlinkat(folder, temporary.c_str(), 0);
+    return result;
+}
+
+CopyResult CopyToFile(TStream& stream, const std::string& target,
+                      const std::function<bool(size_t bytes)>& chunk) {
+    const size_t slash = target.rfind('/');
+    const int folder = slash == std::string::npos
+                           ? AT_FDCWD
+                           : OpenFolder(slash == 0 ? "/" : target.substr(0, slash));
+    if (folder < 0 && folder != AT_FDCWD)
+        return CopyResult::CannotCreate;
+    const CopyResult result = CopyToFileAt(
+        stream, folder, slash == std::string::npos ? target : target.substr(slash + 1), chunk);
+    if (folder >= 0)
+        ::close(folder);
     return result;
 }
 

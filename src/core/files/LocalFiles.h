@@ -22,11 +22,18 @@ enum class CopyResult { Done, CannotCreate, WriteFailed, ReadFailed, Cancelled }
 // Copies the stream from its start into a temporary file beside target in
 // chunks of kCopyChunk bytes, calling chunk after each (false cancels), and
 // renames it into place when complete; on failure the temporary file is
-// removed and an earlier target stays as it was. A file that replaces an
-// earlier one is synced before the rename, so that a crash never leaves a
-// lost copy where a good one was; new files are left to the caller's
-// FlushFileSystem at the end of its run.
+// removed and an earlier target stays as it was. A stream of a file gives
+// the copy its mode and times. A file that replaces an earlier one is synced
+// before the rename, so that a crash never leaves a lost copy where a good
+// one was; new files are left to the caller's FlushFileSystem at the end of
+// its run.
 CopyResult CopyToFile(TStream& stream, const std::string& target,
                       const std::function<bool(size_t bytes)>& chunk);
+// The same with the target named in an open folder: a walk that copies a
+// folder's files saves looking up the whole path for each of them.
+CopyResult CopyToFileAt(TStream& stream, int folder, const std::string& name,
+                        const std::function<bool(size_t bytes)>& chunk);
+// A folder opened for the *At functions, -1 when it cannot be.
+int OpenFolder(const std::string& path);
 
 } // namespace kelvo

@@ -10,7 +10,12 @@
 namespace kelvo {
 
 std::unique_ptr<FileReadStream> FileReadStream::Open(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    return OpenAt(AT_FDCWD, path, path);
+}
+
+std::unique_ptr<FileReadStream> FileReadStream::OpenAt(int folder, const std::string& name,
+                                                       const std::string& path) {
+    const int fd = ::openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return nullptr;
     struct stat info {};
@@ -18,8 +23,7 @@ std::unique_ptr<FileReadStream> FileReadStream::Open(const std::string& path) {
         ::close(fd);
         return nullptr;
     }
-    return std::unique_ptr<FileReadStream>(
-        new FileReadStream(fd, path, static_cast<int64_t>(info.st_size)));
+    return std::unique_ptr<FileReadStream>(new FileReadStream(fd, path, info));
 }
 
 FileReadStream::~FileReadStream() {
@@ -27,14 +31,17 @@ FileReadStream::~FileReadStream() {
 }
 
 int64_t FileReadStream::Size() const {
-    return size_;
+    return static_cast<int64_t>(facts_.st_size);
 }
 
 void FileReadStream::Rewind() {
-    ::lseek(fd_, 0, SEEK_SET);
+    if (read_)
+        ::lseek(fd_, 0, SEEK_SET);
+    read_ = false;
 }
 
 size_t FileReadStream::Read(void* buffer, size_t size) {
+    read_ = true;
     for (;;) {
         const ssize_t n = ::read(fd_, buffer, size);
         if (n >= 0)

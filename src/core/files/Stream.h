@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 
 namespace kelvo {
 
@@ -17,6 +18,8 @@ public:
     virtual size_t Read(void* buffer, size_t size) = 0;
     // The open file behind the stream, for in-kernel copies; -1 for none.
     virtual int Descriptor() const { return -1; }
+    // The mode and times of that file, as it was opened; none for others.
+    virtual const struct stat* Facts() const { return nullptr; }
 };
 
 // A file opened for reading.
@@ -24,18 +27,23 @@ class FileReadStream : public TStream {
 public:
     // None when the file cannot be opened.
     static std::unique_ptr<FileReadStream> Open(const std::string& path);
+    // The file of that name in an open folder; path names it in messages.
+    static std::unique_ptr<FileReadStream> OpenAt(int folder, const std::string& name,
+                                                  const std::string& path);
     ~FileReadStream() override;
     int64_t Size() const override;
     void Rewind() override;
     size_t Read(void* buffer, size_t size) override;
     int Descriptor() const override { return fd_; }
+    const struct stat* Facts() const override { return &facts_; }
 
 private:
-    FileReadStream(int fd, std::string path, int64_t size)
-        : fd_(fd), path_(std::move(path)), size_(size) {}
+    FileReadStream(int fd, std::string path, const struct stat& facts)
+        : fd_(fd), path_(std::move(path)), facts_(facts) {}
     int fd_;
     std::string path_;
-    int64_t size_; // when opened: a file that grows meanwhile is read to its end
+    struct stat facts_; // when opened: a copy takes the file as it was then
+    bool read_ = false; // positioned at the start until something was read
 };
 
 // Bytes in memory (a downloaded file, an archive member).

@@ -10,14 +10,15 @@ namespace kelvo {
 namespace {
 
 // Writes the stream through the target endpoint and carries mode and times
-// along when both sides are local files (a remote path names no local file).
+// along when both sides are local files (a remote path names no local file);
+// a local write of a file's stream carries them itself.
 template <typename Target>
 int64_t WriteAcross(std::unique_ptr<TStream> stream, Target& to, const std::string& target,
                     const std::string& source, bool bothLocal) {
     if (!stream || stream->Size() < 0)
         return 0;
     const int64_t written = to.Write(*stream, target);
-    if (written > 0 && bothLocal)
+    if (written > 0 && bothLocal && !stream->Facts())
         CopyFileFacts(target, source);
     return written;
 }
@@ -26,13 +27,14 @@ int64_t WriteAcross(std::unique_ptr<TStream> stream, Target& to, const std::stri
 
 int64_t TTransfer::SourceToDestination(TfSource& from, TfDestination& to, const std::string& target,
                                        const std::string& source) {
-    if (!from.FileExists(source))
-        return 0;
     if (type_ == kOpticalDisc) {
+        if (!from.FileExists(source))
+            return 0;
         if (host_)
             host_->AddDiscFile(source);
         return 1;
     }
+    // A missing source cannot be opened: no test of its own is needed.
     return WriteAcross(from.OpenRead(source), to, target, source, to.FKind != kFtpServer);
 }
 

@@ -161,6 +161,12 @@ int64_t TfDestination::Write(TStream& stream, const std::string& path) {
     return stream.Size() > 0 ? stream.Size() : 1;
 }
 
+int64_t TfDestination::WriteAt(TStream& stream, int folder, const std::string& name) {
+    if (!Connect() || !IsLocal())
+        return 0;
+    return WriteLocalAt(stream, folder, name, 0, "_DestTransferComplete");
+}
+
 bool TfDestination::FileExists(const std::string& path) {
     if (FKind == kFtpServer) {
         if (!Connect())

@@ -30,6 +30,8 @@ public:
     // Bytes written (1 for an empty stream), 0 on failure. The file appears
     // only complete; an earlier one stays until then.
     int64_t Write(TStream& stream, const std::string& path);
+    // Local kinds: the same with the target named in an open folder.
+    int64_t WriteAt(TStream& stream, int folder, const std::string& name);
     bool FileExists(const std::string& path);
     bool DirectoryExists(const std::string& path);
     bool RemoveDir(const std::string& path);

@@ -59,7 +59,16 @@ bool TfSource::DirectoryExists(const std::string& path) {
 }
 
 std::unique_ptr<TStream> TfSource::OpenRead(const std::string& path) {
+    if (!Connect())
+        return nullptr;
     return FileReadStream::Open(path);
+}
+
+std::unique_ptr<TStream> TfSource::OpenReadAt(int folder, const std::string& name,
+                                              const std::string& path) {
+    if (!Connect())
+        return nullptr;
+    return FileReadStream::OpenAt(folder, name, path);
 }
 
 bool TfSource::MakeDir(const std::string& path) {

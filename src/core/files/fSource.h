@@ -17,6 +17,9 @@ public:
     bool FileExists(const std::string& path);
     bool DirectoryExists(const std::string& path);
     std::unique_ptr<TStream> OpenRead(const std::string& path);
+    // The file of that name in an open folder; path names it.
+    std::unique_ptr<TStream> OpenReadAt(int folder, const std::string& name,
+                                        const std::string& path);
     bool MakeDir(const std::string& path);
     bool DeleteFile(const std::string& path);
     // Copies the stream to path: its size (1 when empty), 0 when the file

@@ -1,9 +1,9 @@
 #include "files/ftp/FtpClient.h"
 
+#include "files/ftp/CurlLibrary.h"
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <curl/curl.h>
 #include <memory>
 #include <unistd.h>
 
@@ -13,8 +13,8 @@ namespace {
 
 struct SList {
     curl_slist* list = nullptr;
-    ~SList() { curl_slist_free_all(list); }
-    void Add(const std::string& line) { list = curl_slist_append(list, line.c_str()); }
+    ~SList() { Curl().slist_free_all(list); }
+    void Add(const std::string& line) { list = Curl().slist_append(list, line.c_str()); }
 };
 
 size_t AppendTo(char* data, size_t size, size_t count, void* target) {
@@ -96,13 +96,13 @@ std::string FtpBasePath(const std::string& home, const std::string& initDir) {
 }
 
 FtpClient::FtpClient(TConnection settings)
-    : settings_(std::move(settings)), login_(PlanLogin(settings_)), curl_(curl_easy_init()) {
+    : settings_(std::move(settings)), login_(PlanLogin(settings_)), curl_(Curl().easy_init()) {
     if (!curl_)
         throw FtpError("Cannot start the FTP client", CURLE_FAILED_INIT);
 }
 
 FtpClient::~FtpClient() {
-    curl_easy_cleanup(curl_);
+    Curl().easy_cleanup(curl_);
 }
 
 std::string FtpClient::Url(const std::string& path) const {
@@ -111,9 +111,10 @@ std::string FtpClient::Url(const std::string& path) const {
     size_t start = path.find_first_not_of('/');
     while (start != std::string::npos && start < path.size()) {
         const size_t end = std::min(path.find('/', start), path.size());
-        char* escaped = curl_easy_escape(curl_, path.data() + start, static_cast<int>(end - start));
+        char* escaped =
+            Curl().easy_escape(curl_, path.data() + start, static_cast<int>(end - start));
         url += escaped;
-        curl_free(escaped);
+        Curl().free(escaped);
         if (end < path.size())
             url += '/';
         start = end + 1;
@@ -122,30 +123,30 @@ std::string FtpClient::Url(const std::string& path) const {
 }
 
 void FtpClient::Prepare(const std::string& path) {
-    curl_easy_reset(curl_); // keeps the control connection
-    curl_easy_setopt(curl_, CURLOPT_URL, Url(path).c_str());
-    curl_easy_setopt(curl_, CURLOPT_USERNAME, login_.User.c_str());
-    curl_easy_setopt(curl_, CURLOPT_PASSWORD, login_.Password.c_str());
-    curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT, 20L);
-    curl_easy_setopt(curl_, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
-    curl_easy_setopt(curl_, CURLOPT_BUFFERSIZE, 8192L);
+    Curl().easy_reset(curl_); // keeps the control connection
+    Curl().easy_setopt(curl_, CURLOPT_URL, Url(path).c_str());
+    Curl().easy_setopt(curl_, CURLOPT_USERNAME, login_.User.c_str());
+    Curl().easy_setopt(curl_, CURLOPT_PASSWORD, login_.Password.c_str());
+    Curl().easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
+    Curl().easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT, 20L);
+    Curl().easy_setopt(curl_, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
+    Curl().easy_setopt(curl_, CURLOPT_BUFFERSIZE, 8192L);
     if (!settings_.PsvMode)
-        curl_easy_setopt(curl_, CURLOPT_FTPPORT, "-");
+        Curl().easy_setopt(curl_, CURLOPT_FTPPORT, "-");
     if (!login_.HttpProxy.empty()) {
-        curl_easy_setopt(curl_, CURLOPT_PROXY, login_.HttpProxy.c_str());
-        curl_easy_setopt(curl_, CURLOPT_HTTPPROXYTUNNEL, 1L);
+        Curl().easy_setopt(curl_, CURLOPT_PROXY, login_.HttpProxy.c_str());
+        Curl().easy_setopt(curl_, CURLOPT_HTTPPROXYTUNNEL, 1L);
         if (!login_.HttpProxyCredentials.empty())
-            curl_easy_setopt(curl_, CURLOPT_PROXYUSERPWD, login_.HttpProxyCredentials.c_str());
+            Curl().easy_setopt(curl_, CURLOPT_PROXYUSERPWD, login_.HttpProxyCredentials.c_str());
     }
 }
 
 void FtpClient::Perform(const std::string& what) {
     char error[CURL_ERROR_SIZE] = "";
-    curl_easy_setopt(curl_, CURLOPT_ERRORBUFFER, error);
-    const CURLcode code = curl_easy_perform(curl_);
+    Curl().easy_setopt(curl_, CURLOPT_ERRORBUFFER, error);
+    const CURLcode code = Curl().easy_perform(curl_);
     if (code != CURLE_OK)
-        throw FtpError(what + ": " + (*error ? error : curl_easy_strerror(code)), code);
+        throw FtpError(what + ": " + (*error ? error : Curl().easy_strerror(code)), code);
 }
 
 void FtpClient::Connect() {
@@ -153,10 +154,10 @@ void FtpClient::Connect() {
         throw FtpError("the proxy method " + login_.Unsupported + " is not supported",
                        CURLE_UNSUPPORTED_PROTOCOL);
     Prepare("/");
-    curl_easy_setopt(curl_, CURLOPT_NOBODY, 1L);
+    Curl().easy_setopt(curl_, CURLOPT_NOBODY, 1L);
     Perform("login");
     char* entry = nullptr;
-    curl_easy_getinfo(curl_, CURLINFO_FTP_ENTRY_PATH, &entry);
+    Curl().easy_getinfo(curl_, CURLINFO_FTP_ENTRY_PATH, &entry);
     entryPath_ = entry ? entry : "/";
 }
 
@@ -167,8 +168,8 @@ void FtpClient::Commands(const std::string& verb, const std::vector<std::string>
     for (const std::string& path : paths)
         quote.Add("*" + verb + " " + path);
     Prepare("/");
-    curl_easy_setopt(curl_, CURLOPT_NOBODY, 1L);
-    curl_easy_setopt(curl_, CURLOPT_QUOTE, quote.list);
+    Curl().easy_setopt(curl_, CURLOPT_NOBODY, 1L);
+    Curl().easy_setopt(curl_, CURLOPT_QUOTE, quote.list);
     Perform(verb);
 }
 
@@ -181,22 +182,22 @@ void FtpClient::Upload(TStream& stream, const std::string& path, const Progress&
     stream.Rewind();
     UploadState state{&stream, &progress};
     Prepare(path);
-    curl_easy_setopt(curl_, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(curl_, CURLOPT_UPLOAD_BUFFERSIZE, std::max(sendBuffer, 16384L));
-    curl_easy_setopt(curl_, CURLOPT_READFUNCTION, ReadFromStream);
-    curl_easy_setopt(curl_, CURLOPT_READDATA, &state);
-    curl_easy_setopt(curl_, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(stream.Size()));
-    curl_easy_setopt(curl_, CURLOPT_XFERINFOFUNCTION, UploadProgress);
-    curl_easy_setopt(curl_, CURLOPT_XFERINFODATA, &state);
-    curl_easy_setopt(curl_, CURLOPT_NOPROGRESS, 0L);
+    Curl().easy_setopt(curl_, CURLOPT_UPLOAD, 1L);
+    Curl().easy_setopt(curl_, CURLOPT_UPLOAD_BUFFERSIZE, std::max(sendBuffer, 16384L));
+    Curl().easy_setopt(curl_, CURLOPT_READFUNCTION, ReadFromStream);
+    Curl().easy_setopt(curl_, CURLOPT_READDATA, &state);
+    Curl().easy_setopt(curl_, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(stream.Size()));
+    Curl().easy_setopt(curl_, CURLOPT_XFERINFOFUNCTION, UploadProgress);
+    Curl().easy_setopt(curl_, CURLOPT_XFERINFODATA, &state);
+    Curl().easy_setopt(curl_, CURLOPT_NOPROGRESS, 0L);
     Perform("STOR " + path);
 }
 
 std::string FtpClient::Download(const std::string& path) {
     std::string data;
     Prepare(path);
-    curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, AppendTo);
-    curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &data);
+    Curl().easy_setopt(curl_, CURLOPT_WRITEFUNCTION, AppendTo);
+    Curl().easy_setopt(curl_, CURLOPT_WRITEDATA, &data);
     Perform("RETR " + path);
     return data;
 }
@@ -208,8 +209,8 @@ void FtpClient::DownloadToFile(const std::string& path, const std::string& targe
         throw FtpError("Cannot create " + target + ": " + std::strerror(errno), CURLE_WRITE_ERROR);
     try {
         Prepare(path);
-        curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, WriteToFile);
-        curl_easy_setopt(curl_, CURLOPT_WRITEDATA, out);
+        Curl().easy_setopt(curl_, CURLOPT_WRITEFUNCTION, WriteToFile);
+        Curl().easy_setopt(curl_, CURLOPT_WRITEDATA, out);
         Perform("RETR " + path);
         if (std::fflush(out) != 0 || ::fsync(fileno(out)) != 0)
             throw FtpError("Cannot write " + target, CURLE_WRITE_ERROR);
@@ -230,9 +231,9 @@ std::vector<FtpItem> FtpClient::List(const std::string& folder) {
     if (mlsd_) {
         std::string text;
         Prepare(path);
-        curl_easy_setopt(curl_, CURLOPT_CUSTOMREQUEST, "MLSD");
-        curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, AppendTo);
-        curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &text);
+        Curl().easy_setopt(curl_, CURLOPT_CUSTOMREQUEST, "MLSD");
+        Curl().easy_setopt(curl_, CURLOPT_WRITEFUNCTION, AppendTo);
+        Curl().easy_setopt(curl_, CURLOPT_WRITEDATA, &text);
         try {
             Perform("MLSD " + folder);
             return ParseFtpListing(text, true, std::chrono::system_clock::now());
@@ -242,8 +243,8 @@ std::vector<FtpItem> FtpClient::List(const std::string& folder) {
     }
     std::string text;
     Prepare(path);
-    curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, AppendTo);
-    curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &text);
+    Curl().easy_setopt(curl_, CURLOPT_WRITEFUNCTION, AppendTo);
+    Curl().easy_setopt(curl_, CURLOPT_WRITEDATA, &text);
     Perform("LIST " + folder);
     mlsd_ = false;
     return ParseFtpListing(text, false, std::chrono::system_clock::now());
