@@ -173,13 +173,20 @@ void BackupRun::CopyTaskFile(TBO& bo) {
         throw std::runtime_error(cannotWrite);
 }
 
-void BackupRun::RequireSpace(TBO& bo, int64_t bytes) {
-    const KBT& task = bo.FBackup.Task();
+bool BackupRun::SpaceChecked(const KBT& task) const {
     // Plain copies to FTP put nothing here; a disk formatted at the start
     // has all its room.
-    if (OnFtp(task) || (task.FDestination.rb == kRemovableDisk && task.FGeneral.FormatDisk))
-        return;
-    CheckSpace(*bo.FSpaceRequired, static_cast<int>(task.FDestination.rb), destination_, bytes);
+    return !OnFtp(task) && !(task.FDestination.rb == kRemovableDisk && task.FGeneral.FormatDisk);
+}
+
+void BackupRun::RequireSpace(TBO& bo, int64_t bytes) {
+    const KBT& task = bo.FBackup.Task();
+    if (SpaceChecked(task))
+        CheckSpace(*bo.FSpaceRequired, static_cast<int>(task.FDestination.rb), destination_, bytes);
+}
+
+bool BackupRun::SpaceFits(TBO& bo, int64_t bytes) const {
+    return !SpaceChecked(bo.FBackup.Task()) || bo.FSpaceRequired->Fits(destination_, bytes);
 }
 
 void BackupRun::MeasureRoots(TBO& bo) {
@@ -196,8 +203,12 @@ void BackupRun::MeasureRoots(TBO& bo) {
         root->FTask = &task;
         if (!SourceEndpoint(*root).Connect())
             continue;
-        const FolderMeasure measure =
-            walk.Measure(root->FullName(), set.empty() ? set : StoredPath(set, root->FullName()));
+        // Every byte fits most often: then the set need not be looked at. When
+        // it does not, only what the run will write again counts.
+        FolderMeasure measure = walk.Measure(root->FullName(), {});
+        if (!set.empty() && !SpaceFits(bo, measure.Required))
+            measure.Required =
+                walk.Measure(root->FullName(), StoredPath(set, root->FullName())).Required;
         bo.FThread->FTotalSize += measure.Bytes;
         bo.FFilesProcessed += measure.Files;
         RequireSpace(bo, measure.Required);
@@ -213,7 +224,9 @@ void BackupRun::MeasureRoots(TBO& bo) {
         bo.FThread->FTotalSize += info.st_size;
         ++bo.FFilesProcessed;
         const ListedEntry entry{item->Name(), false, info.st_size, info.st_mtim};
-        RequireSpace(bo, target.empty() || walk.NeedsCopy(entry, target) ? info.st_size : 0);
+        const bool written =
+            target.empty() || SpaceFits(bo, info.st_size) || walk.NeedsCopy(entry, target);
+        RequireSpace(bo, written ? info.st_size : 0);
     }
 }
 

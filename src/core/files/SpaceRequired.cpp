@@ -14,7 +14,19 @@ int64_t RoundedKB(uint64_t bytes) {
 
 } // namespace
 
+bool TSpaceRequiredCollection::Fits(const std::string& path, int64_t bytes) {
+    const TSpaceRequiredObj& record = RecordOf(path);
+    return record.FRequiredKB + RoundedKB(static_cast<uint64_t>(std::max<int64_t>(bytes, 0))) <
+           record.FAvailableKB;
+}
+
 bool TSpaceRequiredCollection::Require(const std::string& path, int64_t bytes) {
+    TSpaceRequiredObj* record = &RecordOf(path);
+    record->FRequiredKB += RoundedKB(static_cast<uint64_t>(std::max<int64_t>(bytes, 0)));
+    return record->FRequiredKB < record->FAvailableKB;
+}
+
+TSpaceRequiredObj& TSpaceRequiredCollection::RecordOf(const std::string& path) {
     const std::string drive = systems_.DeviceOf(path);
     TSpaceRequiredObj* record = nullptr;
     for (TSpaceRequiredObj& existing : records_)
@@ -26,8 +38,7 @@ bool TSpaceRequiredCollection::Require(const std::string& path, int64_t bytes) {
         if (const auto free = systems_.FreeBytes(path); free && !drive.empty())
             record->FAvailableKB = RoundedKB(*free);
     }
-    record->FRequiredKB += RoundedKB(static_cast<uint64_t>(std::max<int64_t>(bytes, 0)));
-    return record->FRequiredKB < record->FAvailableKB;
+    return *record;
 }
 
 void CheckSpace(TSpaceRequiredCollection& space, int destinationType, const std::string& path,

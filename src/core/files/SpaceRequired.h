@@ -25,9 +25,13 @@ public:
     // Adds bytes (rounded to the nearest KB) to the requirement of the path's
     // file system; answers whether it still fits. Unknown free space fits nothing.
     bool Require(const std::string& path, int64_t bytes);
+    // Whether that many more bytes would still fit, without requiring them.
+    bool Fits(const std::string& path, int64_t bytes);
     const std::vector<TSpaceRequiredObj>& Records() const { return records_; }
 
 private:
+    TSpaceRequiredObj& RecordOf(const std::string& path);
+
     const FileSystems& systems_;
     std::vector<TSpaceRequiredObj> records_;
 };
