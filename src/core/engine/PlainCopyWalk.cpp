@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,25 +27,29 @@ double Seconds(const timespec& time) {
     return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) / 1e9;
 }
 
-bool HasEntry(const std::vector<ListedEntry>& entries, const std::string& name, bool folder,
-              bool anyKind) {
-    const auto at = std::lower_bound(
-        entries.begin(), entries.end(), name,
-        [](const ListedEntry& entry, const std::string& key) { return entry.Name < key; });
-    return at != entries.end() && at->Name == name && (anyKind || at->Folder == folder);
-}
-
 // Whether a copy that exists differs from its source: other sizes, or times
 // more than 2 whole seconds apart (file systems keep times at different
 // resolutions).
+bool Differs(const ListedEntry& source, int64_t size, const timespec& modified) {
+    return size != source.Size ||
+           std::fabs(std::trunc(Seconds(source.Modified) - Seconds(modified))) > 2;
+}
+
 bool Differs(const ListedEntry& source, const struct stat& copy) {
-    return static_cast<int64_t>(copy.st_size) != source.Size ||
-           std::fabs(std::trunc(Seconds(source.Modified) - Seconds(copy.st_mtim))) > 2;
+    return Differs(source, static_cast<int64_t>(copy.st_size), copy.st_mtim);
+}
+
+const ListedEntry* Find(const std::vector<ListedEntry>& entries, const std::string& name) {
+    const auto at = std::lower_bound(
+        entries.begin(), entries.end(), name,
+        [](const ListedEntry& entry, const std::string& key) { return entry.Name < key; });
+    return at != entries.end() && at->Name == name ? &*at : nullptr;
 }
 
 // A folder held open while its files are handled, closed when it goes.
 class HeldFolder {
 public:
+    HeldFolder() = default;
     explicit HeldFolder(const std::string& path) : fd_(path.empty() ? -1 : OpenFolder(path)) {}
     ~HeldFolder() { Close(); }
     HeldFolder(const HeldFolder&) = delete;
@@ -61,7 +66,7 @@ private:
             ::close(fd_);
         fd_ = -1;
     }
-    int fd_;
+    int fd_ = -1;
 };
 
 // The copy's facts in an open folder; false when there is none.
@@ -78,8 +83,7 @@ bool PlainCopyWalk::Skipped(const std::string& folder) const {
 bool PlainCopyWalk::ListSource(const std::string& folder, std::vector<ListedEntry>& entries) const {
     if (ListFolder(folder, entries))
         return true;
-    bo_.FBackup.Task().Log().AddEntry(
-        3, kLogWarning, "Cannot read the folder " + folder + ": " + std::strerror(errno));
+    Warn(folder, errno);
     return false;
 }
 
@@ -90,40 +94,68 @@ bool PlainCopyWalk::NeedsCopy(const ListedEntry& source, const std::string& targ
     return ::stat(target.c_str(), &copy) != 0 || Differs(source, copy);
 }
 
+FolderLister& PlainCopyWalk::Lister() {
+    if (!lister_)
+        lister_ = std::make_unique<FolderLister>();
+    return *lister_;
+}
+
+void PlainCopyWalk::Warn(const std::string& folder, int error) const {
+    bo_.FBackup.Task().Log().AddEntry(
+        3, kLogWarning, "Cannot read the folder " + folder + ": " + std::strerror(error));
+}
+
 FolderMeasure PlainCopyWalk::Measure(const std::string& source, const std::string& target) {
+    // Two folders at a time, one listed on the lister's thread: only the
+    // sums matter, not the order.
     FolderMeasure measure;
-    std::vector<ListedEntry> entries;
-    if (bo_.IsStopRequested() || !ListSource(source, entries))
-        return measure;
-    const HeldFolder copies(target);
-    const bool targetExists = copies.Fd() >= 0;
-    for (const ListedEntry& entry : entries) {
-        const std::string path = ChildPath(source, entry.Name);
-        if (entry.Folder) {
-            if (Skipped(path))
-                continue;
-            const FolderMeasure below =
-                Measure(path, targetExists ? ChildPath(target, entry.Name) : std::string());
-            measure.Files += below.Files;
-            measure.Bytes += below.Bytes;
-            measure.Required += below.Required;
-        } else if (scope_.Filter.Accepts(entry.Name)) {
-            ++measure.Files;
-            measure.Bytes += entry.Size;
-            if (!targetExists) {
-                measure.Required += entry.Size;
-                continue;
-            }
-            struct stat existing {};
-            const bool exists = StatIn(copies, entry.Name, existing);
-            if (exists && scope_.Rule == CopyRule::Changed && !Differs(entry, existing))
-                continue;
-            // A new copy replaces the old one, which frees its room.
-            measure.Required +=
-                std::max<int64_t>(0, entry.Size - (exists ? existing.st_size : int64_t{0}));
+    std::vector<FolderPair> pending = {{source, target}};
+    std::vector<ListedEntry> mine, theirs;
+    while (!pending.empty() && !bo_.IsStopRequested()) {
+        const FolderPair first = std::move(pending.back());
+        pending.pop_back();
+        std::optional<FolderPair> second;
+        if (!pending.empty()) {
+            second = std::move(pending.back());
+            pending.pop_back();
+            Lister().Start(second->Source);
         }
+        if (ListSource(first.Source, mine))
+            MeasureFolder(first, mine, measure, pending);
+        if (!second)
+            continue;
+        if (Lister().Take(theirs))
+            MeasureFolder(*second, theirs, measure, pending);
+        else
+            Warn(second->Source, errno);
     }
     return measure;
+}
+
+void PlainCopyWalk::MeasureFolder(const FolderPair& folder, const std::vector<ListedEntry>& entries,
+                                  FolderMeasure& measure, std::vector<FolderPair>& pending) {
+    const HeldFolder copies(folder.Target);
+    const bool targetExists = copies.Fd() >= 0;
+    for (const ListedEntry& entry : entries) {
+        if (entry.Folder) {
+            const std::string path = ChildPath(folder.Source, entry.Name);
+            if (!Skipped(path))
+                pending.push_back(
+                    {path, targetExists ? ChildPath(folder.Target, entry.Name) : std::string()});
+            continue;
+        }
+        if (!scope_.Filter.Accepts(entry.Name))
+            continue;
+        ++measure.Files;
+        measure.Bytes += entry.Size;
+        struct stat existing {};
+        const bool exists = targetExists && StatIn(copies, entry.Name, existing);
+        if (exists && scope_.Rule == CopyRule::Changed && !Differs(entry, existing))
+            continue;
+        // A new copy replaces the old one, which frees its room.
+        measure.Required +=
+            std::max<int64_t>(0, entry.Size - (exists ? existing.st_size : int64_t{0}));
+    }
 }
 
 void PlainCopyWalk::ShowFile(const std::string& path) {
@@ -153,12 +185,20 @@ bool PlainCopyWalk::CopyFile(TfSource& from, TfDestination& to, const std::strin
 
 void PlainCopyWalk::Copy(TfSource& from, TfDestination& to, const std::string& source,
                          const std::string& target) {
-    std::vector<ListedEntry> entries;
-    if (bo_.IsStopRequested() || !ListSource(source, entries))
+    // The copies are listed on the lister's thread while this one lists
+    // the originals.
+    const bool compare = scope_.Rule == CopyRule::Changed;
+    if (compare)
+        Lister().Start(target);
+    std::vector<ListedEntry> entries, copies;
+    const bool listed = !bo_.IsStopRequested() && ListSource(source, entries);
+    if (compare)
+        Lister().Take(copies);
+    if (!listed)
         return;
-    // Both folders stay open: each file is then named by its name alone.
-    const HeldFolder originals(source);
-    HeldFolder copies(target);
+    // Both folders are opened once a copy is needed: each file is then
+    // named by its name alone.
+    HeldFolder originals, folder;
     for (const ListedEntry& entry : entries) {
         if (bo_.IsStopRequested())
             return;
@@ -172,14 +212,15 @@ void PlainCopyWalk::Copy(TfSource& from, TfDestination& to, const std::string& s
         if (!scope_.Filter.Accepts(entry.Name))
             continue;
         ShowFile(path);
-        struct stat existing {};
-        if (scope_.Rule == CopyRule::Every || !StatIn(copies, entry.Name, existing) ||
-            Differs(entry, existing)) {
-            if (copies.Fd() < 0 && to.MakeDir(target))
-                copies.Reopen(target); // made when the first copy goes there
-            if (originals.Fd() >= 0 && copies.Fd() >= 0) {
+        const ListedEntry* existing = compare ? Find(copies, entry.Name) : nullptr;
+        if (!existing || existing->Folder || Differs(entry, existing->Size, existing->Modified)) {
+            if (folder.Fd() < 0 && to.MakeDir(target)) {
+                folder.Reopen(target);
+                originals.Reopen(source);
+            }
+            if (originals.Fd() >= 0 && folder.Fd() >= 0) {
                 const auto stream = from.OpenReadAt(originals.Fd(), entry.Name, path);
-                Copied(stream ? to.WriteAt(*stream, copies.Fd(), entry.Name) : 0, copy);
+                Copied(stream ? to.WriteAt(*stream, folder.Fd(), entry.Name) : 0, copy);
             } else {
                 CopyFile(from, to, path, copy);
             }
@@ -240,12 +281,13 @@ void PlainCopyWalk::DeleteVanished(TfDestination& to, const std::string& source,
             continue;
         const std::string path = ChildPath(target, copy.Name);
         if (!copy.Folder) {
-            if (HasEntry(originals, copy.Name, false, true))
+            if (Find(originals, copy.Name))
                 continue;
             bo_.FThread->FDeletedSize += copy.Size;
             ++bo_.FThread->FDeletedCount;
             to.DeleteFile(path);
-        } else if (HasEntry(originals, copy.Name, true, false)) {
+        } else if (const ListedEntry* original = Find(originals, copy.Name);
+                   original && original->Folder) {
             DeleteVanished(to, ChildPath(source, copy.Name), path);
         } else {
             CountRemoved(path);

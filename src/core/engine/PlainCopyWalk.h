@@ -1,9 +1,10 @@
 #pragma once
 
 #include "engine/Masks.h"
-#include "files/FolderListing.h"
+#include "files/FolderLister.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,13 @@ public:
                   const std::string& target);
 
 private:
+    struct FolderPair {
+        std::string Source, Target; // no target: a new set
+    };
+    FolderLister& Lister();
+    void MeasureFolder(const FolderPair& folder, const std::vector<ListedEntry>& entries,
+                       FolderMeasure& measure, std::vector<FolderPair>& pending);
+    void Warn(const std::string& folder, int error) const;
     // Counts a copy that was written; else a warning, or the end of the run
     // when the failure came from a stop.
     bool Copied(int64_t written, const std::string& target);
@@ -73,6 +81,7 @@ private:
 
     TBO& bo_;
     WalkScope scope_;
+    std::unique_ptr<FolderLister> lister_; // for the rule that compares with the copies
 };
 
 } // namespace kelvo
