@@ -114,3 +114,24 @@ TEST_F(SourceListTest, AnUnreadableFolderIsLeftOutAndTheRestFound) {
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_EQ(out, "a/\na/locked/\nb/\nb/y.txt\n");
 }
+
+TEST_F(SourceListTest, TheDestinationListOfASyncTaskTakesTheFirstRootsMasks) {
+    const std::string mirror = folder + "/mirror";
+    test::WriteFile(mirror + "/a.txt", "a");
+    test::WriteFile(mirror + "/b.tmp", "b");
+    test::WriteFile(mirror + "/Sub/c.txt", "c");
+    test::WriteFile(mirror + "/.cache/d.txt", "d");
+    AddRoot("", "*.tmp");
+    task.FDestination.Folder.SetPath(mirror);
+    task.FGeneral.Type = 0; // a backup task lists nothing
+    CreateDestinationList(task, {});
+    EXPECT_TRUE(task.FDestinationScanned);
+    EXPECT_TRUE(task.FDestination.Folder.FFoundFiles.empty());
+
+    task.FGeneral.Type = 1;
+    CreateDestinationList(task, {});
+    EXPECT_EQ(Paths(task.FDestination.Folder, mirror),
+              (std::vector<std::string>{"Sub/", "a.txt", "Sub/c.txt"}));
+    const std::string log = test::ReadFile(task.Log().FileName());
+    EXPECT_NE(log.find("|Create destination List|"), std::string::npos) << log;
+}

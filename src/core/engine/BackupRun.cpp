@@ -41,18 +41,7 @@ bool BackupRun::OnFtp(const KBT& task) const {
 }
 
 TfDestination& BackupRun::Destination(KBT& task) {
-    TDir& root = task.FDestination.Folder;
-    root.FTask = &task;
-    if (!root.FDestination) {
-        auto endpoint = std::make_shared<TfDestination>(&root);
-        endpoint->SetKind(static_cast<int>(task.FDestination.rb));
-        endpoint->FFtpSettings = root.Endpoint.Ftp;
-        endpoint->FRemoteName = root.FullName();
-        endpoint->FUserName = root.Endpoint.UserName;
-        endpoint->FPassword = root.Endpoint.Password;
-        root.FDestination = std::move(endpoint);
-    }
-    return *root.FDestination;
+    return DestinationEndpoint(task);
 }
 
 WalkScope BackupRun::Scope(const KBT& task) const {

@@ -4,6 +4,7 @@
 #include "files/BuildTree.h"
 #include "files/FileFacts.h"
 #include "files/FolderListing.h"
+#include "files/fDestination.h"
 #include "files/fSource.h"
 #include "log/LogEntry.h"
 #include "log/MessageTable.h"
@@ -81,6 +82,48 @@ TfSource& SourceEndpoint(TFis& item) {
     const std::string& path = item.FullName();
     const size_t slash = path.rfind('/');
     return MadeEndpoint(item, slash == 0 ? "/" : path.substr(0, slash));
+}
+
+TfDestination& DestinationEndpoint(KBT& task) {
+    TDir& root = task.FDestination.Folder;
+    root.FTask = &task;
+    if (!root.FDestination) {
+        auto endpoint = std::make_shared<TfDestination>(&root);
+        endpoint->SetKind(static_cast<int>(task.FDestination.rb));
+        endpoint->FFtpSettings = root.Endpoint.Ftp;
+        endpoint->FRemoteName = root.FullName();
+        endpoint->FUserName = root.Endpoint.UserName;
+        endpoint->FPassword = root.Endpoint.Password;
+        root.FDestination = std::move(endpoint);
+    }
+    return *root.FDestination;
+}
+
+void CreateDestinationList(KBT& task, const std::vector<UselessFile>& useless) {
+    task.Log().AddEntry(2, kLogInfo, Msg("_CreatedDestList"));
+    TDir& root = task.FDestination.Folder;
+    if (task.FGeneral.Type == 1 && !task.FSource.Folders.empty()) {
+        const TDir& first = *task.FSource.Folders.front();
+        root.FInclusionMasks = first.FInclusionMasks;
+        root.FExclusionMasks = first.FExclusionMasks;
+        const SearchMasks masks = RootMasks(root, task.FSource.AlsoFoldersMAsk,
+                                            task.FSource.ExcludeTemp, TemporaryMasks(useless));
+        TfDestination& endpoint = DestinationEndpoint(task);
+        endpoint.Connect();
+        if (task.FDestination.rb == kFtpServer) {
+            root.ClearFound();
+            endpoint.ListTree(root, [&](const std::string& name, bool folder) {
+                if (folder)
+                    return name.front() != '.' && (!masks.Folders || masks.Passes(name));
+                return masks.Passes(name);
+            });
+            SortByPath(root.FFoundDirs);
+            SortByPath(root.FFoundFiles);
+        } else {
+            SearchFolder(root, masks, false);
+        }
+    }
+    task.FDestinationScanned = true;
 }
 
 bool SearchMasks::Passes(const std::string& name) const {

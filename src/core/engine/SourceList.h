@@ -34,6 +34,15 @@ void SearchFolder(TDir& root, const SearchMasks& masks, bool signatures, bool re
 TfSource& SourceEndpoint(TDir& root);
 TfSource& SourceEndpoint(TFis& item);
 
+// The endpoint of the task's destination root, made from its settings when
+// it has none yet.
+TfDestination& DestinationEndpoint(KBT& task);
+
+// The destination list of a synchronization task: the destination root's
+// flat lists filled by searching it with the first source root's masks
+// (remotely for FTP). A backup task's list is only marked as built.
+void CreateDestinationList(KBT& task, const std::vector<UselessFile>& useless);
+
 // The task's source list: every folder root (or only the one given, whose
 // tree is then built) and the single-file items. A full build marks the
 // list as built, and a built list is not searched again unless a root is named.
