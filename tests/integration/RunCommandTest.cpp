@@ -332,6 +332,16 @@ TEST_F(RunCommandTest, TwoTasksStartedTogetherRunOneAfterTheOther) {
     EXPECT_NE(run.out.find("== Docs\n"), std::string::npos);
 }
 
+TEST_F(RunCommandTest, ATaskWithoutADestinationFolderFailsBeforeWritingAnything) {
+    TaskSpec spec = Spec();
+    spec.destination = "";
+    Import(spec);
+    const ProcessResult run = Run("Docs");
+    EXPECT_EQ(run.exitCode, 2) << run.out;
+    EXPECT_TRUE(HasLine(run.out, "ERROR:  Could not create destination dir ")) << run.out;
+    EXPECT_TRUE(HasLine(run.out, "Status: Backup operation finished with error(s)")) << run.out;
+}
+
 TEST_F(RunCommandTest, ATaskRunningElsewhereIsRefusedWithItsName) {
     Import(Spec());
     const int held = ::open((TaskFile("Docs") + ".lock").c_str(), O_RDWR | O_CREAT, 0644);
@@ -340,6 +350,8 @@ TEST_F(RunCommandTest, ATaskRunningElsewhereIsRefusedWithItsName) {
     ::close(held);
     EXPECT_EQ(run.exitCode, 2) << run.out;
     EXPECT_NE(run.err.find("The task Docs is running already"), std::string::npos) << run.err;
+    EXPECT_TRUE(HasLine(run.out, "ERROR:  The task Docs is running already")) << run.out;
+    EXPECT_TRUE(HasLine(run.out, "Status: Backup operation finished with error(s)")) << run.out;
     EXPECT_FALSE(test::Exists(destination + "/DocsSet"));
     EXPECT_EQ(Run("Docs").exitCode, 0);
 }

@@ -159,6 +159,17 @@ void TBO::StartBackup() {
     try {
         Start(kBackupOperation);
     } catch (const std::exception& error) {
+        // The report is of a run that never began, and says why.
+        FFilesProcessed = FFilesTransferred = FCompressedSize = FUncompressedSize = 0;
+        FErrorCount = 0;
+        if (FThread) {
+            FThread->FStartTime = 0;
+            FThread->FTotalSize = FThread->FDeletedSize = FThread->FDeletedCount = 0;
+            FThread->FTransferred = 0;
+            FThread->FStatusCode = kStatusProblems;
+        }
+        AttachRunLists();
+        FBackup.Task().Log().AddEntry(2, kLogError, error.what());
         FinalReport();
         ShowTaskStatus(error.what(), kStatusProblems);
     }

@@ -71,6 +71,9 @@ void BackupRun::BeginSizeOnlyPass(TBO& bo) {
         AskFtpPassword(bo);
     } else {
         destination_ = ConfiguredFolder(task);
+        // A relative or empty path would land wherever the program was started.
+        if (destination_.empty() || destination_.front() != '/')
+            throw std::runtime_error(Msg("_NotCreatedDestDir") + destination_);
     }
 }
 
