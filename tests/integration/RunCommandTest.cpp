@@ -363,6 +363,7 @@ TEST_F(RunCommandTest, PlainCopiesGoToAnFtpServerBelowItsBaseFolder) {
     TaskSpec spec = Spec();
     spec.rb = 3;
     spec.setCollision = "stack";
+    spec.purge = 2;
     spec.destination = "/base";
     // No stored password: the run asks, and the password file answers.
     spec.ftp = "<ConnName>Office</ConnName><Host>127.0.0.1</Host><Port>" +
@@ -381,9 +382,17 @@ TEST_F(RunCommandTest, PlainCopiesGoToAnFtpServerBelowItsBaseFolder) {
 
     run = Cli({"run", "Docs"}, {{"KELVOBACKUP_PASSWORD", "pw"}});
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-    std::vector<std::string> sets = test::ListFolder(served + "/base");
-    ASSERT_EQ(sets.size(), 3u);
-    EXPECT_EQ(Tree(served + "/base/" + sets[2] + source).size(), 3u) << sets[2];
+    const std::vector<std::string> first = test::ListFolder(served + "/base");
+    ASSERT_EQ(first.size(), 3u); // Docs.kbt, DocsSet and the first stacked set
+    EXPECT_EQ(Tree(served + "/base/" + first[2] + source).size(), 3u) << first[2];
+
+    // With the last 2 kept, the next stacked set takes the place of the first.
+    run = Cli({"run", "Docs"}, {{"KELVOBACKUP_PASSWORD", "pw"}});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    const std::vector<std::string> second = test::ListFolder(served + "/base");
+    ASSERT_EQ(second.size(), 3u);
+    EXPECT_NE(second[2], first[2]);
+    EXPECT_EQ(Tree(served + "/base/" + second[2] + source).size(), 3u);
 
     const ProcessResult refused = Cli({"run", "Docs"}, {{"KELVOBACKUP_PASSWORD", "wrong"}});
     EXPECT_EQ(refused.exitCode, 2);
