@@ -4,6 +4,7 @@
 #include "log/MessageTable.h"
 #include "log/SizeText.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <unistd.h>
@@ -26,7 +27,10 @@ CliRunHost::CliRunHost(PasswordSource passwords, bool severalTasks)
 }
 
 bool CliRunHost::IsFileStatus(const std::string& text) {
-    return text.rfind(Msg("_ProcessingFile"), 0) == 0 || text.rfind(Msg("_UploadingFile"), 0) == 0;
+    static const std::string keys[] = {Msg("_ProcessingFile"), Msg("_UploadingFile"),
+                                       Msg("_AddingFileToArch")};
+    return std::any_of(std::begin(keys), std::end(keys),
+                       [&](const std::string& key) { return text.rfind(key, 0) == 0; });
 }
 
 std::string CliRunHost::Prefix(const TBackup& entry) const {
@@ -70,7 +74,10 @@ void CliRunHost::Progress(TBackup& entry, bool force) {
         return;
     shown_ = now;
     const int64_t done = thread->FTransferred, total = thread->FTotalSize;
-    const int percent = total > 0 && done >= 0 ? static_cast<int>(done * 100 / total) : 0;
+    // While an archive is built the counter holds minus its percentage.
+    const int percent = done < 0                 ? static_cast<int>(-done)
+                        : total > 0 ? static_cast<int>(done * 100 / total)
+                                    : 0;
     const double seconds =
         (DateTimeFromSystem(std::chrono::system_clock::now()) - thread->FStartTime) * 86400.0;
     const auto speed = static_cast<uint64_t>(seconds > 0 ? static_cast<double>(done) / seconds : 0);

@@ -1,3 +1,4 @@
+#include "TaskSpec.h"
 #include "support/ChildProcess.h"
 #include "support/FtpServer.h"
 #include "support/TestEnvironment.h"
@@ -16,128 +17,11 @@ using test::ProcessResult;
 using test::ReadFile;
 using test::RunProcess;
 using test::WriteFile;
+using namespace kelvo::test;
 
 namespace {
 
-// The settings a test task differs in from the installed template.
-struct TaskSpec {
-    std::string name = "Docs";
-    std::string set = "DocsSet"; // ArchiveFolderName
-    std::string setCollision = "replace";
-    int purge = 3;
-    std::string itemCollision = "full";
-    bool complementary = false;
-    std::vector<std::string> folders, files;
-    std::string destination;
-    int rb = 1;
-    std::string ftp; // the connection's elements after the path
-    std::string exclusion;
-};
-
-void Replace(std::string& text, const std::string& from, const std::string& to) {
-    const size_t at = text.find(from);
-    ASSERT_NE(at, std::string::npos) << from;
-    text.replace(at, from.size(), to);
-}
-
-std::string TaskText(const TaskSpec& spec) {
-    std::string text = ReadFile(KELVO_TEMPLATE);
-    Replace(text, "<Name>default</Name>", "<Name>" + spec.name + "</Name>");
-    Replace(text, "<ArchiveFolderName>default</ArchiveFolderName>",
-            "<ArchiveFolderName>" + spec.set + "</ArchiveFolderName>");
-    Replace(text, "<SetCollision purge=\"3\">stack</SetCollision>",
-            "<SetCollision purge=\"" + std::to_string(spec.purge) + "\">" + spec.setCollision +
-                "</SetCollision>");
-    Replace(text, "<ItemCollision>version</ItemCollision>",
-            "<ItemCollision>" + spec.itemCollision + "</ItemCollision>");
-    Replace(text, "<Complementary>false</Complementary>",
-            std::string("<Complementary>") + (spec.complementary ? "true" : "false") +
-                "</Complementary>");
-    Replace(text, "<ExcludeTemp>true</ExcludeTemp>", "<ExcludeTemp>false</ExcludeTemp>");
-    std::string items = "<ExclusionMask>" + spec.exclusion + "</ExclusionMask>";
-    for (const std::string& folder : spec.folders)
-        items += "<folder><path>" + folder + "</path></folder>";
-    for (const std::string& file : spec.files)
-        items += "<file><path>" + file + "</path></file>";
-    Replace(text, "<ExclusionMask></ExclusionMask>", items);
-    Replace(text, "<root dtype=\"0\" rb=\"1\">\r\n      <path></path>",
-            "<root dtype=\"0\" rb=\"" + std::to_string(spec.rb) + "\"><path>" + spec.destination +
-                "</path>" + spec.ftp);
-    return text;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-        lines.push_back(text.substr(start, end - start));
-    return lines;
-}
-
-bool HasLine(const std::string& text, const std::string& line) {
-    const std::vector<std::string> lines = Lines(text);
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
-// Every file below a folder as "relative path=content", sorted.
-std::vector<std::string> Tree(const std::string& folder, const std::string& prefix = "") {
-    std::vector<std::string> files;
-    for (const std::string& name : test::ListFolder(folder)) {
-        const std::string path = folder + "/" + name;
-        struct stat info {};
-        ::stat(path.c_str(), &info);
-        if (S_ISDIR(info.st_mode)) {
-            for (const std::string& below : Tree(path, prefix + name + "/"))
-                files.push_back(below);
-        } else {
-            files.push_back(prefix + name + "=" + ReadFile(path));
-        }
-    }
-    return files;
-}
-
-constexpr time_t kSomeTime = 1700000000;
-
-void SetTime(const std::string& path, time_t seconds) {
-    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
-}
-
-class RunCommandTest : public ::testing::Test {
-protected:
-    std::string home = test::MakeTempFolder("home");
-    std::string media = test::MakeTempFolder("media");
-    std::string source = test::MakeTempFolder("Data");
-    std::string destination = test::MakeTempFolder("backup");
-    std::string temporary = test::MakeTempFolder("temp");
-
-    void SetUp() override {
-        ASSERT_EQ(Cli({"options", "set", "TemporaryPath=" + temporary}).exitCode, 0);
-        WriteFile(source + "/a.txt", "alpha");
-        ::mkdir((source + "/Sub").c_str(), 0755);
-        WriteFile(source + "/Sub/b.txt", "beta");
-        WriteFile(source + "/Sub/c.doc", "gamma");
-    }
-    ProcessResult Cli(std::vector<std::string> args, std::map<std::string, std::string> env = {}) {
-        args.insert(args.begin(), {KELVO_CLI, "--home", home});
-        env.emplace("XDG_CONFIG_HOME", home + "/config");
-        return RunProcess(args, env);
-    }
-    void Import(const TaskSpec& spec) {
-        WriteFile(media + "/" + spec.name + ".kbt", TaskText(spec));
-        ASSERT_EQ(Cli({"import", media + "/" + spec.name + ".kbt"}).exitCode, 0);
-    }
-    TaskSpec Spec() {
-        TaskSpec spec;
-        spec.folders = {source};
-        spec.destination = destination;
-        return spec;
-    }
-    ProcessResult Run(const std::string& task) { return Cli({"run", task}); }
-    // The copy of the source tree in a set folder.
-    std::string Stored(const std::string& set) { return destination + "/" + set + source; }
-    std::string TaskFile(const std::string& name) { return home + "/Tasks/" + name + ".kbt"; }
-};
+using RunCommandTest = CliRunTest;
 
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "app/Backup.h"
 #include "app/Options.h"
+#include "engine/ArchiveBackup.h"
 #include "engine/BackupSet.h"
 #include "engine/SourceList.h"
 #include "files/LocalFiles.h"
@@ -20,12 +21,6 @@ namespace kelvo {
 
 namespace {
 
-std::string WithoutTrailingSlash(std::string path) {
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    return path;
-}
-
 std::string ConfiguredFolder(const KBT& task) {
     return WithoutTrailingSlash(task.FDestination.Folder.FullName());
 }
@@ -35,6 +30,10 @@ bool Stacking(const KBT& task) {
 }
 
 } // namespace
+
+BackupRun::BackupRun(const TOptions* options) : OperationRun(options) {}
+
+BackupRun::~BackupRun() = default;
 
 bool BackupRun::OnFtp(const KBT& task) const {
     return task.FDestination.rb == kFtpServer;
@@ -61,10 +60,13 @@ WalkScope BackupRun::Scope(const KBT& task) const {
 
 void BackupRun::BeginSizeOnlyPass(TBO& bo) {
     KBT& task = bo.FBackup.Task();
-    if (task.FDestination.dtype != kPlainCopies)
-        throw std::runtime_error("Archive backups are not available in this version");
     if (task.FDestination.rb == kOpticalDisc)
         throw std::runtime_error("CD/DVD destinations are not available in this version");
+    archive_.reset();
+    if (task.FDestination.dtype != kPlainCopies) {
+        archive_ = std::make_unique<ArchiveBackup>(bo, TemporaryFolder());
+        archive_->AskPassword();
+    }
     if (OnFtp(task)) {
         destination_ = WithoutTrailingSlash(TemporaryFolder());
         MakeFolders(destination_);
@@ -115,11 +117,15 @@ void BackupRun::PrepareRealPass(TBO& bo) {
     KBT& task = bo.FBackup.Task();
     TmGeneral& general = task.FGeneral;
     bo.FSavedItemCollision = general.ItemCollision;
+    newStack_.clear();
+    bo.FOriginalDestDir = destination_;
+    if (archive_) { // the archive lives in D itself
+        archive_->Prepare(Destination(task), destination_);
+        return;
+    }
     if (Stacking(task) && general.ItemCollision == "version")
         general.ItemCollision = "full"; // every stacked plain set is a full copy
     task.Log().AddEntry(2, kLogStatus, Msg("_CheckingDestDir"));
-    bo.FOriginalDestDir = destination_;
-    newStack_.clear();
     if (general.bCount >= 1 && Stacking(task)) {
         newStack_ = NewStack(bo);
         task.FDestination.Stacks.push_back(newStack_);
@@ -138,6 +144,13 @@ void BackupRun::Work(TBO& bo) {
     if (!OnFtp(task))
         Destination(task).MakeDir(destination_);
     CopyTaskFile(bo);
+    if (archive_) {
+        PlainCopyWalk walk(bo, Scope(task));
+        archive_->QueueRoots(walk);
+        archive_->QueueSingleFiles(Scope(task).Filter);
+        archive_->Build();
+        return;
+    }
     BackUpRoots(bo);
     if (OnFtp(task))
         UploadSingleFiles(bo);
@@ -185,7 +198,7 @@ void BackupRun::MeasureRoots(TBO& bo) {
     KBT& task = bo.FBackup.Task();
     PlainCopyWalk walk(bo, Scope(task));
     // The set the real pass will fill; a new stacked set starts empty.
-    const bool newSet = Stacking(task) && task.FGeneral.bCount >= 1;
+    const bool newSet = archive_ || (Stacking(task) && task.FGeneral.bCount >= 1);
     const std::string set = newSet || OnFtp(task)
                                 ? std::string()
                                 : ChildPath(destination_, task.FGeneral.ArchiveFolderName);
@@ -315,7 +328,9 @@ void BackupRun::Purge(TBO& bo) {
         return;
     const std::string oldest = SetFolderName(task.FGeneral.ArchiveFolderName, stacks.front());
     TfDestination& to = Destination(task);
-    if (OnFtp(task))
+    if (archive_)
+        archive_->RemoveStacked(to, destination_, stacks.front());
+    else if (OnFtp(task))
         to.RemoveBaseFolder(oldest);
     else
         to.RemoveDir(ChildPath(destination_, oldest));
@@ -331,7 +346,19 @@ void BackupRun::RestoreItemCollision(TBO& bo) {
 void BackupRun::Closing(TBO& bo) {
     KBT& task = bo.FBackup.Task();
     destination_ = bo.FOriginalDestDir;
+    if (archive_) {
+        // Archives are stacked from the first run on; a run stopped before
+        // its build made no set.
+        if (Stacking(task) && !bo.IsStopRequested()) {
+            newStack_ = NewStack(bo);
+            task.FDestination.Stacks.push_back(newStack_);
+        }
+        archive_->Close(Destination(task), destination_, newStack_);
+    }
     Purge(bo);
+    if (archive_)
+        archive_->Finish();
+    archive_.reset();
     RestoreItemCollision(bo);
     ++task.FGeneral.bCount;
     // New copies are on the medium before the run reports them.
@@ -345,6 +372,9 @@ void BackupRun::Closing(TBO& bo) {
 void BackupRun::Abandon(TBO& bo) {
     KBT& task = bo.FBackup.Task();
     RestoreItemCollision(bo);
+    if (archive_)
+        archive_->Finish();
+    archive_.reset();
     std::vector<std::string>& stacks = task.FDestination.Stacks;
     // A set that was never begun is no set.
     if (!newStack_.empty() && !stacks.empty() && stacks.back() == newStack_ &&

@@ -3,11 +3,13 @@
 #include "engine/OperationRun.h"
 #include "engine/PlainCopyWalk.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 
 namespace kelvo {
 
+class ArchiveBackup;
 class KBT;
 class TFis;
 class TfDestination;
@@ -17,7 +19,8 @@ class TfDestination;
 // copy, the differential deletion and the purge of old stacked sets.
 class BackupRun : public OperationRun {
 public:
-    using OperationRun::OperationRun;
+    explicit BackupRun(const TOptions* options);
+    ~BackupRun() override;
 
 protected:
     void BeginSizeOnlyPass(TBO& bo) override;
@@ -46,10 +49,11 @@ private:
     void Purge(TBO& bo);
     void RestoreItemCollision(TBO& bo);
 
-    std::string destination_;       // the folder in use: D, or the set folder F
-    std::string setFolder_;         // F; below the remote base folder for FTP: A or A S
-    std::string newStack_;          // the stacked set this run makes, if any
-    bool askedFtpPassword_ = false; // an answer is for this run, not for the task file
+    std::string destination_;                // the folder in use: D, or the set folder F
+    std::string setFolder_;                  // F; below the remote base folder for FTP: A or A S
+    std::string newStack_;                   // the stacked set this run makes, if any
+    bool askedFtpPassword_ = false;          // an answer is for this run, not for the task file
+    std::unique_ptr<ArchiveBackup> archive_; // the run builds an archive
 };
 
 } // namespace kelvo

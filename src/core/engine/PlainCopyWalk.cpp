@@ -229,8 +229,8 @@ void PlainCopyWalk::Copy(TfSource& from, TfDestination& to, const std::string& s
     }
 }
 
-void PlainCopyWalk::Upload(TfDestination& to, const std::string& source,
-                           const std::string& remoteFolder) {
+void PlainCopyWalk::Visit(const std::string& source, const std::string& statusKey,
+                          const FileAction& each) {
     std::vector<ListedEntry> entries;
     if (bo_.IsStopRequested() || !ListSource(source, entries))
         return;
@@ -240,16 +240,25 @@ void PlainCopyWalk::Upload(TfDestination& to, const std::string& source,
         const std::string path = ChildPath(source, entry.Name);
         if (entry.Folder) {
             if (!Skipped(path))
-                Upload(to, path, remoteFolder);
+                Visit(path, statusKey, each);
             continue;
         }
         if (!scope_.Filter.Accepts(entry.Name))
             continue;
-        ShowFile(path);
-        if (!to.UploadFile(path, remoteFolder))
-            bo_.FBackup.Task().Log().AddEntry(4, kLogWarning, Msg("_NotCreatedDestFile") + path);
+        bo_.SetStatus(Msg(statusKey) + path);
+        bo_.Refresh();
+        each(source, entry.Name);
         bo_.Refresh();
     }
+}
+
+void PlainCopyWalk::Upload(TfDestination& to, const std::string& source,
+                           const std::string& remoteFolder) {
+    Visit(source, "_ProcessingFile", [&](const std::string& folder, const std::string& name) {
+        const std::string path = ChildPath(folder, name);
+        if (!to.UploadFile(path, remoteFolder))
+            bo_.FBackup.Task().Log().AddEntry(4, kLogWarning, Msg("_NotCreatedDestFile") + path);
+    });
 }
 
 void PlainCopyWalk::CountRemoved(const std::string& folder) {

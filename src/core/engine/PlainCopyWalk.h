@@ -4,6 +4,7 @@
 #include "files/FolderLister.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,6 +49,10 @@ public:
     // Copies what the rule asks for from below source into target.
     void Copy(TfSource& from, TfDestination& to, const std::string& source,
               const std::string& target);
+    // Calls each for every accepted file below source (its folder and name),
+    // the status showing the text of statusKey and the file.
+    using FileAction = std::function<void(const std::string& folder, const std::string& name)>;
+    void Visit(const std::string& source, const std::string& statusKey, const FileAction& each);
     // Uploads every accepted file below source with the remote set folder.
     void Upload(TfDestination& to, const std::string& source, const std::string& remoteFolder);
     // Deletes from target what no longer exists in source, counting it; the

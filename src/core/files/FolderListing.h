@@ -21,6 +21,13 @@ struct ListedEntry {
 // Answers false, with errno set, when the folder cannot be read.
 bool ListFolder(const std::string& folder, std::vector<ListedEntry>& entries);
 
+// The path without trailing "/" ("/" stays).
+inline std::string WithoutTrailingSlash(std::string path) {
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
 // The path of a name in a folder.
 inline std::string ChildPath(const std::string& folder, const std::string& name) {
     return folder.empty() || folder.back() != '/' ? folder + "/" + name : folder + name;

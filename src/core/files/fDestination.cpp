@@ -253,11 +253,25 @@ bool TfDestination::UploadFile(const std::string& localPath, const std::string& 
         MakeDir("", "");
     else
         MakeDir(slash == std::string::npos ? "" : localPath.substr(0, slash), folder);
+    return UploadHere(localPath, name, !(taskFile && folder.empty()));
+}
+
+bool TfDestination::UploadToBase(const std::string& localPath) {
+    if (!Connect() || FKind != kFtpServer)
+        return false;
+    MakeDir("", "");
+    const size_t slash = localPath.rfind('/');
+    return UploadHere(localPath,
+                      slash == std::string::npos ? localPath : localPath.substr(slash + 1), true);
+}
+
+// Into the current folder, replacing a file of that name.
+bool TfDestination::UploadHere(const std::string& localPath, const std::string& name,
+                               bool counted) {
     const auto stream = FileReadStream::Open(localPath);
     if (!stream)
         return false;
     const std::string remote = (FCurrentDir == "/" ? "" : FCurrentDir) + "/" + name;
-    const bool counted = !(taskFile && folder.empty());
     FBytesToGo = stream->Size();
     BeginProgress();
     try {
@@ -277,6 +291,17 @@ bool TfDestination::UploadFile(const std::string& localPath, const std::string& 
     EndProgress("_DestTransferComplete");
     if (EndpointHost* host = Host(); host && counted)
         host->FileTransferred();
+    return true;
+}
+
+bool TfDestination::DeleteInBase(const std::string& name) {
+    if (!Connect() || FKind != kFtpServer || name.empty())
+        return false;
+    const std::string base = FtpBase();
+    try {
+        FFtp->Delete((base == "/" ? "" : base) + "/" + RemotePath(name));
+    } catch (const FtpError&) {
+    }
     return true;
 }
 

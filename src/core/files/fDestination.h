@@ -42,8 +42,12 @@ public:
     // an empty folder goes to the base folder.
     // Counts one transferred file, except a task file to the base folder.
     bool UploadFile(const std::string& localPath, const std::string& folder);
+    // FTP: a local file into the base folder under its own name, counted.
+    bool UploadToBase(const std::string& localPath);
     // FTP: removes a folder below the base folder with everything in it.
     bool RemoveBaseFolder(const std::string& folder);
+    // FTP: deletes a file of the base folder; a missing one is no error.
+    bool DeleteInBase(const std::string& name);
     bool DownloadFile(const std::string& remotePath, const std::string& localPath,
                       const std::string& folder);
     // FTP: fills the root's flat lists from the remote folders below it;
@@ -55,6 +59,7 @@ public:
 
 private:
     void ConnectFtp();
+    bool UploadHere(const std::string& localPath, const std::string& name, bool counted);
     std::string FtpBase() const;
     std::string InHome(const std::string& path) const;
     void RemoveRemote(const std::string& folder);

@@ -1,0 +1,328 @@
+#include "engine/ArchiveBackup.h"
+
+#include "app/Backup.h"
+#include "crypto/Container.h"
+#include "files/LocalFiles.h"
+#include "files/fDestination.h"
+#include "log/LogEntry.h"
+#include "log/MessageTable.h"
+#include "platform/FileSystem.h"
+
+#include <algorithm>
+#include <cctype>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kelvo {
+
+namespace {
+
+std::string FileNameOf(const std::string& path) {
+    return path.substr(path.rfind('/') + 1);
+}
+
+// A volume of the split set stem: stem.z01, stem.z02, ...
+bool IsVolumeOf(const std::string& name, const std::string& stem) {
+    if (name.size() < stem.size() + 4 || name.compare(0, stem.size(), stem) != 0 ||
+        name.compare(stem.size(), 2, ".z") != 0)
+        return false;
+    return std::all_of(name.begin() + static_cast<long>(stem.size()) + 2, name.end(),
+                       [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+}
+
+// The volumes of stem in the folder, in order, then the last volume itself.
+std::vector<std::string> SetFiles(const std::string& folder, const std::string& stem,
+                                  const std::string& last) {
+    std::vector<std::string> files;
+    std::vector<ListedEntry> entries;
+    if (!ListFolder(folder, entries))
+        return files;
+    for (const ListedEntry& entry : entries)
+        if (!entry.Folder && IsVolumeOf(entry.Name, stem))
+            files.push_back(ChildPath(folder, entry.Name));
+    std::sort(files.begin(), files.end());
+    if (IsRegularFile(ChildPath(folder, last)))
+        files.push_back(ChildPath(folder, last));
+    return files;
+}
+
+bool CopyFileTo(const std::string& source, const std::string& target) {
+    const auto stream = FileReadStream::Open(source);
+    return stream && CopyToFile(*stream, target, {}) == CopyResult::Done;
+}
+
+} // namespace
+
+ArchiveBackup::ArchiveBackup(TBO& bo, std::string temporaryFolder)
+    : bo_(bo), temporary_(std::move(temporaryFolder)) {
+    if (temporary_.empty() || temporary_.back() != '/')
+        temporary_ += '/';
+    TAr& settings = Task().FDestination.Archive;
+    savedName_ = settings.FArchiveName;
+    savedPassword_ = settings.FPassword;
+    savedSplit_ = settings.FSplit;
+    // The working archive lives in the temporary folder.
+    settings.FArchiveName = temporary_ + Task().FGeneral.ArchiveFolderName;
+}
+
+KBT& ArchiveBackup::Task() const {
+    return bo_.FBackup.Task();
+}
+
+TzArchive& ArchiveBackup::Archive() {
+    TDir& root = Task().FDestination.Folder;
+    if (!root.FArchive)
+        root.FArchive = std::make_unique<TzArchive>(&root, &Task().FDestination.Archive);
+    return *root.FArchive;
+}
+
+std::string ArchiveBackup::Working() const {
+    const TAr& settings = Task().FDestination.Archive;
+    return settings.FArchiveName + (settings.FSelfExtracting ? ".exe" : ".zip");
+}
+
+std::string ArchiveBackup::Extension() const {
+    return Task().FDestination.Archive.FSelfExtracting ? ".exe" : ".zip";
+}
+
+std::vector<std::string> ArchiveBackup::WorkingFiles() const {
+    const std::string& stem = Task().FGeneral.ArchiveFolderName;
+    return SetFiles(WithoutTrailingSlash(temporary_), stem, stem + Extension());
+}
+
+void ArchiveBackup::AskPassword() {
+    TAr& settings = Task().FDestination.Archive;
+    if ((settings.FSecurity != "AES" && settings.FSecurity != "Zip") ||
+        !settings.FPassword.empty() || !bo_.Host())
+        return;
+    if (const auto password = bo_.Host()->AskPassword(bo_.FBackup, Msg("_Password_required")))
+        settings.FPassword = *password; // for this run: Finish puts the stored one back
+}
+
+void ArchiveBackup::Prepare(TfDestination& to, const std::string& destination) {
+    KBT& task = Task();
+    TAr& settings = task.FDestination.Archive;
+    task.Log().AddEntry(2, kLogStatus, Msg("_CheckingArch"));
+    if (settings.FSecurity == "AES" && settings.FSplit) {
+        // One container holds the whole archive: volumes would be lost.
+        task.Log().AddEntry(2, kLogWarning,
+                            "An encrypted archive is not split into volumes: it is built whole");
+        settings.FSplit = false;
+    }
+    for (const std::string& leftover : WorkingFiles())
+        ::unlink(leftover.c_str());
+    const TmGeneral& general = task.FGeneral;
+    // An encrypted archive always starts empty: its set is never read back.
+    if (general.bCount >= 1 && general.ItemCollision == "version" && settings.FSecurity != "AES")
+        FetchBase(to, destination);
+    Archive().FMemberCount = 0;
+    if (!Archive().Connect())
+        throw std::runtime_error(Msg("_zArchiveConnect") + " " + Working());
+}
+
+void ArchiveBackup::FetchBase(TfDestination& to, const std::string& destination) {
+    KBT& task = Task();
+    const std::vector<std::string>& stacks = task.FDestination.Stacks;
+    const bool stacking = task.FGeneral.SetCollision == "stack";
+    if (stacking && stacks.empty())
+        return;
+    const std::string& name = task.FGeneral.ArchiveFolderName;
+    const std::string stem = stacking ? name + " " + stacks.back() : name;
+    const std::string last = stem + Extension();
+    if (task.FDestination.rb == kFtpServer) {
+        if (!to.DownloadFile(last, Working(), ""))
+            task.Log().AddEntry(2, kLogWarning, Msg("_CouldntGetRemoteZip") + last);
+        return;
+    }
+    for (const std::string& file : SetFiles(destination, stem, last)) {
+        const std::string own = FileNameOf(file);
+        const std::string working = temporary_ + name + own.substr(stem.size());
+        if (!CopyFileTo(file, working))
+            task.Log().AddEntry(2, kLogWarning, Msg("_CouldntGetRemoteZip") + file);
+    }
+}
+
+void ArchiveBackup::QueueRoots(PlainCopyWalk& walk) {
+    for (const auto& root : Task().FSource.Folders) {
+        if (bo_.IsStopRequested())
+            return;
+        walk.Visit(WithoutTrailingSlash(root->FullName()), "_AddingFileToArch",
+                   [&](const std::string& folder, const std::string& name) {
+                       Archive().QueueFile(folder + "/", name);
+                   });
+    }
+}
+
+void ArchiveBackup::QueueSingleFiles(const FileFilter& filter) {
+    for (const auto& item : Task().FSource.Files) {
+        if (bo_.IsStopRequested())
+            return;
+        const std::string& path = item->FullName();
+        // Mail-client data is exported by its own step.
+        if (item->Special > 0 || !filter.Accepts(item->Name()) || !IsRegularFile(path))
+            continue;
+        bo_.SetStatus(Msg("_AddingFileToArch") + path);
+        bo_.Refresh();
+        Archive().QueueFile(path.substr(0, path.rfind('/') + 1), item->Name());
+    }
+}
+
+void ArchiveBackup::Build() {
+    if (bo_.IsStopRequested())
+        return;
+    bo_.SetStatus(Msg("_CreateingArchiveFile"));
+    bo_.Refresh();
+    TzArchive& archive = Archive();
+    archive.SetEvents(this);
+    archive.SetUnattended(true);
+    try {
+        archive.Build();
+        built_ = true;
+    } catch (const ZipCancelled&) {
+        throw std::runtime_error(Msg("_Aborted"));
+    } catch (const ZipError& error) {
+        throw std::runtime_error(error.what());
+    }
+}
+
+void ArchiveBackup::Close(TfDestination& to, const std::string& destination,
+                          const std::string& stack) {
+    KBT& task = Task();
+    task.Log().AddEntry(2, kLogStatus, Msg("_DeliveringArch"));
+    TBOThread& thread = *bo_.FThread;
+    const int64_t uncompressed = thread.FTotalSize;
+    if (IsRegularFile(Working()))
+        thread.FTotalSize = FileSize(Working());
+    TzArchive& archive = Archive();
+    archive.Disconnect(); // takes the member count and the size from the archive
+    std::string target = ChildPath(destination, FileNameOf(Working()));
+    bool delivered = true;
+    try {
+        delivered = !built_ || Deliver(to, destination, stack, target);
+    } catch (const std::exception& error) {
+        task.Log().AddEntry(2, kLogError, error.what());
+        delivered = false;
+    }
+    if (delivered) {
+        task.Log().AddEntry(2, kLogStatus, Msg("_DeliveredZip") + target);
+        task.FDestination.list.SetPath(target);
+    } else {
+        task.Log().AddEntry(2, kLogError, Msg("_CouldntDeliverZip") + target);
+        task.Log().AddEntry(2, kLogError, Msg("_CoudntDeliverArvhive"));
+        ++bo_.FErrorCount;
+    }
+    bo_.FFilesProcessed = archive.FMemberCount;
+    bo_.FCompressedSize =
+        task.FDestination.Archive.FSplit ? 0 : static_cast<int64_t>(archive.FArchiveSize);
+    bo_.FUncompressedSize = uncompressed;
+}
+
+bool ArchiveBackup::Deliver(TfDestination& to, const std::string& destination,
+                            const std::string& stack, std::string& target) {
+    KBT& task = Task();
+    const TAr& settings = task.FDestination.Archive;
+    bo_.SetStatus(Msg("_UploadingFile") + Working());
+    bo_.FThread->FTransferred = 0;
+    const std::string& name = task.FGeneral.ArchiveFolderName;
+    // Stacked sets keep their own names, volumes included, so that no run
+    // overwrites an earlier set.
+    const std::string stem = stack.empty() ? name : name + " " + stack;
+    std::vector<std::string> files = WorkingFiles();
+    if (files.empty())
+        return true;
+    std::vector<std::string> names;
+    if (settings.FSecurity == "AES") {
+        const std::string container = temporary_ + stem + ".kbc";
+        EncryptArchive(Working(), container, settings.FPassword);
+        ::unlink(Working().c_str());
+        files = {container};
+        names = {stem + ".kbc"};
+    } else {
+        for (const std::string& file : files)
+            names.push_back(stem + FileNameOf(file).substr(name.size()));
+    }
+    const bool ftp = task.FDestination.rb == kFtpServer;
+    target = ftp ? names.back() : ChildPath(destination, names.back());
+    bool delivered = true;
+    for (size_t i = 0; i < files.size() && delivered; ++i)
+        delivered = DeliverFile(to, files[i], ftp ? names[i] : ChildPath(destination, names[i]));
+    return delivered;
+}
+
+bool ArchiveBackup::DeliverFile(TfDestination& to, const std::string& file,
+                                const std::string& target) {
+    if (Task().FDestination.rb == kFtpServer) {
+        // The upload takes the local name: give the file the remote one.
+        const std::string named = temporary_ + target;
+        if (named != file && ::rename(file.c_str(), named.c_str()) != 0)
+            return false;
+        const bool uploaded = to.UploadToBase(named);
+        ::unlink(named.c_str());
+        return uploaded;
+    }
+    if (!to.Connect())
+        return false;
+    const int64_t size = FileSize(file);
+    // A rename replaces the old archive at once; across file systems the
+    // copy goes under a temporary name and replaces it only when complete.
+    if (::rename(file.c_str(), target.c_str()) != 0) {
+        if (errno != EXDEV || !CopyFileTo(file, target))
+            return false;
+        ::unlink(file.c_str());
+    }
+    bo_.FThread->FTransferred += size;
+    ++bo_.FFilesTransferred;
+    return true;
+}
+
+void ArchiveBackup::RemoveStacked(TfDestination& to, const std::string& destination,
+                                  const std::string& stack) {
+    KBT& task = Task();
+    const TAr& settings = task.FDestination.Archive;
+    const std::string stem = task.FGeneral.ArchiveFolderName + " " + stack;
+    const std::string last = stem + (settings.FSecurity == "AES" ? ".kbc" : Extension());
+    if (task.FDestination.rb == kFtpServer) {
+        to.DeleteInBase(last);
+        return;
+    }
+    for (const std::string& file : SetFiles(destination, stem, last))
+        to.DeleteFile(file);
+}
+
+void ArchiveBackup::Finish() {
+    for (const std::string& leftover : WorkingFiles())
+        ::unlink(leftover.c_str());
+    TAr& settings = Task().FDestination.Archive;
+    settings.FArchiveName = savedName_;
+    settings.FPassword = savedPassword_;
+    settings.FSplit = savedSplit_;
+    if (Task().FDestination.Folder.FArchive)
+        Task().FDestination.Folder.FArchive->Disconnect();
+}
+
+void ArchiveBackup::RefreshRow() {
+    bo_.Refresh();
+}
+
+void ArchiveBackup::BuildPercent(int percent) {
+    bo_.FThread->FTransferred = -percent;
+}
+
+void ArchiveBackup::ShowMessage(const std::string& text) {
+    bo_.ShowMessage(text);
+}
+
+void ArchiveBackup::FileLeftOut(const std::string& path, const std::string& reason) {
+    // The archive goes without the file: the run must not read as a success.
+    std::string text = Msg("_FatalErrorOnAdding");
+    if (const size_t at = text.find("%s"); at != std::string::npos)
+        text.replace(at, 2, path);
+    Task().Log().AddEntry(2, kLogWarning, text + " " + reason);
+}
+
+bool ArchiveBackup::StopRequested() {
+    return bo_.IsStopRequested();
+}
+
+} // namespace kelvo

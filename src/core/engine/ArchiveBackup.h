@@ -1,0 +1,63 @@
+#pragma once
+
+#include "engine/PlainCopyWalk.h"
+#include "files/zArchive.h"
+
+#include <string>
+#include <vector>
+
+namespace kelvo {
+
+class KBT;
+class TBO;
+class TfDestination;
+
+// The archive form of a backup: the working archive in the temporary
+// folder and its base, the files queued by the walk, the one build of the
+// run, the delivery to the destination and the purge of stacked archives.
+class ArchiveBackup : public ArchiveEvents {
+public:
+    ArchiveBackup(TBO& bo, std::string temporaryFolder);
+
+    // Size-only pass: a password the task does not store, for this run.
+    void AskPassword();
+    // Real pass: the working archive, its base from the set folder D (or the
+    // FTP base folder), the endpoint connected.
+    void Prepare(TfDestination& to, const std::string& destination);
+    void QueueRoots(PlainCopyWalk& walk);
+    void QueueSingleFiles(const FileFilter& filter);
+    // The add operation over the queue; a stop ends the run as aborted.
+    void Build();
+    // The closing step: delivery, the run's statistics, the purge.
+    void Close(TfDestination& to, const std::string& destination, const std::string& stack);
+    // The oldest stacked archive, named with the extension delivered.
+    void RemoveStacked(TfDestination& to, const std::string& destination, const std::string& stack);
+    // Removes the run's working files and puts the settings back.
+    void Finish();
+
+    void RefreshRow() override;
+    void BuildPercent(int percent) override;
+    void ShowMessage(const std::string& text) override;
+    void FileLeftOut(const std::string& path, const std::string& reason) override;
+    bool StopRequested() override;
+
+private:
+    KBT& Task() const;
+    TzArchive& Archive();
+    std::string Working() const; // T/A.zip or T/A.exe
+    std::string Extension() const;
+    // The working archive and its volumes, the last volume last.
+    std::vector<std::string> WorkingFiles() const;
+    void FetchBase(TfDestination& to, const std::string& destination);
+    bool Deliver(TfDestination& to, const std::string& destination, const std::string& stack,
+                 std::string& target);
+    bool DeliverFile(TfDestination& to, const std::string& file, const std::string& target);
+
+    TBO& bo_;
+    std::string temporary_; // with a trailing "/"
+    std::string savedName_, savedPassword_;
+    bool savedSplit_ = false, restore_ = false;
+    bool built_ = false;
+};
+
+} // namespace kelvo
