@@ -75,7 +75,7 @@ void CliRunHost::Progress(TBackup& entry, bool force) {
     shown_ = now;
     const int64_t done = thread->FTransferred, total = thread->FTotalSize;
     // While an archive is built the counter holds minus its percentage.
-    const int percent = done < 0                 ? static_cast<int>(-done)
+    const int percent = done < 0    ? static_cast<int>(-done)
                         : total > 0 ? static_cast<int>(done * 100 / total)
                                     : 0;
     const double seconds =

@@ -48,8 +48,10 @@ protected:
 
 TEST_F(ZipArchiveFileTest, ReplacesListedMembersKeepsTheOthersAndCopiesUnchangedOnesAsStored) {
     MakeBase("");
+    ZipMember stored;
     const std::string before = [&] {
         const ZipReader base(archive);
+        stored = *base.Find("a.txt");
         return base.ReadRaw(*base.Find("a.txt"), 0, base.Find("a.txt")->CompressedSize);
     }();
     test::WriteFile(source + "/b.txt", Text('B')); // same size, new content and time
@@ -69,6 +71,10 @@ TEST_F(ZipArchiveFileTest, ReplacesListedMembersKeepsTheOthersAndCopiesUnchanged
     const ZipMember& a = *after.Find("a.txt");
     EXPECT_EQ(after.ReadRaw(a, 0, a.CompressedSize), before)
         << "copied as the other tool stored it";
+    EXPECT_EQ(a.DosTime, stored.DosTime);
+    EXPECT_EQ(a.DosDate, stored.DosDate);
+    EXPECT_EQ(a.Modified, stored.Modified);
+    EXPECT_EQ(a.UnixMode & 0777, stored.UnixMode ? stored.UnixMode & 0777 : 0644);
     EXPECT_EQ(after.Read(*after.Find("b.txt")), Text('B'));
     EXPECT_EQ(after.Read(*after.Find("c.txt")), Text('c'));
     EXPECT_EQ(file.ReadMember("d.txt"), "new");

@@ -64,17 +64,16 @@ inline std::string TaskText(const TaskSpec& spec) {
         items += "<file><path>" + file + "</path></file>";
     Replace(text, "<ExclusionMask></ExclusionMask>", items);
     Replace(text, "<root dtype=\"0\" rb=\"1\">\r\n      <path></path>",
-            "<root dtype=\"" + std::to_string(spec.dtype) + "\" rb=\"" +
-                std::to_string(spec.rb) + "\"><path>" + spec.destination + "</path>" + spec.ftp);
+            "<root dtype=\"" + std::to_string(spec.dtype) + "\" rb=\"" + std::to_string(spec.rb) +
+                "\"><path>" + spec.destination + "</path>" + spec.ftp);
     if (spec.dtype != 0)
         Replace(text,
                 "<archive selfextracting=\"false\" security=\"\" password=\"\" "
                 "quality=\"6\">false</archive>",
                 std::string("<archive selfextracting=\"") + (spec.dtype == 2 ? "true" : "false") +
                     "\" security=\"" + spec.security + "\" password=\"" +
-                    EncryptString(spec.password) + "\" quality=\"" +
-                    std::to_string(spec.quality) + "\"" +
-                    (spec.split ? " split=\"" + std::to_string(spec.split) + "\"" : "") +
+                    EncryptString(spec.password) + "\" quality=\"" + std::to_string(spec.quality) +
+                    "\"" + (spec.split ? " split=\"" + std::to_string(spec.split) + "\"" : "") +
                     ">true</archive>");
     return text;
 }

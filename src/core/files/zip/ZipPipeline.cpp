@@ -172,6 +172,9 @@ void ZipPipeline::ReadRaw(size_t index, const ZipQueued& member) {
         auto chunk = std::make_shared<ZipChunk>();
         chunk->Member = index;
         chunk->First = at == 0;
+        // A member copied as stored keeps its time and mode.
+        chunk->Modified = member.Info.Modified;
+        chunk->UnixMode = member.Info.UnixMode;
         const uint64_t take = std::min<uint64_t>(size - at, kChunkSize);
         const std::string bytes = member.From->ReadRaw(member.Stored, at, take);
         chunk->Data.assign(bytes.begin(), bytes.end());
