@@ -1,8 +1,10 @@
 #include "app/Backup.h"
+#include "app/Options.h"
 #include "engine/BackupSet.h"
 #include "engine/PlainCopyWalk.h"
 #include "files/fDestination.h"
 #include "log/MessageTable.h"
+#include "platform/AutostartEntry.h"
 #include "support/TestEnvironment.h"
 
 #include <fcntl.h>
@@ -165,4 +167,50 @@ TEST_F(BackupRunTest, AStoppedRunKeepsTheOldestStackedSet) {
         EXPECT_EQ(task.FDestination.Stacks.size(), stop ? 2u : 1u);
         EXPECT_EQ(task.FGeneral.bCount, 2);
     }
+}
+
+TEST_F(BackupRunTest, AStopWhileTheArchiveIsBuiltAbortsAndLeavesTheLastArchive) {
+    const std::string backups = test::MakeTempFolder("archives");
+    const std::string temporary = test::MakeTempFolder("temporary");
+    TOptions options(test::MakeTempFolder("options"), "ann", TheAutostartEntry());
+    options.TemporaryPath = temporary;
+    TaskEnvironment withOptions{tasks, {}, &SystemClock(), &options};
+    TBackup archived(tasks, "Zipped", withOptions);
+    KBT& task = archived.Task();
+    task.FGeneral.Name = task.FGeneral.ArchiveFolderName = "Zipped";
+    task.FDestination.Folder.SetPath(backups);
+    task.FDestination.dtype = kZipArchive;
+    task.FDestination.archive = true;
+    task.FSource.Folders.push_back(std::make_unique<TDir>(1));
+    task.FSource.Folders.back()->SetPath(source);
+    ASSERT_TRUE(task.Save(false));
+
+    // Stops the run when it shows that it builds the archive.
+    struct BuildStopper : StoppingHost {
+        void ShowStatus(TBackup& entry, const std::string& text, int) override {
+            if (stop && text == Msg("_CreateingArchiveFile"))
+                entry.StopRun();
+        }
+        std::vector<std::string> summary;
+        void RunEnded(TBackup& entry, const ReportOutcome& report) override {
+            StoppingHost::RunEnded(entry, report);
+            summary = report.Lines;
+        }
+    } host;
+    archived.Engine().SetHost(&host);
+    archived.StartRun();
+    archived.Engine().WaitIdle();
+    ASSERT_EQ(host.status, Msg("_Successful"));
+    const std::string before = test::ReadFile(backups + "/Zipped.zip");
+    ASSERT_FALSE(before.empty());
+
+    test::WriteFile(source + "/a.txt", "changed");
+    host.stop = true;
+    archived.StartRun();
+    archived.Engine().WaitIdle();
+    EXPECT_EQ(host.status, Msg("_Stopped"));
+    EXPECT_NE(std::find(host.summary.begin(), host.summary.end(), Msg("_Status") + Msg("_Aborted")),
+              host.summary.end());
+    EXPECT_EQ(test::ReadFile(backups + "/Zipped.zip"), before);
+    EXPECT_TRUE(test::ListFolder(temporary).empty());
 }
