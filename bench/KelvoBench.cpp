@@ -2,7 +2,9 @@
 // kelvo-bench unzip ARCHIVE FOLDER [PASSWORD]
 // kelvo-bench encrypt ZIP CONTAINER PASSWORD
 // kelvo-bench decrypt CONTAINER OUTPUT-NAME PASSWORD
+// kelvo-bench encode-password PASSWORD   (as task files store it)
 #include "crypto/Container.h"
+#include "crypto/StoredPassword.h"
 #include "files/zip/ZipReader.h"
 #include "files/zip/ZipWriter.h"
 
@@ -55,6 +57,10 @@ int main(int argc, char** argv) {
         }
         if (command == "encrypt") {
             EncryptArchive(args.at(0), args.at(1), args.at(2));
+            return 0;
+        }
+        if (command == "encode-password") {
+            std::printf("%s\n", EncryptString(args.at(0)).c_str());
             return 0;
         }
         if (command == "decrypt") {

@@ -7,10 +7,14 @@ KB=${KELVO_BENCH:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/build/release
 KCLI=${KELVO_CLI:-$(dirname "$KB")/../src/cli/kelvobackup-cli}
 [ -x "$KB" ] || { echo "rows.sh: build kelvo-bench first ($KB)" >&2; return 0; }
 
-# A task of plain copies from the corpus to a folder of $D, in a data folder
-# of its own: kelvo_task NAME DESTINATION ITEMCOLLISION
+# A task from the corpus to a folder of $D, in a data folder of its own:
+# kelvo_task NAME DESTINATION ITEMCOLLISION [DTYPE SECURITY PASSWORD]
+# (DTYPE 0 plain copies, 1 zip at level 6, 3 AES)
 kelvo_task() {
-  local home="$D/kelvo-home" file="$D/$1.kbt"
+  local home="$D/kelvo-home" file="$D/$1.kbt" dtype=${4:-0} archive=false
+  [ "$dtype" = 0 ] || archive=true
+  local password=""
+  [ -z "${6:-}" ] || password=$("$KB" encode-password "$6")
   mkdir -p "$home"
   cat > "$file" <<TASK
 <XML><GENERAL><Type bCount="0" rCount="0">0</Type><Priority>Normal</Priority>
@@ -20,8 +24,8 @@ kelvo_task() {
 <SOURCE><AlsoFoldersMAsk>false</AlsoFoldersMAsk><ExcludeTemp>false</ExcludeTemp>
 <InclusionMask></InclusionMask><ExclusionMask></ExclusionMask>
 <folder><path>$BENCH/$S</path></folder></SOURCE>
-<DESTINATION><root dtype="0" rb="1"><path>$2</path></root>
-<archive selfextracting="false" security="" password="" quality="6">false</archive><list></list>
+<DESTINATION><root dtype="$dtype" rb="1"><path>$2</path></root>
+<archive selfextracting="false" security="${5:-}" password="$password" quality="6">$archive</archive><list></list>
 </DESTINATION></XML>
 TASK
   rm -f "$home/Tasks/$1.kbt"
@@ -54,7 +58,14 @@ else
     for t in kfull kincr; do
       /usr/bin/time -f "kelvo run $t ($P): max resident %M KiB" $KRUN $t 2>&1 >/dev/null | tail -1 | tee -a "$RESULTS/memory.txt"
     done
-    rm -rf "$D/kfull" "$D/kincr" "$D/kelvo-home"
+    kelvo_task kzip "$D/kzip" full 1
+    row kelvo_run_zip6 "kelvo run, zip -6 archive" "$KRUN kzip > /dev/null 2>&1" "rm -rf $D/kzip && sync && $W" "$D/kzip"
+    kelvo_task kaes "$D/kaes" full 3 AES secret
+    row kelvo_run_aes "kelvo run, zip -6 archive in an AES container" "$KRUN kaes > /dev/null 2>&1" "rm -rf $D/kaes && sync && $W" "$D/kaes"
+    kelvo_task kzipincr "$D/kzipincr" version 1
+    $KRUN kzipincr > /dev/null 2>&1
+    row kelvo_run_zip_nochg "kelvo run, zip archive (incremental, no change)" "$KRUN kzipincr > /dev/null 2>&1" "sync && $W"
+    rm -rf "$D/kfull" "$D/kincr" "$D/kzip" "$D/kaes" "$D/kzipincr" "$D/kelvo-home"
   fi
   row kelvo_zip6 "kelvo zip -6" "$KB zip $D/k.zip $S 6" "rm -f $D/k.zip && sync && $W" "$D/k.zip"
   row kelvo_zip1 "kelvo zip -1" "$KB zip $D/k1.zip $S 1" "rm -f $D/k1.zip && sync && $W" "$D/k1.zip"
