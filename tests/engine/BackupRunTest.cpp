@@ -5,6 +5,8 @@
 #include "files/fDestination.h"
 #include "log/MessageTable.h"
 #include "platform/AutostartEntry.h"
+#include "platform/DiskFormatter.h"
+#include "platform/FileSystem.h"
 #include "support/TestEnvironment.h"
 
 #include <fcntl.h>
@@ -213,4 +215,42 @@ TEST_F(BackupRunTest, AStopWhileTheArchiveIsBuiltAbortsAndLeavesTheLastArchive) 
               host.summary.end());
     EXPECT_EQ(test::ReadFile(backups + "/Zipped.zip"), before);
     EXPECT_TRUE(test::ListFolder(temporary).empty());
+}
+
+TEST_F(BackupRunTest, ARemovableDiskThatCannotBeFormattedStillGetsItsBackup) {
+    // A removable destination must be on a file system of its own.
+    const std::string backups = "/dev/shm/kelvo-format-" + std::to_string(::getpid());
+    if (MountPointOf("/dev/shm") != "/dev/shm" || ::mkdir(backups.c_str(), 0755) != 0)
+        GTEST_SKIP() << "no file system of its own for the disk";
+    struct FailingFormatter : DiskFormatter {
+        std::vector<std::string> asked;
+        void FormatDriveOf(const std::string& folder, const std::string& label) override {
+            asked.push_back(folder + " " + label);
+            throw std::runtime_error("no medium");
+        }
+    } formatter;
+    TaskEnvironment withFormatter{tasks, {}, &SystemClock(), nullptr, &formatter};
+    TBackup disk(tasks, "Disk", withFormatter);
+    KBT& task = disk.Task();
+    task.FGeneral.Name = task.FGeneral.ArchiveFolderName = "Disk";
+    task.FGeneral.FormatDisk = true;
+    task.FDestination.rb = kRemovableDisk;
+    task.FDestination.Folder.SetPath(backups);
+    task.FSource.Folders.push_back(std::make_unique<TDir>(1));
+    task.FSource.Folders.back()->SetPath(source);
+    ASSERT_TRUE(task.Save(false));
+    StoppingHost host;
+    disk.Engine().SetHost(&host);
+    disk.StartRun();
+    disk.Engine().WaitIdle();
+    EXPECT_EQ(formatter.asked, std::vector<std::string>{backups + " BackupDisk"});
+    EXPECT_EQ(host.status, Msg("_FinishedWithWarnings"));
+    EXPECT_EQ(test::ReadFile(backups + "/Disk" + source + "/a.txt"), "alpha");
+    const std::string log = test::ReadFile(task.Log().FileName());
+    EXPECT_NE(log.find("|Formatting Disk...|"), std::string::npos) << log;
+    EXPECT_NE(log.find("|Warning: Error occured while Formatting Disk...:no medium|"),
+              std::string::npos)
+        << log;
+    test::ProcessResult removed = test::RunProcess({"/bin/rm", "-rf", backups});
+    EXPECT_EQ(removed.exitCode, 0);
 }

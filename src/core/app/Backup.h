@@ -10,6 +10,7 @@
 
 namespace kelvo {
 
+class DiskFormatter;
 class TOptions;
 
 // What every task of the registry is created with.
@@ -17,7 +18,8 @@ struct TaskEnvironment {
     std::string TasksFolder; // with a trailing "/"
     LogLimit Limit;
     const Clock* TimeSource = &SystemClock();
-    const TOptions* Options = nullptr; // temporary folder, useless-file masks
+    const TOptions* Options = nullptr;  // temporary folder, useless-file masks
+    DiskFormatter* Formatter = nullptr; // none: the system's
 };
 
 // One entry of the task registry: the task and its operation object.

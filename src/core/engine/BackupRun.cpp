@@ -10,6 +10,7 @@
 #include "files/fSource.h"
 #include "log/LogEntry.h"
 #include "log/MessageTable.h"
+#include "platform/DiskFormatter.h"
 #include "platform/FileSystem.h"
 
 #include <algorithm>
@@ -111,6 +112,23 @@ std::string BackupRun::NewStack(TBO& bo) const {
         name = NewStackName(clock.Now(), stacks);
     }
     return name;
+}
+
+void BackupRun::Starting(TBO& bo) {
+    KBT& task = bo.FBackup.Task();
+    if (task.FDestination.rb != kRemovableDisk || !task.FGeneral.FormatDisk)
+        return;
+    const std::string formatting = Msg("_Formatting");
+    bo.ShowTaskStatus(formatting, kStatusWorking);
+    task.Log().AddEntry(2, kLogStatus, formatting);
+    DiskFormatter* formatter = bo.FBackup.Environment().Formatter;
+    try {
+        (formatter ? *formatter : TheDiskFormatter()).FormatDriveOf(destination_, "BackupDisk");
+    } catch (const std::exception& error) {
+        // The run goes on: the disk may well hold what it needs.
+        task.Log().AddEntry(2, kLogWarning,
+                            "Warning: Error occured while " + formatting + ":" + error.what());
+    }
 }
 
 void BackupRun::PrepareRealPass(TBO& bo) {

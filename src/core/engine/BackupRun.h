@@ -24,6 +24,7 @@ public:
 
 protected:
     void BeginSizeOnlyPass(TBO& bo) override;
+    void Starting(TBO& bo) override;
     void PrepareRealPass(TBO& bo) override;
     void Work(TBO& bo) override;
     void Closing(TBO& bo) override;

@@ -67,6 +67,7 @@ void OperationRun::StartProcedure(TBO& bo) {
     KBT& task = bo.FBackup.Task();
     bo.AttachRunLists();
     task.Log().BeginRun();
+    Starting(bo);
     bo.FThread->FStartTime = DateTimeFromSystem(bo.FBackup.Environment().TimeSource->Now());
     bo.ShowTaskStatus(Msg("_Executing"), kStatusWorking);
     task.Log().AddEntry(2, kLogStatus, OperationName(bo.FOperation) + Msg("_Started"));

@@ -20,6 +20,9 @@ public:
 protected:
     // The start of the size-only pass, after the counters were cleared.
     virtual void BeginSizeOnlyPass(TBO& bo) = 0;
+    // The start procedure's own step for the operation, after the log's
+    // start marker.
+    virtual void Starting(TBO& bo) { (void)bo; }
     // The real pass's preparation after its start procedure.
     virtual void PrepareRealPass(TBO& bo) = 0;
     // Everything between the run start and its end.
