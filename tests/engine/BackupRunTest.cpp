@@ -254,3 +254,27 @@ TEST_F(BackupRunTest, ARemovableDiskThatCannotBeFormattedStillGetsItsBackup) {
     test::ProcessResult removed = test::RunProcess({"/bin/rm", "-rf", backups});
     EXPECT_EQ(removed.exitCode, 0);
 }
+
+TEST_F(BackupRunTest, APasswordAskedForIsForgottenWhenTheRunStopsBeforeItsRealPass) {
+    KBT& task = entry.Task();
+    task.FGeneral.ArchiveFolderName = "Zipped";
+    task.FDestination.Folder.SetPath(target);
+    task.FDestination.dtype = kZipArchive;
+    task.FDestination.archive = true;
+    task.FDestination.Archive.FSecurity = "Zip";
+    task.FDestination.ApplyArchivePath("Zipped");
+    const std::string name = task.FDestination.Archive.FArchiveName;
+    ASSERT_TRUE(task.Save(false));
+    struct StopOnAsking : StoppingHost {
+        std::optional<std::string> AskPassword(TBackup& asking, const std::string&) override {
+            asking.StopRun();
+            return "typed";
+        }
+    } host;
+    bo.SetHost(&host);
+    entry.StartRun();
+    bo.WaitIdle();
+    EXPECT_EQ(host.status, Msg("_Stopped"));
+    EXPECT_EQ(task.FDestination.Archive.FPassword, "");
+    EXPECT_EQ(task.FDestination.Archive.FArchiveName, name);
+}

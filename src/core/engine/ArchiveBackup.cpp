@@ -233,7 +233,7 @@ bool ArchiveBackup::Deliver(TfDestination& to, const std::string& destination,
         return true;
     std::vector<std::string> names;
     if (settings.FSecurity == "AES") {
-        const std::string container = temporary_ + stem + ".kbc";
+        const std::string container = container_ = temporary_ + stem + ".kbc";
         EncryptArchive(Working(), container, settings.FPassword);
         ::unlink(Working().c_str());
         files = {container};
@@ -291,8 +291,13 @@ void ArchiveBackup::RemoveStacked(TfDestination& to, const std::string& destinat
 }
 
 void ArchiveBackup::Finish() {
+    if (finished_)
+        return;
+    finished_ = true;
     for (const std::string& leftover : WorkingFiles())
         ::unlink(leftover.c_str());
+    if (!container_.empty())
+        ::unlink(container_.c_str()); // a container whose delivery failed
     TAr& settings = Task().FDestination.Archive;
     settings.FArchiveName = savedName_;
     settings.FPassword = savedPassword_;

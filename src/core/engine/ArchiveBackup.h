@@ -18,6 +18,9 @@ class TfDestination;
 class ArchiveBackup : public ArchiveEvents {
 public:
     ArchiveBackup(TBO& bo, std::string temporaryFolder);
+    ~ArchiveBackup() override { Finish(); }
+    ArchiveBackup(const ArchiveBackup&) = delete;
+    ArchiveBackup& operator=(const ArchiveBackup&) = delete;
 
     // Size-only pass: a password the task does not store, for this run.
     void AskPassword();
@@ -32,7 +35,7 @@ public:
     void Close(TfDestination& to, const std::string& destination, const std::string& stack);
     // The oldest stacked archive, named with the extension delivered.
     void RemoveStacked(TfDestination& to, const std::string& destination, const std::string& stack);
-    // Removes the run's working files and puts the settings back.
+    // Removes the run's working files and puts the settings back; once.
     void Finish();
 
     void RefreshRow() override;
@@ -57,7 +60,8 @@ private:
     std::string temporary_; // with a trailing "/"
     std::string savedName_, savedPassword_;
     bool savedSplit_ = false, restore_ = false;
-    bool built_ = false;
+    bool built_ = false, finished_ = false;
+    std::string container_; // made at delivery
 };
 
 } // namespace kelvo

@@ -79,6 +79,9 @@ void OperationRun::FinishRun(TBO& bo) {
     if (bo.FPrescan) {
         bo.ShowTaskStatus(Msg("_Successful"), kStatusWorking);
         bo.FBackup.Task().Log().EndRun();
+        // No real pass follows a stop or an abort: put back what the run changed.
+        if (bo.IsStopRequested() || bo.FAbortAfterPrescan)
+            Abandon(bo);
         return;
     }
     bo.FRestoreTarget.clear();

@@ -29,7 +29,8 @@ protected:
     virtual void Work(TBO& bo) = 0;
     // The operation's closing step at the end of the real pass.
     virtual void Closing(TBO& bo) = 0;
-    // A pass that ended with an error: put back what the run changed.
+    // A run that ends without its closing step (an error, or a stop after
+    // the size-only pass): put back what the run changed.
     virtual void Abandon(TBO& bo) { (void)bo; }
 
     // The options' temporary folder, with a trailing "/".
