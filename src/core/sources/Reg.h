@@ -1,9 +1,12 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace kelvo {
+
+class RegistryStore;
 
 // A registry key chosen as a backup source: its display name and full path,
 // whose first level names the root (HKEY_CURRENT_USER\Software\Example).
@@ -24,6 +27,13 @@ public:
     void Add(TReg item);
     // Removes the first item with exactly that path.
     void Remove(const std::string& path);
+
+    // Exports every item into RegistryFile (its folder made): each export's
+    // lines end with CR, its last line with CR CR LF. The handler may abort.
+    // Raises "Cannot export registry file. " and the cause.
+    void ExportAll(RegistryStore& store, const std::function<void(bool& abort)>& abort) const;
+    // Imports RegistryFile; raises when it is missing.
+    void Import(RegistryStore& store) const;
 
     std::string RegistryFile;
 
