@@ -1,5 +1,6 @@
 #include "TaskSpec.h"
 #include "crypto/Container.h"
+#include "platform/posix/FileRegistryStore.h"
 #include "support/FtpServer.h"
 
 #include <gtest/gtest.h>
@@ -211,4 +212,24 @@ TEST_F(ArchiveRunTest, AnArchiveBuiltOnAnotherFileSystemIsCopiedAndTheWorkingFil
     EXPECT_EQ(Members(destination + "/DocsSet.zip"), kSample);
     EXPECT_TRUE(ListFolder(elsewhere).empty());
     ::rmdir(elsewhere.c_str());
+}
+
+TEST_F(ArchiveRunTest, RegistryKeysAreAMemberAndTheExportIsGoneAfterTheBuild) {
+    FileRegistryStore registry(home + "/config/KelvoBackup/registry", MakeTempFolder("system"));
+    ASSERT_TRUE(registry.CreateKey(RegRoot::CurrentUser, "Software\\Kelvo Test"));
+    registry.SetValue(RegRoot::CurrentUser, "Software\\Kelvo Test", RegValue::DWord("One", 1));
+    TaskSpec spec = Archived();
+    spec.registry = {"HKEY_CURRENT_USER\\Software\\Kelvo Test"};
+    Import(spec);
+    const ProcessResult run = Run("Docs");
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(ListFolder(destination), (std::vector<std::string>{"Docs.kbt", "DocsSet.zip"}));
+    const ProcessResult member =
+        RunProcess({"/usr/bin/python3", "-c",
+                    "import zipfile,sys; print(zipfile.ZipFile(sys.argv[1]).read('Registry.reg'))",
+                    destination + "/DocsSet.zip"});
+    EXPECT_EQ(member.out, "b'REGEDIT4\\r\\r[HKEY_CURRENT_USER\\\\Software\\\\Kelvo "
+                          "Test]\\r\"One\"=dword:00000001\\r\\r\\n'\n")
+        << member.err;
+    EXPECT_TRUE(HasLine(run.out, "Files processed: 4")) << run.out;
 }

@@ -1,4 +1,5 @@
 #include "TaskSpec.h"
+#include "platform/posix/FileRegistryStore.h"
 #include "support/ChildProcess.h"
 #include "support/FtpServer.h"
 #include "support/TestEnvironment.h"
@@ -283,4 +284,21 @@ TEST_F(RunCommandTest, PlainCopiesGoToAnFtpServerBelowItsBaseFolder) {
     EXPECT_NE(refused.out.find("ERROR:  Cannot connect to FTP (Login incorrect."),
               std::string::npos)
         << refused.out;
+}
+
+TEST_F(RunCommandTest, RegistryKeysTravelAsRegistryRegAtTheTopOfTheSet) {
+    FileRegistryStore registry(home + "/config/KelvoBackup/registry", MakeTempFolder("system"));
+    ASSERT_TRUE(registry.CreateKey(RegRoot::CurrentUser, "Software\\Kelvo Test\\Sub"));
+    registry.SetValue(RegRoot::CurrentUser, "Software\\Kelvo Test",
+                      RegValue::Text("Name", "value"));
+    TaskSpec spec = Spec();
+    spec.registry = {"HKEY_CURRENT_USER\\Software\\Kelvo Test"};
+    Import(spec);
+    const ProcessResult run = Run("Docs");
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(ReadFile(destination + "/DocsSet/Registry.reg"),
+              "REGEDIT4\r\r[HKEY_CURRENT_USER\\Software\\Kelvo Test]\r\"Name\"=\"value\"\r\r"
+              "[HKEY_CURRENT_USER\\Software\\Kelvo Test\\Sub]\r\r\n");
+    EXPECT_TRUE(HasLine(run.out, "Files processed: 4")) << run.out;
+    EXPECT_TRUE(HasLine(run.out, "Transferred Files: 4")) << run.out;
 }

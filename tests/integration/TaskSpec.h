@@ -35,6 +35,7 @@ struct TaskSpec {
     std::string security, password;
     int quality = 6;
     int64_t split = 0;
+    std::vector<std::string> registry; // key paths
 };
 
 inline void Replace(std::string& text, const std::string& from, const std::string& to) {
@@ -75,6 +76,13 @@ inline std::string TaskText(const TaskSpec& spec) {
                     EncryptString(spec.password) + "\" quality=\"" + std::to_string(spec.quality) +
                     "\"" + (spec.split ? " split=\"" + std::to_string(spec.split) + "\"" : "") +
                     ">true</archive>");
+    if (!spec.registry.empty()) {
+        std::string keys = "<REGISTRY>";
+        for (const std::string& path : spec.registry)
+            keys += "<key><name>" + path.substr(path.rfind('\\') + 1) + "</name><path>" + path +
+                    "</path></key>";
+        Replace(text, "</XML>", keys + "</REGISTRY></XML>");
+    }
     return text;
 }
 

@@ -168,7 +168,21 @@ void ArchiveBackup::QueueSingleFiles(const FileFilter& filter) {
     }
 }
 
+void ArchiveBackup::QueueMade(const std::string& path, const std::string& member) {
+    made_.push_back(path);
+    Archive().QueueAs(path, member);
+}
+
 void ArchiveBackup::Build() {
+    // The files made for the archive go whatever the build does.
+    struct Remove {
+        std::vector<std::string>& files;
+        ~Remove() {
+            for (const std::string& file : files)
+                ::unlink(file.c_str());
+            files.clear();
+        }
+    } remove{made_};
     if (bo_.IsStopRequested())
         return;
     bo_.SetStatus(Msg("_CreateingArchiveFile"));
@@ -296,6 +310,8 @@ void ArchiveBackup::Finish() {
     finished_ = true;
     for (const std::string& leftover : WorkingFiles())
         ::unlink(leftover.c_str());
+    for (const std::string& file : made_)
+        ::unlink(file.c_str());
     if (!container_.empty())
         ::unlink(container_.c_str()); // a container whose delivery failed
     TAr& settings = Task().FDestination.Archive;

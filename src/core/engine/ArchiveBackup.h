@@ -29,6 +29,9 @@ public:
     void Prepare(TfDestination& to, const std::string& destination);
     void QueueRoots(PlainCopyWalk& walk);
     void QueueSingleFiles(const FileFilter& filter);
+    // A file the run made for the archive (Registry.reg): queued under its
+    // member name and deleted once the archive is built.
+    void QueueMade(const std::string& path, const std::string& member);
     // The add operation over the queue; a stop ends the run as aborted.
     void Build();
     // The closing step: delivery, the run's statistics, the purge.
@@ -61,7 +64,8 @@ private:
     std::string savedName_, savedPassword_;
     bool savedSplit_ = false, restore_ = false;
     bool built_ = false, finished_ = false;
-    std::string container_; // made at delivery
+    std::string container_;         // made at delivery
+    std::vector<std::string> made_; // files made for the archive
 };
 
 } // namespace kelvo

@@ -12,6 +12,7 @@
 #include "log/MessageTable.h"
 #include "platform/DiskFormatter.h"
 #include "platform/FileSystem.h"
+#include "platform/RegistryStore.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -166,6 +167,7 @@ void BackupRun::Work(TBO& bo) {
         PlainCopyWalk walk(bo, Scope(task));
         archive_->QueueRoots(walk);
         archive_->QueueSingleFiles(Scope(task).Filter);
+        BackUpRegistry(bo);
         archive_->Build();
         return;
     }
@@ -174,6 +176,35 @@ void BackupRun::Work(TBO& bo) {
         UploadSingleFiles(bo);
     else
         CopySingleFiles(bo);
+    BackUpRegistry(bo);
+}
+
+void BackupRun::BackUpRegistry(TBO& bo) {
+    KBT& task = bo.FBackup.Task();
+    TRegCollection& keys = task.FSource.Registry;
+    if (keys.Count() == 0 || bo.IsStopRequested())
+        return;
+    bo.SetStatus(Msg("_ProcessingReg"));
+    keys.RegistryFile = ChildPath(destination_, "Registry.reg");
+    keys.ExportAll(TheRegistry(), [&](bool& abort) { abort = bo.IsStopRequested(); });
+    const int64_t size = FileSize(keys.RegistryFile);
+    bo.FThread->FTotalSize += size;
+    if (archive_) {
+        // Task masks that reject the name keep it out, as for any file.
+        if (Scope(task).Filter.Accepts("Registry.reg"))
+            archive_->QueueMade(keys.RegistryFile, "Registry.reg");
+        else
+            ::unlink(keys.RegistryFile.c_str());
+    } else if (OnFtp(task)) {
+        if (!Destination(task).UploadToBase(keys.RegistryFile, task.FGeneral.ArchiveFolderName))
+            task.Log().AddEntry(4, kLogWarning, Msg("_NotCreatedDestFile") + keys.RegistryFile);
+        ::unlink(keys.RegistryFile.c_str());
+        ::rmdir(destination_.c_str()); // the local working folder, made for the export
+    } else {
+        ++bo.FFilesTransferred;
+        bo.FThread->FTransferred += size;
+    }
+    bo.Refresh();
 }
 
 void BackupRun::CopyTaskFile(TBO& bo) {
@@ -236,6 +267,8 @@ void BackupRun::MeasureRoots(TBO& bo) {
         bo.FFilesProcessed += measure.Files;
         RequireSpace(bo, measure.Required);
     }
+    if (task.FSource.Registry.Count() > 0)
+        ++bo.FFilesProcessed; // the export, made by the real pass
     for (const auto& item : task.FSource.Files) {
         if (bo.IsStopRequested())
             return;

@@ -44,6 +44,7 @@ private:
     void CopySingleFiles(TBO& bo);
     void CopySingleFile(TBO& bo, PlainCopyWalk& walk, TFis& item);
     void UploadSingleFiles(TBO& bo);
+    void BackUpRegistry(TBO& bo);
     bool SpaceChecked(const KBT& task) const;
     void RequireSpace(TBO& bo, int64_t bytes);
     bool SpaceFits(TBO& bo, int64_t bytes) const;

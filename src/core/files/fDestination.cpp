@@ -256,10 +256,10 @@ bool TfDestination::UploadFile(const std::string& localPath, const std::string& 
     return UploadHere(localPath, name, !(taskFile && folder.empty()));
 }
 
-bool TfDestination::UploadToBase(const std::string& localPath) {
+bool TfDestination::UploadToBase(const std::string& localPath, const std::string& folder) {
     if (!Connect() || FKind != kFtpServer)
         return false;
-    MakeDir("", "");
+    MakeDir("", folder);
     const size_t slash = localPath.rfind('/');
     return UploadHere(localPath,
                       slash == std::string::npos ? localPath : localPath.substr(slash + 1), true);

@@ -42,8 +42,9 @@ public:
     // an empty folder goes to the base folder.
     // Counts one transferred file, except a task file to the base folder.
     bool UploadFile(const std::string& localPath, const std::string& folder);
-    // FTP: a local file into the base folder under its own name, counted.
-    bool UploadToBase(const std::string& localPath);
+    // FTP: a local file into the base folder (or the folder below it) under
+    // its own name, counted.
+    bool UploadToBase(const std::string& localPath, const std::string& folder = {});
     // FTP: removes a folder below the base folder with everything in it.
     bool RemoveBaseFolder(const std::string& folder);
     // FTP: deletes a file of the base folder; a missing one is no error.
