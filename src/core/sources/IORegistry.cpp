@@ -90,11 +90,16 @@ RegValue ValueOf(std::string_view line) {
         return RegValue::Binary(std::move(name), BytesOf(std::string_view(data).substr(4)));
     if (data.rfind("dword:", 0) == 0)
         return RegValue::DWord(std::move(name), DWordOf(std::string_view(data).substr(6)));
-    // Types the format has no name for, as this exporter writes them.
+    // Types the format has no name for, as this exporter writes them; the
+    // types it has names for are not written this way, and come back as
+    // plain bytes rather than as values their data does not fit.
     if (const size_t close = data.find("):");
-        data.rfind("hex(", 0) == 0 && close != std::string::npos)
-        return {std::move(name), DWordOf(std::string_view(data).substr(4, close - 4)),
-                BytesOf(std::string_view(data).substr(close + 2))};
+        data.rfind("hex(", 0) == 0 && close != std::string::npos) {
+        uint32_t type = DWordOf(std::string_view(data).substr(4, close - 4));
+        if (type == RegType::String || type == RegType::ExpandString || type == RegType::DWord)
+            type = RegType::Binary;
+        return {std::move(name), type, BytesOf(std::string_view(data).substr(close + 2))};
+    }
     return RegValue::Text(std::move(name), data);
 }
 
