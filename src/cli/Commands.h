@@ -24,5 +24,9 @@ int RunShow(const std::string& name, bool showPasswords);
 int RunImport(const std::string& file);
 // Backs the tasks up, started together; the worst outcome is the exit code.
 int RunTasks(const std::vector<std::string>& names, const std::string& passwordFile);
+// The registry store in the .reg text of backups: a key (with its sub-keys)
+// to a file or standard output, and a file back into the store.
+int RunRegistryExport(const std::string& key, const std::string& file);
+int RunRegistryImport(const std::string& file);
 
 } // namespace kelvo::cli

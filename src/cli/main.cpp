@@ -37,6 +37,15 @@ int main(int argc, char** argv) {
         ->required();
     run->add_option("--password-file", passwordFile, "A file whose first line is the password");
 
+    CLI::App* registry = app.add_subcommand("registry", "The registry store as .reg text");
+    registry->require_subcommand(1);
+    CLI::App* exportKey = registry->add_subcommand("export", "A key with its sub-keys as text");
+    std::string registryKey, registryFile;
+    exportKey->add_option("key", registryKey, "HKEY_CURRENT_USER\\Software\\...")->required();
+    exportKey->add_option("file", registryFile, "The file to write (default: standard output)");
+    CLI::App* importFile = registry->add_subcommand("import", "A .reg file into the store");
+    importFile->add_option("file", registryFile, "The .reg file")->required();
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
@@ -46,6 +55,10 @@ int main(int argc, char** argv) {
 
     if (*messages)
         return RunMessages();
+    if (*exportKey)
+        return RunRegistryExport(registryKey, registryFile);
+    if (*importFile)
+        return RunRegistryImport(registryFile);
     EstablishProgram(home);
     if (*options)
         return RunOptions(assignments);

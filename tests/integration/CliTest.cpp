@@ -111,3 +111,22 @@ TEST_F(CliTest, BadUsageExitsWith64AndChangesNothing) {
     }
     EXPECT_FALSE(test::Exists(PerUserFile()));
 }
+
+TEST_F(CliTest, RegistryImportAndExportGoThroughTheStore) {
+    const std::string file = home + "/in.reg";
+    test::WriteFile(file,
+                    "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\CliTest]\r\n\"A\"=\"x\"\r\n"
+                    "\"N\"=dword:0000000a\r\n");
+    const ProcessResult imported = Cli({"registry", "import", file});
+    ASSERT_EQ(imported.exitCode, 0) << imported.err;
+    const ProcessResult shown = Cli({"registry", "export", "HKEY_CURRENT_USER\\Software\\CliTest"});
+    EXPECT_EQ(shown.out, "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\CliTest]\r\n\"A\"=\"x\"\r\n"
+                         "\"N\"=dword:0000000A\r\n");
+    ASSERT_EQ(Cli({"registry", "export", "HKEY_CURRENT_USER\\Software\\CliTest", home + "/out.reg"})
+                  .exitCode,
+              0);
+    EXPECT_EQ(ReadFile(home + "/out.reg"), shown.out);
+    const ProcessResult missing = Cli({"registry", "import", home + "/none.reg"});
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_EQ(missing.err, "File \"" + home + "/none.reg\" not found.\n");
+}
