@@ -55,8 +55,9 @@ WalkScope BackupRun::Scope(const KBT& task) const {
         task.FGeneral.ItemCollision == "version" || task.FGeneral.Complementary;
     scope.Rule = changedOnly ? CopyRule::Changed : CopyRule::Every;
     scope.DestinationType = static_cast<int>(task.FDestination.rb);
-    scope.Skipped.push_back(
-        WithoutTrailingSlash(OnFtp(task) ? TemporaryFolder() : ConfiguredFolder(task)));
+    // The destination, and the temporary folder where archives are built.
+    scope.Skipped.push_back(ConfiguredFolder(task));
+    scope.Skipped.push_back(WithoutTrailingSlash(TemporaryFolder()));
     return scope;
 }
 
