@@ -1,5 +1,7 @@
 #include "platform/RegistryHive.h"
 
+#include "util/Hex.h"
+
 #include "util/TextSplit.h"
 
 #include <strings.h>
@@ -25,16 +27,6 @@ std::string Escape(std::string_view raw) {
         }
     }
     return out;
-}
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
 }
 
 bool Unescape(std::string_view text, std::string& out) {

@@ -1,5 +1,7 @@
 #include "sources/IORegistry.h"
 
+#include "util/Hex.h"
+
 #include "log/MessageTable.h"
 #include "platform/FileIO.h"
 
@@ -22,16 +24,6 @@ std::string HexBytes(const std::string& data) {
         text += (i ? "," : "") + std::string(pair);
     }
     return text;
-}
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 // Pairs of hexadecimal digits, commas left out; an odd last digit and
