@@ -1,7 +1,6 @@
 #include "platform/RegistryHive.h"
 
 #include "util/Hex.h"
-
 #include "util/TextSplit.h"
 
 #include <strings.h>
