@@ -36,6 +36,8 @@ struct TaskSpec {
     int quality = 6;
     int64_t split = 0;
     std::vector<std::string> registry; // key paths
+    // Other settings: texts of the template and what replaces them.
+    std::vector<std::pair<std::string, std::string>> edits;
 };
 
 inline void Replace(std::string& text, const std::string& from, const std::string& to) {
@@ -76,6 +78,8 @@ inline std::string TaskText(const TaskSpec& spec) {
                     EncryptString(spec.password) + "\" quality=\"" + std::to_string(spec.quality) +
                     "\"" + (spec.split ? " split=\"" + std::to_string(spec.split) + "\"" : "") +
                     ">true</archive>");
+    for (const auto& [from, to] : spec.edits)
+        Replace(text, from, to);
     if (!spec.registry.empty()) {
         std::string keys = "<REGISTRY>";
         for (const std::string& path : spec.registry)

@@ -11,6 +11,7 @@
 namespace kelvo {
 
 class DiskFormatter;
+class SessionControl;
 class TOptions;
 
 // What every task of the registry is created with.
@@ -20,6 +21,7 @@ struct TaskEnvironment {
     const Clock* TimeSource = &SystemClock();
     const TOptions* Options = nullptr;  // temporary folder, useless-file masks
     DiskFormatter* Formatter = nullptr; // none: the system's
+    SessionControl* Session = nullptr;  // none: the system's
 };
 
 // One entry of the task registry: the task and its operation object.

@@ -1,10 +1,14 @@
 #include "engine/BO.h"
 
 #include "app/Backup.h"
+#include "app/Options.h"
 #include "engine/CommSingleton.h"
 #include "engine/OperationFactory.h"
+#include "engine/ReportMail.h"
 #include "log/LogEntry.h"
 #include "log/MessageTable.h"
+#include "net/SmtpClient.h"
+#include "platform/SessionControl.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -282,12 +286,60 @@ void TBO::FinalReport() {
         FThread->FStatusCode = report.StatusCode;
     if (host_)
         host_->RunEnded(FBackup, report);
+    const RunCategories categories = Categories();
+    if (host_) {
+        const RunNotification notification =
+            BuildRunNotification(FBackup.Task().FGeneral, categories);
+        if (!notification.Sound.empty() || notification.Kind != NotificationKind::None)
+            host_->Notify(FBackup, notification);
+    }
+    SendReportMail(categories);
     if (FThread)
         FThread->FStatusText = Msg("_LastTaskStatus") + report.TaskStatus;
     log.EndRun();
     log.SetRunLists(nullptr);
     FBackup.Task().RunHost = nullptr;
     SetCommand({});
+    EndSession(report);
+}
+
+RunCategories TBO::Categories() const {
+    RunCategories categories;
+    if (FThread) {
+        std::lock_guard lock(FThread->FRunLists.Lock);
+        categories.Errors = FThread->FRunLists.Errors;
+        categories.Warnings = FThread->FRunLists.Warnings;
+        categories.Summaries = FThread->FRunLists.Summaries;
+    }
+    return categories;
+}
+
+void TBO::SendReportMail(const RunCategories& categories) {
+    const TOptions* options = FBackup.Environment().Options;
+    const TmGeneral& general = FBackup.Task().FGeneral;
+    if (general.Email.empty() || !options)
+        return;
+    if (FThread)
+        FThread->FStatusText = Msg("_SendMAilReport");
+    Refresh();
+    // Whatever happens to the mail, the run's outcome stays as it is.
+    if (const std::optional<ReportMail> mail = BuildReportMail(general, categories, *options))
+        SendSmtpMail(options->SMTPServer, static_cast<long>(options->SMTPPort), mail->FromAddress,
+                     MailRecipients(mail->To), MailMessageText(*mail, MailDateNow()));
+}
+
+void TBO::EndSession(const ReportOutcome& report) {
+    const TmGeneral& general = FBackup.Task().FGeneral;
+    // Only a backup that fully succeeded ends the session; log off first.
+    if (FOperation != kBackupOperation || report.TaskStatus != Msg("_Successful") ||
+        (!general.LogOff && !general.ShutDown))
+        return;
+    SessionControl* session = FBackup.Environment().Session;
+    SessionControl& control = session ? *session : TheSessionControl();
+    if (general.LogOff)
+        control.LogOff();
+    if (general.ShutDown)
+        control.PowerOff();
 }
 
 } // namespace kelvo

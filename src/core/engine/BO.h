@@ -143,6 +143,12 @@ public:
 private:
     friend class TBOThread;
     RunPasses* Passes() const { return passes_ ? passes_ : ownPasses_.get(); }
+    // The run's errors, warnings and summary lines as the log collected them.
+    RunCategories Categories() const;
+    // The e-mail report of the run, when the task asks for one.
+    void SendReportMail(const RunCategories& categories);
+    // Logs off or powers off after a successful backup when the task asks.
+    void EndSession(const ReportOutcome& report);
 
     mutable std::mutex commandLock_;
     std::string command_; // "TSynchronize", "stop" or empty

@@ -4,6 +4,8 @@
 #include "app/Options.h"
 #include "log/LogEntry.h"
 #include "log/MessageTable.h"
+#include "platform/FileSystem.h"
+#include "platform/Programs.h"
 
 #include <ctime>
 
@@ -59,8 +61,19 @@ void OperationRun::StartRun(TBO& bo) {
         BeginSizeOnlyPass(bo);
     } else {
         StartProcedure(bo);
+        RunTaskProgram(bo, true);
         PrepareRealPass(bo);
     }
+}
+
+void OperationRun::RunTaskProgram(TBO& bo, bool start) {
+    const TmGeneral& general = bo.FBackup.Task().FGeneral;
+    const std::string& path = start ? general.StartRunPath : general.EndRunPath;
+    // A program that is not there is skipped; one that cannot start does
+    // not stop the run.
+    if (!path.empty() && IsRegularFile(path))
+        RunProgram(path, start ? general.StartRunWait : general.EndRunWait,
+                   [&bo] { return bo.IsStopRequested(); });
 }
 
 void OperationRun::StartProcedure(TBO& bo) {
@@ -86,6 +99,7 @@ void OperationRun::FinishRun(TBO& bo) {
     }
     bo.FRestoreTarget.clear();
     Closing(bo);
+    RunTaskProgram(bo, false);
     bo.FinalReport();
 }
 

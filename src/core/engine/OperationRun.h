@@ -41,6 +41,8 @@ private:
     void StartRun(TBO& bo);
     void StartProcedure(TBO& bo);
     void FinishRun(TBO& bo);
+    // The program before the work (start) or after it, as the task names it.
+    void RunTaskProgram(TBO& bo, bool start);
 };
 
 // "date - time" in the user's short formats, as LastRunTime shows a run.

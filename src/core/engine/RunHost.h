@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/FinalReport.h"
+#include "engine/RunNotification.h"
 
 #include <optional>
 #include <string>
@@ -26,6 +27,12 @@ public:
     virtual void ShowMessage(TBackup& entry, const std::string& text) = 0;
     // The end of a run: its report, for sounds, windows and the e-mail report.
     virtual void RunEnded(TBackup& entry, const ReportOutcome& report) = 0;
+    // The end-of-run sound and window the task asks for; shown without
+    // waiting for the user. The command line has no use for them.
+    virtual void Notify(TBackup& entry, const RunNotification& notification) {
+        (void)entry;
+        (void)notification;
+    }
     // After every run of the thread loop, finished or not.
     virtual void PassFinished(TBackup& entry) { (void)entry; }
 };

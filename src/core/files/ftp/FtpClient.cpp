@@ -1,6 +1,6 @@
 #include "files/ftp/FtpClient.h"
 
-#include "files/ftp/CurlLibrary.h"
+#include "net/CurlLibrary.h"
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
