@@ -103,7 +103,8 @@ std::optional<std::string> CliRunHost::AskPassword(TBackup& entry, const std::st
 bool CliRunHost::AskToClose(TBackup& entry, const std::string& application) {
     std::lock_guard guard(lock_);
     const std::optional<std::string> answer = AskTerminal(
-        Prefix(entry) + "Please close " + application + " and press Enter (n cancels the run): ",
+        Prefix(entry) + application +
+            " is running, please close before continue! (Enter checks again, n cancels the run) ",
         true);
     return answer && *answer != "n" && *answer != "N";
 }

@@ -2,13 +2,16 @@
 
 #include "app/StartupSettings.h"
 #include "platform/AutostartEntry.h"
+#include "platform/RegistryStore.h"
 
 namespace kelvo::cli {
 
 LoadedRegistry::LoadedRegistry()
     : options(CurrentStartup().InstallPath, CurrentStartup().LogonUser, TheAutostartEntry()) {
     const StartupSettings& startup = CurrentStartup();
+    plugins.LoadFolders(PluginFolders(startup.InstallPath), TheRegistry());
     TaskEnvironment environment{startup.TasksFolder, {options.LimitLog, options.LimitLogSize}};
+    environment.Plugins = &plugins;
     backups = std::make_unique<TBackups>(startup.InstallPath, startup.LogonUser, environment, host,
                                          &options);
     backups->LoadProject(false);

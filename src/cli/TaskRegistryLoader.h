@@ -2,6 +2,7 @@
 
 #include "app/Backups.h"
 #include "app/Options.h"
+#include "sources/KelvoPlugin.h"
 
 #include <memory>
 
@@ -13,6 +14,7 @@ struct LoadedRegistry {
     LoadedRegistry();
     TaskRegistryHost host;
     TOptions options;
+    TKelvoPluginsCollection plugins; // the descriptors, loaded once
     std::unique_ptr<TBackups> backups;
 };
 

@@ -36,6 +36,7 @@ struct TaskSpec {
     int quality = 6;
     int64_t split = 0;
     std::vector<std::string> registry; // key paths
+    std::vector<std::string> plugins;  // identifiers of chosen plug-ins
     // Other settings: texts of the template and what replaces them.
     std::vector<std::pair<std::string, std::string>> edits;
 };
@@ -80,6 +81,12 @@ inline std::string TaskText(const TaskSpec& spec) {
                     ">true</archive>");
     for (const auto& [from, to] : spec.edits)
         Replace(text, from, to);
+    if (!spec.plugins.empty()) {
+        std::string chosen = "<PLUGINS>";
+        for (const std::string& guid : spec.plugins)
+            chosen += "<plugin><guid>" + guid + "</guid><files></files><idents></idents></plugin>";
+        Replace(text, "</XML>", chosen + "</PLUGINS></XML>");
+    }
     if (!spec.registry.empty()) {
         std::string keys = "<REGISTRY>";
         for (const std::string& path : spec.registry)

@@ -11,7 +11,9 @@
 namespace kelvo {
 
 class DiskFormatter;
+class ProcessTable;
 class SessionControl;
+class TKelvoPluginsCollection;
 class TOptions;
 
 // What every task of the registry is created with.
@@ -19,9 +21,11 @@ struct TaskEnvironment {
     std::string TasksFolder; // with a trailing "/"
     LogLimit Limit;
     const Clock* TimeSource = &SystemClock();
-    const TOptions* Options = nullptr;  // temporary folder, useless-file masks
-    DiskFormatter* Formatter = nullptr; // none: the system's
-    SessionControl* Session = nullptr;  // none: the system's
+    const TOptions* Options = nullptr;                // temporary folder, useless-file masks
+    DiskFormatter* Formatter = nullptr;               // none: the system's
+    SessionControl* Session = nullptr;                // none: the system's
+    const TKelvoPluginsCollection* Plugins = nullptr; // the loaded descriptors; none: no plug-ins
+    ProcessTable* Processes = nullptr;                // none: the system's
 };
 
 // One entry of the task registry: the task and its operation object.

@@ -168,6 +168,12 @@ void ArchiveBackup::QueueSingleFiles(const FileFilter& filter) {
     }
 }
 
+void ArchiveBackup::QueueAs(const std::string& path, const std::string& member) {
+    bo_.SetStatus(Msg("_AddingFileToArch") + path);
+    bo_.Refresh();
+    Archive().QueueAs(path, member);
+}
+
 void ArchiveBackup::QueueMade(const std::string& path, const std::string& member) {
     made_.push_back(path);
     Archive().QueueAs(path, member);

@@ -29,6 +29,8 @@ public:
     void Prepare(TfDestination& to, const std::string& destination);
     void QueueRoots(PlainCopyWalk& walk);
     void QueueSingleFiles(const FileFilter& filter);
+    // A file stored under a member name of the run's choosing (plug-in data).
+    void QueueAs(const std::string& path, const std::string& member);
     // A file the run made for the archive (Registry.reg): queued under its
     // member name and deleted once the archive is built.
     void QueueMade(const std::string& path, const std::string& member);

@@ -4,6 +4,7 @@
 #include "app/Options.h"
 #include "engine/ArchiveBackup.h"
 #include "engine/BackupSet.h"
+#include "engine/PluginBackup.h"
 #include "engine/SourceList.h"
 #include "files/LocalFiles.h"
 #include "files/fDestination.h"
@@ -169,6 +170,8 @@ void BackupRun::Work(TBO& bo) {
         archive_->QueueRoots(walk);
         archive_->QueueSingleFiles(Scope(task).Filter);
         BackUpRegistry(bo);
+        PluginBackup plugins(bo, Plugins(bo)); // its working folder goes after the build
+        plugins.BackUp();
         archive_->Build();
         return;
     }
@@ -178,6 +181,21 @@ void BackupRun::Work(TBO& bo) {
     else
         CopySingleFiles(bo);
     BackUpRegistry(bo);
+    if (!bo.IsStopRequested())
+        PluginBackup(bo, Plugins(bo)).BackUp();
+}
+
+PluginTarget BackupRun::Plugins(TBO& bo) {
+    KBT& task = bo.FBackup.Task();
+    PluginTarget target;
+    target.Destination = &Destination(task);
+    target.Archive = archive_.get();
+    target.Ftp = OnFtp(task);
+    target.RemoteSet = setFolder_;
+    // Archives and uploads take the plug-in data from a working folder.
+    target.Root =
+        archive_ || target.Ftp ? TemporaryFolder() + task.FGeneral.Name + ".plugins" : destination_;
+    return target;
 }
 
 void BackupRun::BackUpRegistry(TBO& bo) {
@@ -270,6 +288,10 @@ void BackupRun::MeasureRoots(TBO& bo) {
     }
     if (task.FSource.Registry.Count() > 0)
         ++bo.FFilesProcessed; // the export, made by the real pass
+    const FolderMeasure plugins = PluginBackup(bo, Plugins(bo)).Measure();
+    bo.FThread->FTotalSize += plugins.Bytes;
+    bo.FFilesProcessed += plugins.Files;
+    RequireSpace(bo, plugins.Required);
     for (const auto& item : task.FSource.Files) {
         if (bo.IsStopRequested())
             return;

@@ -2,6 +2,7 @@
 
 #include "engine/OperationRun.h"
 #include "engine/PlainCopyWalk.h"
+#include "engine/PluginBackup.h"
 
 #include <memory>
 #include <optional>
@@ -45,6 +46,8 @@ private:
     void CopySingleFile(TBO& bo, PlainCopyWalk& walk, TFis& item);
     void UploadSingleFiles(TBO& bo);
     void BackUpRegistry(TBO& bo);
+    // Where the chosen plug-ins' data goes in this run.
+    PluginTarget Plugins(TBO& bo);
     bool SpaceChecked(const KBT& task) const;
     void RequireSpace(TBO& bo, int64_t bytes);
     bool SpaceFits(TBO& bo, int64_t bytes) const;

@@ -2,6 +2,7 @@
 
 #include "app/Backup.h"
 #include "app/Options.h"
+#include "engine/PluginCheck.h"
 #include "log/LogEntry.h"
 #include "log/MessageTable.h"
 #include "platform/FileSystem.h"
@@ -34,6 +35,7 @@ void OperationRun::RunOperation(TBO& bo) {
         bo.FFilesTransferred = 0;
     bo.FCompressedSize = bo.FUncompressedSize = 0;
     try {
+        CheckPluginApplications(bo);
         if (!bo.IsStopRequested()) {
             StartRun(bo);
             Work(bo);

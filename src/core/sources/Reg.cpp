@@ -23,6 +23,18 @@ void TRegCollection::Remove(const std::string& path) {
         items_.erase(it);
 }
 
+void WriteRegistryExport(std::ostream& out, RegistryStore& store, const std::string& path,
+                         const std::function<void(bool& abort)>& abort) {
+    TIORegistry exporter(store);
+    exporter.ExportDestination = TExportImport::eiProperty;
+    exporter.OnAbortEvent = abort;
+    const size_t at = path.find('\\');
+    exporter.Export(path.substr(0, at), at == std::string::npos ? "" : path.substr(at));
+    for (size_t i = 0; i < exporter.RegistryData.size(); ++i)
+        out << exporter.RegistryData[i]
+            << (i + 1 == exporter.RegistryData.size() ? "\r\r\n" : "\r");
+}
+
 void TRegCollection::ExportAll(RegistryStore& store,
                                const std::function<void(bool& abort)>& abort) const {
     try {
@@ -32,17 +44,8 @@ void TRegCollection::ExportAll(RegistryStore& store,
         std::ofstream out(RegistryFile, std::ios::binary | std::ios::trunc);
         if (!out)
             throw std::runtime_error("cannot create " + RegistryFile);
-        for (const TReg& item : items_) {
-            TIORegistry exporter(store);
-            exporter.ExportDestination = TExportImport::eiProperty;
-            exporter.OnAbortEvent = abort;
-            const size_t at = item.Path.find('\\');
-            exporter.Export(item.Path.substr(0, at),
-                            at == std::string::npos ? "" : item.Path.substr(at));
-            for (size_t i = 0; i < exporter.RegistryData.size(); ++i)
-                out << exporter.RegistryData[i]
-                    << (i + 1 == exporter.RegistryData.size() ? "\r\r\n" : "\r");
-        }
+        for (const TReg& item : items_)
+            WriteRegistryExport(out, store, item.Path, abort);
         if (!out.flush())
             throw std::runtime_error("cannot write " + RegistryFile);
     } catch (const std::exception& error) {

@@ -1,12 +1,18 @@
 #pragma once
 
 #include <functional>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
 namespace kelvo {
 
 class RegistryStore;
+
+// Writes the export of the key at path (its first level the root's name,
+// sub-keys included) to out: each line ends with CR, the last with CR CR LF.
+void WriteRegistryExport(std::ostream& out, RegistryStore& store, const std::string& path,
+                         const std::function<void(bool& abort)>& abort);
 
 // A registry key chosen as a backup source: its display name and full path,
 // whose first level names the root (HKEY_CURRENT_USER\Software\Example).

@@ -1,0 +1,274 @@
+#include "engine/PluginBackup.h"
+
+#include "app/Backup.h"
+#include "engine/ArchiveBackup.h"
+#include "engine/PluginCheck.h"
+#include "files/FolderListing.h"
+#include "files/LocalFiles.h"
+#include "files/fDestination.h"
+#include "files/fSource.h"
+#include "log/LogEntry.h"
+#include "log/MessageTable.h"
+#include "platform/FileSystem.h"
+#include "platform/RegistryStore.h"
+#include "sources/KBTPlugin.h"
+#include "sources/Reg.h"
+
+#include <fstream>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kelvo {
+
+namespace {
+
+std::string NameOf(const std::string& path) {
+    const std::string trimmed = WithoutTrailingSlash(path);
+    return trimmed.substr(trimmed.rfind('/') + 1);
+}
+
+WalkScope PluginScope(const KBT& task) {
+    WalkScope scope; // plug-in data is taken whole: no masks
+    const bool changedOnly =
+        task.FGeneral.ItemCollision == "version" || task.FGeneral.Complementary;
+    scope.Rule = changedOnly ? CopyRule::Changed : CopyRule::Every;
+    scope.DestinationType = static_cast<int>(task.FDestination.rb);
+    return scope;
+}
+
+} // namespace
+
+std::string PlugFolder(const TTRes& item, const std::string& ident) {
+    std::string folder = "Plug/" + item.FolderName;
+    if (!ident.empty())
+        folder += "/" + ident;
+    if (!item.Sub.empty())
+        folder += "/" + item.Sub;
+    return folder;
+}
+
+PluginBackup::PluginBackup(TBO& bo, PluginTarget target)
+    : bo_(bo), target_(std::move(target)), walk_(bo, PluginScope(bo.FBackup.Task())),
+      tokens_(PluginTokens::Current()) {}
+
+PluginBackup::~PluginBackup() {
+    if (Staged() && IsDirectory(target_.Root))
+        RemoveTree(target_.Root);
+}
+
+std::string PluginBackup::InRoot(const std::string& relative) const {
+    return ChildPath(target_.Root, relative);
+}
+
+FolderMeasure PluginBackup::Measure() {
+    FolderMeasure measure;
+    made_.clear();
+    for (const ChosenPlugin& chosen :
+         ChosenPlugins(bo_.FBackup.Task(), bo_.FBackup.Environment())) {
+        const std::vector<TKBTPlugin::Identity>& idents = chosen.Choice->Idents;
+        for (TTRes& item : chosen.Plugin->Items) {
+            if (chosen.Plugin->FAppName != "Outlook Express" || idents.empty()) {
+                item.CurrentIdent.clear();
+                item.ResetPath();
+                MeasureItem(item, measure);
+                continue;
+            }
+            for (const TKBTPlugin::Identity& ident : idents) {
+                item.CurrentIdent = ident.Value;
+                item.ResetPath();
+                MeasureItem(item, measure);
+            }
+        }
+    }
+    made_.clear();
+    measure.Required = measure.Bytes;
+    return measure;
+}
+
+void PluginBackup::MeasureItem(TTRes& item, FolderMeasure& measure) {
+    const std::string& path = item.ExpandedPath(tokens_);
+    if (item.Kind == kPluginRegistry) {
+        // Items of one folder share their export.
+        if (made_.insert(PlugFolder(item, item.CurrentIdent)).second)
+            ++measure.Files;
+    } else if (item.Kind == kPluginFolder && IsDirectory(path)) {
+        const FolderMeasure below = walk_.Measure(path, {});
+        measure.Files += below.Files;
+        measure.Bytes += below.Bytes;
+    } else if (item.Kind == kPluginFile && IsRegularFile(path)) {
+        ++measure.Files;
+        measure.Bytes += FileSize(path);
+    }
+}
+
+void PluginBackup::BackUp() {
+    for (const ChosenPlugin& chosen :
+         ChosenPlugins(bo_.FBackup.Task(), bo_.FBackup.Environment())) {
+        if (bo_.IsStopRequested())
+            break;
+        BackUpPlugin(*chosen.Plugin, *chosen.Choice);
+    }
+    DeliverRegistryFiles();
+}
+
+void PluginBackup::BackUpPlugin(TKelvoPlugin& plugin, const TKBTPlugin& choice) {
+    bo_.SetStatus(Msg("_ProcessingPlugin") + plugin.FAppName + " - " + plugin.FItemName);
+    bo_.Refresh();
+    plugin.FMailFiles.clear();
+    plugin.FIdents.clear();
+    if (plugin.FItemName == "Mails" && plugin.FAppName == "Microsoft Outlook")
+        plugin.FMailFiles = choice.Files;
+    if (plugin.FAppName == "Outlook Express")
+        for (const TKBTPlugin::Identity& ident : choice.Idents)
+            plugin.FIdents.push_back(ident.Value);
+    if (!Staged() && !plugin.Items.empty()) {
+        const std::string old =
+            ChildPath(InRoot(PlugFolder(plugin.Items.front(), "")), "Registry.reg");
+        if (!made_.count(old))
+            ::unlink(old.c_str());
+    }
+    if (!plugin.FMailFiles.empty()) {
+        BackUpMailFiles(plugin);
+        return;
+    }
+    for (TTRes& item : plugin.Items) {
+        const std::vector<std::string> idents =
+            plugin.FIdents.empty() ? std::vector<std::string>{""} : plugin.FIdents;
+        for (const std::string& ident : idents) {
+            if (bo_.IsStopRequested())
+                return;
+            item.CurrentIdent = ident;
+            item.ResetPath();
+            BackUpItem(item, ident);
+        }
+    }
+}
+
+void PluginBackup::BackUpMailFiles(TKelvoPlugin& plugin) {
+    if (plugin.Items.empty())
+        return;
+    const std::string folder = PlugFolder(plugin.Items.front(), "");
+    for (const std::string& entry : plugin.FMailFiles) {
+        const size_t mark = entry.find('?');
+        const std::string path = mark == std::string::npos ? entry : entry.substr(mark + 1);
+        // A data file that is gone is passed over.
+        if (IsRegularFile(path))
+            StoreFile(path, folder);
+    }
+}
+
+void PluginBackup::BackUpItem(TTRes& item, const std::string& ident) {
+    const std::string path = item.ExpandedPath(tokens_);
+    const std::string folder = PlugFolder(item, ident);
+    if (item.Kind == kPluginFile)
+        StoreFile(path, folder);
+    else if (item.Kind == kPluginFolder)
+        StoreFolder(path, folder);
+    else
+        StoreRegistry(path, folder);
+}
+
+void PluginBackup::StoreFile(const std::string& source, const std::string& folder) {
+    const std::string name = NameOf(source);
+    const bool exists = IsRegularFile(source);
+    if (target_.Archive) {
+        if (exists)
+            target_.Archive->QueueAs(source, folder + "/" + name);
+        return;
+    }
+    if (target_.Ftp) {
+        if (exists)
+            Upload(source, folder);
+        return;
+    }
+    const std::string target = ChildPath(InRoot(folder), name);
+    TfDestination& to = *target_.Destination;
+    struct stat original {
+    }, copy{};
+    if (!exists) {
+        if (bo_.FBackup.Task().FGeneral.Complementary && ::stat(target.c_str(), &copy) == 0 &&
+            S_ISREG(copy.st_mode) && to.DeleteFile(target)) {
+            bo_.FThread->FDeletedSize += copy.st_size;
+            ++bo_.FThread->FDeletedCount;
+        }
+        return;
+    }
+    ::stat(source.c_str(), &original);
+    if (!walk_.NeedsCopy({name, false, original.st_size, original.st_mtim}, target))
+        return;
+    to.MakeDir(InRoot(folder));
+    TfSource local;
+    local.SetKind(kLocalFolder);
+    walk_.CopyFile(local, to, source, target);
+}
+
+void PluginBackup::StoreFolder(const std::string& source, const std::string& folder) {
+    if (!IsDirectory(source))
+        return;
+    const std::string top = WithoutTrailingSlash(source);
+    const std::string stored = folder + "/" + NameOf(top);
+    if (Staged()) {
+        walk_.Visit(top, "_ProcessingFile", [&](const std::string& at, const std::string& name) {
+            const std::string below = at.size() > top.size() ? at.substr(top.size()) : "";
+            if (target_.Archive)
+                target_.Archive->QueueAs(ChildPath(at, name), stored + below + "/" + name);
+            else
+                Upload(ChildPath(at, name), stored + below);
+        });
+        return;
+    }
+    TfDestination& to = *target_.Destination;
+    TfSource local;
+    local.SetKind(kLocalFolder);
+    const std::string target = InRoot(stored);
+    to.MakeDir(target);
+    walk_.Copy(local, to, top, target);
+    if (bo_.FBackup.Task().FGeneral.Complementary && !bo_.IsStopRequested())
+        walk_.DeleteVanished(to, top, target);
+}
+
+void PluginBackup::StoreRegistry(const std::string& key, const std::string& folder) {
+    const std::string file = ChildPath(InRoot(folder), "Registry.reg");
+    // Items of one folder share the file: the first export of this run
+    // starts it anew, the others append.
+    const bool first = made_.insert(file).second;
+    try {
+        if (!MakeFolders(InRoot(folder)))
+            throw std::runtime_error("no folder");
+        std::ofstream out(file, std::ios::binary | (first ? std::ios::trunc : std::ios::app));
+        if (!out)
+            throw std::runtime_error("cannot open");
+        WriteRegistryExport(out, TheRegistry(), key,
+                            [&](bool& abort) { abort = bo_.IsStopRequested(); });
+        if (!out.flush())
+            throw std::runtime_error("cannot write");
+    } catch (const std::exception&) {
+        throw std::runtime_error("Cannot export registry to:" + file);
+    }
+    if (first)
+        registryFiles_.push_back(folder);
+}
+
+void PluginBackup::DeliverRegistryFiles() {
+    for (const std::string& folder : registryFiles_) {
+        const std::string file = ChildPath(InRoot(folder), "Registry.reg");
+        bo_.FThread->FTotalSize += FileSize(file);
+        if (target_.Archive) {
+            target_.Archive->QueueMade(file, folder + "/Registry.reg");
+        } else if (target_.Ftp) {
+            Upload(file, folder);
+        } else {
+            ++bo_.FFilesTransferred;
+            bo_.FThread->FTransferred += FileSize(file);
+        }
+    }
+    registryFiles_.clear();
+}
+
+void PluginBackup::Upload(const std::string& file, const std::string& folder) {
+    if (!target_.Destination->UploadToBase(file, target_.RemoteSet + "/" + folder))
+        bo_.FBackup.Task().Log().AddEntry(4, kLogWarning, Msg("_NotCreatedDestFile") + file);
+}
+
+} // namespace kelvo
