@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <future>
 #include <memory>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -248,11 +249,20 @@ void EncryptChunks(File& in, const std::array<uint8_t, 64>& keys, Header& header
 
 } // namespace
 
-void EncryptArchive(const std::string& zipPath, const std::string& containerPath,
-                    const std::string& password) {
-    File in(zipPath, O_RDONLY);
-    if (!in.Open())
-        throw std::runtime_error("Cannot open " + zipPath + ": " + std::strerror(errno));
+struct ContainerKey::Derived {
+    std::array<uint8_t, 64> header{}; // the bytes of a Header
+    std::array<uint8_t, 64> keys{};
+    ~Derived() { OPENSSL_cleanse(keys.data(), keys.size()); }
+};
+
+struct ContainerKey::State {
+    std::future<std::unique_ptr<Derived>> future;
+};
+
+namespace {
+
+std::unique_ptr<ContainerKey::Derived> Derive(const std::string& password) {
+    auto derived = std::make_unique<ContainerKey::Derived>();
     Header header;
     std::memcpy(header.bytes.data(), kMagic, 4);
     header.logN() = kLogN;
@@ -260,8 +270,43 @@ void EncryptArchive(const std::string& zipPath, const std::string& containerPath
     header.p() = kP;
     if (RAND_bytes(header.salt(), 16) != 1 || RAND_bytes(header.nonce(), 8) != 1)
         throw std::runtime_error("No random numbers for the container");
-    auto keys = DeriveKeys(password, header);
-    Verifier(keys, header.verifier());
+    derived->keys = DeriveKeys(password, header);
+    Verifier(derived->keys, header.verifier());
+    derived->header = header.bytes;
+    return derived;
+}
+
+} // namespace
+
+ContainerKey::ContainerKey(const std::string& password)
+    : state_(std::make_unique<State>(
+          State{std::async(std::launch::async, [password] { return Derive(password); })})) {}
+
+ContainerKey::~ContainerKey() {
+    if (state_->future.valid())
+        state_->future.wait();
+}
+
+std::unique_ptr<ContainerKey::Derived> ContainerKey::Take() {
+    if (!state_->future.valid())
+        throw std::runtime_error("The container key was used already");
+    return state_->future.get();
+}
+
+void EncryptArchive(const std::string& zipPath, const std::string& containerPath,
+                    const std::string& password) {
+    ContainerKey key(password);
+    EncryptArchive(zipPath, containerPath, key);
+}
+
+void EncryptArchive(const std::string& zipPath, const std::string& containerPath,
+                    ContainerKey& key) {
+    File in(zipPath, O_RDONLY);
+    if (!in.Open())
+        throw std::runtime_error("Cannot open " + zipPath + ": " + std::strerror(errno));
+    const std::unique_ptr<ContainerKey::Derived> derived = key.Take();
+    Header header;
+    header.bytes = derived->header;
     const std::string temporary = Temporary(containerPath);
     try {
         File out(temporary, O_WRONLY | O_CREAT | O_TRUNC);
@@ -272,17 +317,15 @@ void EncryptArchive(const std::string& zipPath, const std::string& containerPath
         const std::string tag = EncryptString("2.0");
         behind.Write(reinterpret_cast<const uint8_t*>(tag.data()), tag.size());
         behind.Write(header.bytes.data(), header.bytes.size());
-        EncryptChunks(in, keys, header, behind);
+        EncryptChunks(in, derived->keys, header, behind);
         behind.Flush();
         out.Close();
         if (::rename(temporary.c_str(), containerPath.c_str()) != 0)
             throw std::runtime_error("Cannot write " + containerPath + ": " + std::strerror(errno));
     } catch (...) {
-        OPENSSL_cleanse(keys.data(), keys.size());
         ::unlink(temporary.c_str());
         throw;
     }
-    OPENSSL_cleanse(keys.data(), keys.size());
     ::unlink(zipPath.c_str()); // the container replaces the working archive
 }
 

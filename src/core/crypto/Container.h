@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 namespace kelvo {
@@ -16,10 +17,31 @@ namespace kelvo {
 // key, then the archive in AES-256-GCM chunks of 64 KiB; a wrong password, a
 // changed byte, a truncated or extended file are all detected.
 
+// The key of one container to be written, with its salt and nonce. The
+// derivation takes a good part of a second, so it runs on a thread of its
+// own from the start: begin it while the archive is still being built.
+class ContainerKey {
+public:
+    explicit ContainerKey(const std::string& password);
+    ~ContainerKey();
+    ContainerKey(const ContainerKey&) = delete;
+    ContainerKey& operator=(const ContainerKey&) = delete;
+    struct Derived;
+    // Waits for the key; raises when it could not be derived. Once only.
+    std::unique_ptr<Derived> Take();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
 // Encrypts the archive at zipPath into containerPath (version "2.0"),
-// replacing it whole. Raises an error with the user-visible text.
+// replacing it whole, and removes the archive. Raises an error with the
+// user-visible text.
 void EncryptArchive(const std::string& zipPath, const std::string& containerPath,
                     const std::string& password);
+void EncryptArchive(const std::string& zipPath, const std::string& containerPath,
+                    ContainerKey& key);
 
 // Decrypts the container into its own folder under the file name of
 // outputName. Answers an empty text, or the message of _WrongArchiveVersion,

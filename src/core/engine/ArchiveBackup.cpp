@@ -193,6 +193,10 @@ void ArchiveBackup::Build() {
         return;
     bo_.SetStatus(Msg("_CreateingArchiveFile"));
     bo_.Refresh();
+    // The container's key is derived while the archive is built.
+    const TAr& settings = Task().FDestination.Archive;
+    if (settings.FSecurity == "AES")
+        key_ = std::make_unique<ContainerKey>(settings.FPassword);
     TzArchive& archive = Archive();
     archive.SetEvents(this);
     archive.SetUnattended(true);
@@ -252,22 +256,38 @@ bool ArchiveBackup::Deliver(TfDestination& to, const std::string& destination,
     if (files.empty())
         return true;
     std::vector<std::string> names;
+    const bool ftp = task.FDestination.rb == kFtpServer;
     if (settings.FSecurity == "AES") {
+        if (!key_)
+            key_ = std::make_unique<ContainerKey>(settings.FPassword);
+        if (!ftp)
+            return DeliverContainer(to, ChildPath(destination, stem + ".kbc"), target);
         const std::string container = container_ = temporary_ + stem + ".kbc";
-        EncryptArchive(Working(), container, settings.FPassword);
-        ::unlink(Working().c_str());
+        EncryptArchive(Working(), container, *key_);
         files = {container};
         names = {stem + ".kbc"};
     } else {
         for (const std::string& file : files)
             names.push_back(stem + FileNameOf(file).substr(name.size()));
     }
-    const bool ftp = task.FDestination.rb == kFtpServer;
     target = ftp ? names.back() : ChildPath(destination, names.back());
     bool delivered = true;
     for (size_t i = 0; i < files.size() && delivered; ++i)
         delivered = DeliverFile(to, files[i], ftp ? names[i] : ChildPath(destination, names[i]));
     return delivered;
+}
+
+bool ArchiveBackup::DeliverContainer(TfDestination& to, const std::string& container,
+                                     std::string& target) {
+    // Encrypted straight into the destination folder: the container goes in
+    // under a temporary name and replaces the old one only when complete.
+    target = container;
+    if (!to.Connect())
+        return false;
+    EncryptArchive(Working(), container, *key_);
+    bo_.FThread->FTransferred += FileSize(container);
+    ++bo_.FFilesTransferred;
+    return true;
 }
 
 bool ArchiveBackup::DeliverFile(TfDestination& to, const std::string& file,

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "crypto/Container.h"
 #include "engine/PlainCopyWalk.h"
 #include "files/zArchive.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -60,14 +62,16 @@ private:
     bool Deliver(TfDestination& to, const std::string& destination, const std::string& stack,
                  std::string& target);
     bool DeliverFile(TfDestination& to, const std::string& file, const std::string& target);
+    bool DeliverContainer(TfDestination& to, const std::string& container, std::string& target);
 
     TBO& bo_;
     std::string temporary_; // with a trailing "/"
     std::string savedName_, savedPassword_;
     bool savedSplit_ = false, restore_ = false;
     bool built_ = false, finished_ = false;
-    std::string container_;         // made at delivery
-    std::vector<std::string> made_; // files made for the archive
+    std::string container_;             // made at delivery
+    std::vector<std::string> made_;     // files made for the archive
+    std::unique_ptr<ContainerKey> key_; // AES: derived while the archive is built
 };
 
 } // namespace kelvo
