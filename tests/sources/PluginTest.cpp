@@ -3,6 +3,7 @@
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
+#include <set>
 #include <sys/stat.h>
 
 using namespace kelvo;
@@ -157,4 +158,26 @@ TEST_F(PluginTest, TheCollectionLoadsXmlFilesInNameOrderAndTheFirstFolderWins) {
     EXPECT_EQ(plugins.Item(3).FGuid, "{c-shipped}");
     EXPECT_EQ(plugins.Find("{b}"), &plugins.Item(1));
     EXPECT_EQ(plugins.Find("{B}"), nullptr);
+}
+
+TEST_F(PluginTest, TheShippedDescriptorsDescribeHomeSettingsOfTheirCategories) {
+    TKelvoPluginsCollection plugins;
+    plugins.LoadFolders({KELVO_PLUGINS}, store);
+    ASSERT_GE(plugins.Count(), 8u);
+    std::set<std::string> guids;
+    for (size_t i = 0; i < plugins.Count(); ++i) {
+        const TKelvoPlugin& plugin = plugins.Item(i);
+        SCOPED_TRACE(plugin.FAppName);
+        EXPECT_TRUE(guids.insert(plugin.FGuid).second) << "identifiers are unique";
+        EXPECT_EQ(plugin.FGuid.front(), '{');
+        EXPECT_FALSE(plugin.FItemName.empty());
+        EXPECT_FALSE(plugin.FAppName.empty());
+        EXPECT_GT(plugin.FOrder, 0);
+        EXPECT_TRUE(plugin.FCategory == "User" || plugin.FCategory == "Email");
+        EXPECT_EQ(plugin.FAppKey.front(), '/');
+        EXPECT_EQ(plugin.FRunTitle.empty(), plugin.FRunExe.empty());
+        ASSERT_FALSE(plugin.Items.empty());
+        for (const TTRes& item : plugin.Items)
+            EXPECT_EQ(item.Path.rfind("$HOME$/", 0), 0u) << item.Path;
+    }
 }
