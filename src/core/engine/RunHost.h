@@ -1,10 +1,12 @@
 #pragma once
 
 #include "engine/FinalReport.h"
+#include "engine/MailIdentity.h"
 #include "engine/RunNotification.h"
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kelvo {
 
@@ -25,6 +27,23 @@ public:
     // Whether the user closed the application a plug-in needs closed.
     virtual bool AskToClose(TBackup& entry, const std::string& application) = 0;
     virtual void ShowMessage(TBackup& entry, const std::string& text) = 0;
+    // The identities view of a restore: which identity of this machine each
+    // stored one goes to. Without a window each goes back to itself.
+    virtual IdentityMapping MapIdentities(TBackup& entry, const std::vector<MailIdentity>& stored,
+                                          const std::vector<MailIdentity>& machine) {
+        (void)entry;
+        (void)machine;
+        return SameIdentities(stored);
+    }
+    static IdentityMapping SameIdentities(const std::vector<MailIdentity>& stored) {
+        IdentityMapping mapping;
+        for (const MailIdentity& identity : stored) {
+            mapping.OldIds.push_back(identity.Id);
+            mapping.NewIds.push_back(identity.Id);
+            mapping.NewNames.push_back(identity.Name);
+        }
+        return mapping;
+    }
     // The end of a run: its report, for sounds, windows and the e-mail report.
     virtual void RunEnded(TBackup& entry, const ReportOutcome& report) = 0;
     // The end-of-run sound and window the task asks for; shown without

@@ -1,0 +1,274 @@
+#include "engine/PluginRestore.h"
+
+#include "app/Backup.h"
+#include "engine/PluginBackup.h"
+#include "engine/PluginCheck.h"
+#include "files/FolderListing.h"
+#include "files/LocalFiles.h"
+#include "files/Stream.h"
+#include "files/zip/ZipReader.h"
+#include "log/LogEntry.h"
+#include "log/MessageTable.h"
+#include "platform/FileSystem.h"
+#include "platform/RegistryStore.h"
+#include "sources/IORegistry.h"
+#include "sources/KBTPlugin.h"
+#include "util/TextReplace.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace kelvo {
+
+namespace {
+
+const char kIdentities[] = "Identities";
+
+std::string NameOf(const std::string& path) {
+    const std::string trimmed = WithoutTrailingSlash(path);
+    return trimmed.substr(trimmed.rfind('/') + 1);
+}
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos || slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A name below a folder that stays below it: no "..", ".", empty or
+// absolute parts.
+bool StaysBelow(const std::string& relative) {
+    if (relative.empty() || relative.front() == '/')
+        return false;
+    std::stringstream parts(relative);
+    for (std::string part; std::getline(parts, part, '/');)
+        if (part.empty() || part == "." || part == "..")
+            return false;
+    return relative.back() != '/';
+}
+
+bool ReadWhole(const std::string& path, std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream data;
+    data << in.rdbuf();
+    text = data.str();
+    return true;
+}
+
+} // namespace
+
+std::vector<MailIdentity> MachineIdentities(RegistryStore& registry) {
+    std::vector<MailIdentity> identities;
+    const auto keys = registry.SubKeyNames(RegRoot::CurrentUser, kIdentities);
+    if (!keys)
+        return identities;
+    for (const std::string& key : *keys) {
+        const std::string path = std::string(kIdentities) + "\\" + key;
+        identities.push_back(
+            {registry.ReadText(RegRoot::CurrentUser, path, "User ID").value_or(""),
+             registry.ReadText(RegRoot::CurrentUser, path, "Username").value_or("")});
+    }
+    return identities;
+}
+
+PluginRestore::PluginRestore(TBO& bo, PluginSource source, RegistryStore& registry)
+    : bo_(bo), source_(std::move(source)), registry_(registry), tokens_(PluginTokens::Current()) {}
+
+PluginRestore::~PluginRestore() {
+    if (source_.Archive && IsDirectory(source_.Root))
+        RemoveTree(source_.Root);
+}
+
+void PluginRestore::Restore() {
+    const std::vector<ChosenPlugin> chosen =
+        ChosenPlugins(bo_.FBackup.Task(), bo_.FBackup.Environment());
+    if (!ResolveIdentities(chosen))
+        return;
+    for (const ChosenPlugin& plugin : chosen) {
+        if (bo_.IsStopRequested())
+            return;
+        RestorePlugin(*plugin.Plugin, *plugin.Choice);
+    }
+}
+
+bool PluginRestore::ResolveIdentities(const std::vector<ChosenPlugin>& chosen) {
+    std::vector<MailIdentity> stored;
+    bool needed = false;
+    for (const ChosenPlugin& plugin : chosen) {
+        if (plugin.Plugin->FAppName != "Outlook Express")
+            continue;
+        needed = true;
+        for (const TKBTPlugin::Identity& ident : plugin.Choice->Idents)
+            if (std::none_of(stored.begin(), stored.end(),
+                             [&](const MailIdentity& known) { return known.Id == ident.Value; }))
+                stored.push_back({ident.Value, ident.IdentName});
+    }
+    if (!needed)
+        return true;
+    bo_.SetStatus(Msg("_ResolvingIdent"));
+    RunHost* host = bo_.Host();
+    mapping_ = host ? host->MapIdentities(bo_.FBackup, stored, MachineIdentities(registry_))
+                    : RunHost::SameIdentities(stored);
+    return !mapping_.OldIds.empty() && mapping_.OldIds.size() == mapping_.NewIds.size() &&
+           mapping_.OldIds.size() == mapping_.NewNames.size();
+}
+
+void PluginRestore::RestorePlugin(TKelvoPlugin& plugin, const TKBTPlugin& choice) {
+    bo_.SetStatus(Msg("_ProcessingPlugin") + plugin.FAppName + " - " + plugin.FItemName);
+    bo_.Refresh();
+    plugin.FMailFiles.clear();
+    plugin.FIdents.clear();
+    if (plugin.FItemName == "Mails" && plugin.FAppName == "Microsoft Outlook")
+        plugin.FMailFiles = choice.Files;
+    if (plugin.FAppName == "Outlook Express")
+        for (const TKBTPlugin::Identity& ident : choice.Idents)
+            plugin.FIdents.push_back(ident.Value);
+    plugin.OldIds = mapping_.OldIds;
+    plugin.NewIds = mapping_.NewIds;
+    plugin.NewNames = mapping_.NewNames;
+    if (!plugin.FMailFiles.empty()) {
+        if (plugin.Items.empty())
+            return;
+        const std::string folder = PlugFolder(plugin.Items.front(), "");
+        for (const std::string& entry : plugin.FMailFiles) {
+            const size_t mark = entry.find('?');
+            const std::string path = mark == std::string::npos ? entry : entry.substr(mark + 1);
+            RestoreFile(folder + "/" + NameOf(path), path);
+        }
+        return;
+    }
+    const std::vector<std::string> idents =
+        plugin.FIdents.empty() ? std::vector<std::string>{""} : plugin.FIdents;
+    for (TTRes& item : plugin.Items) {
+        for (const std::string& ident : idents) {
+            if (bo_.IsStopRequested())
+                return;
+            const auto at = std::find(plugin.OldIds.begin(), plugin.OldIds.end(), ident);
+            const size_t index = static_cast<size_t>(at - plugin.OldIds.begin());
+            const bool mapped = !ident.empty() && at != plugin.OldIds.end();
+            item.CurrentIdent = ident;
+            item.NewIdent = mapped ? plugin.NewIds[index] : "";
+            item.NewUserName = mapped ? plugin.NewNames[index] : "";
+            item.ResetPath();
+            RestoreItem(item, ident);
+        }
+    }
+}
+
+void PluginRestore::RestoreItem(TTRes& item, const std::string& ident) {
+    const std::string path = WithoutTrailingSlash(item.ExpandedPath(tokens_));
+    const std::string folder = PlugFolder(item, ident); // always the stored identity
+    if (item.Kind == kPluginFile)
+        RestoreFile(folder + "/" + NameOf(path), path);
+    else if (item.Kind == kPluginFolder)
+        RestoreFolder(folder + "/" + NameOf(path), path);
+    else
+        RestoreRegistry(folder, ident, item);
+}
+
+bool PluginRestore::Replaceable(const std::string& target) const {
+    return !IsRegularFile(target) || !source_.MayReplace || source_.MayReplace(target);
+}
+
+void PluginRestore::Count(const std::string& target) {
+    const int64_t size = FileSize(target);
+    ++bo_.FFilesProcessed;
+    ++bo_.FFilesTransferred;
+    if (bo_.FThread) {
+        bo_.FThread->FTotalSize += size;
+        bo_.FThread->FTransferred += size;
+    }
+}
+
+void PluginRestore::RestoreFile(const std::string& stored, const std::string& target) {
+    if (source_.Archive) {
+        const ZipMember* member = source_.Archive->Find(stored);
+        if (!member || !MakeFolders(FolderOf(target)) || !Replaceable(target))
+            return;
+        try {
+            source_.Archive->Extract(*member, target, source_.Password);
+            Count(target);
+        } catch (const std::exception&) {
+            // A member that cannot be extracted is passed over.
+        }
+        return;
+    }
+    const std::string from = ChildPath(source_.Root, stored);
+    if (!IsRegularFile(from) || !MakeFolders(FolderOf(target)) || !Replaceable(target))
+        return;
+    // Copied beside the target and renamed over it when complete.
+    const auto stream = FileReadStream::Open(from);
+    if (stream && CopyToFile(*stream, target, {}) == CopyResult::Done) {
+        CopyFileFacts(target, from);
+        Count(target);
+    } else {
+        bo_.FBackup.Task().Log().AddEntry(4, kLogWarning, Msg("_NotCreatedDestFile") + target);
+    }
+}
+
+void PluginRestore::RestoreFolder(const std::string& stored, const std::string& target) {
+    if (source_.Archive) {
+        const std::string prefix = stored + "/";
+        for (const ZipMember& member : source_.Archive->Members()) {
+            if (member.IsFolder() || member.Name.compare(0, prefix.size(), prefix) != 0)
+                continue;
+            const std::string below = member.Name.substr(prefix.size());
+            if (StaysBelow(below))
+                RestoreFile(member.Name, ChildPath(target, below));
+        }
+        return;
+    }
+    std::vector<ListedEntry> entries;
+    if (!ListFolder(ChildPath(source_.Root, stored), entries))
+        return;
+    MakeFolders(target);
+    for (const ListedEntry& entry : entries) {
+        if (bo_.IsStopRequested())
+            return;
+        const std::string below = stored + "/" + entry.Name;
+        if (entry.Folder)
+            RestoreFolder(below, ChildPath(target, entry.Name));
+        else
+            RestoreFile(below, ChildPath(target, entry.Name));
+    }
+}
+
+void PluginRestore::RestoreRegistry(const std::string& folder, const std::string& ident,
+                                    const TTRes& item) {
+    const std::string file = ChildPath(ChildPath(source_.Root, folder), "Registry.reg");
+    try {
+        if (source_.Archive) {
+            const ZipMember* member = source_.Archive->Find(folder + "/Registry.reg");
+            if (!member || !MakeFolders(FolderOf(file)))
+                return;
+            source_.Archive->Extract(*member, file, source_.Password);
+        }
+        if (!IsRegularFile(file))
+            return;
+        if (item.NewIdent.empty()) {
+            TIORegistry(registry_).Import(file);
+            return;
+        }
+        // The backup's identity becomes the new one in every line.
+        std::string text;
+        if (!ReadWhole(file, text))
+            return;
+        const std::string renamed = ChildPath(FolderOf(file), "tmp.reg");
+        std::ofstream(renamed, std::ios::binary | std::ios::trunc)
+            << ReplaceAll(text, ident, item.NewIdent);
+        TIORegistry(registry_).Import(renamed);
+        const std::string key = std::string(kIdentities) + "\\" + item.NewIdent;
+        registry_.WriteValueCreatingKey(RegRoot::CurrentUser, key,
+                                        RegValue::Text("User ID", item.NewIdent));
+        registry_.WriteValueCreatingKey(RegRoot::CurrentUser, key,
+                                        RegValue::Text("Username", item.NewUserName));
+        ::unlink(renamed.c_str());
+    } catch (const std::exception&) {
+        // Registry errors of a plug-in do not stop the restore.
+    }
+}
+
+} // namespace kelvo

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "engine/MailIdentity.h"
+#include "sources/KelvoPlugin.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kelvo {
+
+class RegistryStore;
+class TBO;
+class ZipReader;
+struct ChosenPlugin;
+struct TKBTPlugin;
+
+// The identities of this machine: the sub-keys of
+// HKEY_CURRENT_USER\Identities with their "User ID" and "Username".
+std::vector<MailIdentity> MachineIdentities(RegistryStore& registry);
+
+// Where a restore takes plug-in data from: the set folder of plain copies,
+// or an archive whose Plug/... members are extracted (registry files by way
+// of the working folder Root).
+struct PluginSource {
+    std::string Root;
+    const ZipReader* Archive = nullptr;
+    std::string Password;
+    // Whether an existing file may be replaced (the restore's overwrite rule).
+    std::function<bool(const std::string& target)> MayReplace;
+};
+
+// Puts the chosen plug-ins' data of a backup back in place.
+class PluginRestore {
+public:
+    PluginRestore(TBO& bo, PluginSource source, RegistryStore& registry);
+    ~PluginRestore(); // an archive's working folder goes
+    PluginRestore(const PluginRestore&) = delete;
+    PluginRestore& operator=(const PluginRestore&) = delete;
+    // Every chosen plug-in in task order, a stop check before each; nothing
+    // when identities are needed and the host's mapping does not fit.
+    void Restore();
+
+private:
+    bool ResolveIdentities(const std::vector<ChosenPlugin>& chosen);
+    void RestorePlugin(TKelvoPlugin& plugin, const TKBTPlugin& choice);
+    void RestoreItem(TTRes& item, const std::string& ident);
+    void RestoreFile(const std::string& stored, const std::string& target);
+    void RestoreFolder(const std::string& stored, const std::string& target);
+    void RestoreRegistry(const std::string& folder, const std::string& ident, const TTRes& item);
+    bool Replaceable(const std::string& target) const;
+    void Count(const std::string& target);
+
+    TBO& bo_;
+    PluginSource source_;
+    RegistryStore& registry_;
+    PluginTokens tokens_;
+    IdentityMapping mapping_;
+};
+
+} // namespace kelvo
