@@ -140,3 +140,31 @@ TEST_F(PluginRunTest, ARunningApplicationWithoutAnAnswerAbortsTheRun) {
     EXPECT_TRUE(HasLine(run.out, "Status:  Aborted")) << run.out;
     EXPECT_FALSE(Exists(destination + "/DocsSet"));
 }
+
+TEST_F(PluginRunTest, AMailClientItemTravelsAsItsPackageInTheItemsPlace) {
+    TaskSpec spec = Spec();
+    spec.edits = {{"</ExclusionMask>",
+                   "</ExclusionMask><file special=\"1\" "
+                   "info=\"HKEY_CURRENT_USER\\Software\\Editor\"><path>Editor.reg</path></file>"}};
+    Import(spec);
+    ProcessResult run = Run("Docs");
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    const std::string export_ =
+        "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Editor]\r\n\"On\"=dword:00000001\r\n";
+    EXPECT_EQ(ReadFile(destination + "/DocsSet" + home + "/Editor.reg"), export_);
+    EXPECT_FALSE(Exists(home + "/Editor.reg")) << "the package goes after the copy";
+    EXPECT_TRUE(HasLine(run.out, "Transferred Files: 4")) << run.out;
+
+    spec.name = "Zipped";
+    spec.dtype = 1;
+    Import(spec);
+    run = Run("Zipped");
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    const ProcessResult member =
+        RunProcess({"/usr/bin/python3", "-c",
+                    "import zipfile,sys; "
+                    "sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]))",
+                    destination + "/DocsSet.zip", home.substr(1) + "/Editor.reg"});
+    EXPECT_EQ(member.out, export_) << member.err;
+    EXPECT_FALSE(Exists(home + "/Editor.reg"));
+}

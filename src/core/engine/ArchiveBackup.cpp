@@ -2,11 +2,13 @@
 
 #include "app/Backup.h"
 #include "crypto/Container.h"
+#include "engine/SpecialPackage.h"
 #include "files/LocalFiles.h"
 #include "files/fDestination.h"
 #include "log/LogEntry.h"
 #include "log/MessageTable.h"
 #include "platform/FileSystem.h"
+#include "sources/SpecialItems.h"
 
 #include <algorithm>
 #include <cctype>
@@ -159,13 +161,28 @@ void ArchiveBackup::QueueSingleFiles(const FileFilter& filter) {
         if (bo_.IsStopRequested())
             return;
         const std::string& path = item->FullName();
-        // Mail-client data is exported by its own step.
-        if (item->Special > 0 || !filter.Accepts(item->Name()) || !IsRegularFile(path))
+        if (item->Special > 0) {
+            QueueSpecial(*item);
+            continue;
+        }
+        if (!filter.Accepts(item->Name()) || !IsRegularFile(path))
             continue;
         bo_.SetStatus(Msg("_AddingFileToArch") + path);
         bo_.Refresh();
         Archive().QueueFile(path.substr(0, path.rfind('/') + 1), item->Name());
     }
+}
+
+void ArchiveBackup::QueueSpecial(TFis& item) {
+    const std::string package = CollectSpecialItem(bo_, item);
+    if (!IsRegularFile(package))
+        return;
+    // The package goes after the build, except what its kind keeps.
+    const std::string member = package.substr(1);
+    if (item.Special == kIcqContactList)
+        Archive().QueueAs(package, member);
+    else
+        QueueMade(package, member);
 }
 
 void ArchiveBackup::QueueAs(const std::string& path, const std::string& member) {

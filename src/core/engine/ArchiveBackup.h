@@ -12,6 +12,7 @@ namespace kelvo {
 
 class KBT;
 class TBO;
+class TFis;
 class TfDestination;
 
 // The archive form of a backup: the working archive in the temporary
@@ -31,6 +32,8 @@ public:
     void Prepare(TfDestination& to, const std::string& destination);
     void QueueRoots(PlainCopyWalk& walk);
     void QueueSingleFiles(const FileFilter& filter);
+    // A mail-client item's package, built now and stored under its path.
+    void QueueSpecial(TFis& item);
     // A file stored under a member name of the run's choosing (plug-in data).
     void QueueAs(const std::string& path, const std::string& member);
     // A file the run made for the archive (Registry.reg): queued under its

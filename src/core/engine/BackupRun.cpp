@@ -6,6 +6,7 @@
 #include "engine/BackupSet.h"
 #include "engine/PluginBackup.h"
 #include "engine/SourceList.h"
+#include "engine/SpecialPackage.h"
 #include "files/LocalFiles.h"
 #include "files/fDestination.h"
 #include "files/fSource.h"
@@ -14,6 +15,7 @@
 #include "platform/DiskFormatter.h"
 #include "platform/FileSystem.h"
 #include "platform/RegistryStore.h"
+#include "sources/SpecialItems.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -343,16 +345,21 @@ void BackupRun::CopySingleFiles(TBO& bo) {
     for (const auto& item : task.FSource.Files) {
         if (bo.IsStopRequested())
             return;
-        // Mail-client data is exported by its own step.
-        if (item->Special <= 0 && Scope(task).Filter.Accepts(item->Name()))
-            CopySingleFile(bo, walk, *item);
+        if (item->Special > 0) {
+            // Mail-client data: its package goes in the item's place.
+            const std::string package = CollectSpecialItem(bo, *item);
+            CopySingleFile(bo, walk, *item, package);
+            CleanupSpecial(*item, package);
+        } else if (Scope(task).Filter.Accepts(item->Name())) {
+            CopySingleFile(bo, walk, *item, item->FullName());
+        }
     }
 }
 
-void BackupRun::CopySingleFile(TBO& bo, PlainCopyWalk& walk, TFis& item) {
+void BackupRun::CopySingleFile(TBO& bo, PlainCopyWalk& walk, TFis& item,
+                               const std::string& source) {
     KBT& task = bo.FBackup.Task();
     TfDestination& to = Destination(task);
-    const std::string source = item.FullName();
     const std::string target = StoredPath(destination_, source);
     bo.SetStatus(Msg("_ProcessingFile") + source);
     bo.Refresh();
@@ -383,11 +390,15 @@ void BackupRun::UploadSingleFiles(TBO& bo) {
     for (const auto& item : task.FSource.Files) {
         if (bo.IsStopRequested())
             return;
-        if (item->Special > 0 || !Scope(task).Filter.Accepts(item->Name()))
+        if (item->Special <= 0 && !Scope(task).Filter.Accepts(item->Name()))
             continue;
-        bo.SetStatus(Msg("_UploadingFile") + item->FullName());
-        if (!to.UploadFile(item->FullName(), task.FGeneral.ArchiveFolderName))
-            task.Log().AddEntry(4, kLogWarning, Msg("_NotCreatedDestFile") + item->FullName());
+        const std::string source =
+            item->Special > 0 ? CollectSpecialItem(bo, *item) : item->FullName();
+        bo.SetStatus(Msg("_UploadingFile") + source);
+        if (!to.UploadFile(source, task.FGeneral.ArchiveFolderName))
+            task.Log().AddEntry(4, kLogWarning, Msg("_NotCreatedDestFile") + source);
+        if (item->Special > 0)
+            CleanupSpecial(*item, source);
         bo.Refresh();
     }
 }

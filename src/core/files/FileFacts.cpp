@@ -31,10 +31,10 @@ void ReadFileFacts(TFD& entry, bool backupTask) {
         entry.FCrc = FileSignature(entry.FullName(), entry.FSize);
 }
 
-uint64_t FileSignature(const std::string& path, int64_t size) {
+uint64_t FileSignature(const std::string& path, int64_t size, int64_t limit) {
     if (size <= 0)
         return 0;
-    if (size > kSignatureLimit)
+    if (size > limit)
         return static_cast<uint64_t>(size);
     const auto content = ReadWholeFile(path);
     if (!content)
