@@ -170,11 +170,7 @@ TEST_F(ArchiveRunTest, ArchivesGoToTheFtpBaseFolderUnderTheirOwnNames) {
     ::mkdir((served + "/base").c_str(), 0755);
     FtpServer server(served);
     TaskSpec spec = Archived();
-    spec.rb = 3;
-    spec.destination = "/base";
-    spec.ftp = "<ConnName>Office</ConnName><Host>127.0.0.1</Host><Port>" +
-               std::to_string(server.Port()) + "</Port><UserName>u</UserName><Pass>" +
-               EncryptString("pw") + "</Pass><InitDir>base</InitDir><PsvMode>true</PsvMode>";
+    OnFtpServer(spec, server.Port(), "pw");
     Import(spec);
     ProcessResult run = Run("Docs");
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;

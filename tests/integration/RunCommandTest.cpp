@@ -246,15 +246,10 @@ TEST_F(RunCommandTest, PlainCopiesGoToAnFtpServerBelowItsBaseFolder) {
     ::mkdir((served + "/base").c_str(), 0755);
     test::FtpServer server(served);
     TaskSpec spec = Spec();
-    spec.rb = 3;
     spec.setCollision = "stack";
     spec.purge = 2;
-    spec.destination = "/base";
     // No stored password: the run asks, and the password file answers.
-    spec.ftp = "<ConnName>Office</ConnName><Host>127.0.0.1</Host><Port>" +
-               std::to_string(server.Port()) +
-               "</Port><UserName>u</UserName><Pass></Pass><InitDir>base</InitDir>"
-               "<PsvMode>true</PsvMode>";
+    OnFtpServer(spec, server.Port(), "");
     Import(spec);
     WriteFile(media + "/password", "pw\n");
     ProcessResult run = Cli({"run", "Docs", "--password-file", media + "/password"});

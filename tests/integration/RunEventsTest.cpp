@@ -23,6 +23,14 @@ protected:
         ::chmod(path.c_str(), 0755);
         return path;
     }
+    // A task that mails its summary report to the addresses.
+    TaskSpec Mailing(const std::string& addresses) {
+        TaskSpec spec = Spec();
+        spec.edits = {{"<Email></Email>", "<Email>" + addresses + "</Email>"},
+                      {"<OnSummary-show play=\"false\" email=\"false\">",
+                       "<OnSummary-show play=\"false\" email=\"true\">"}};
+        return spec;
+    }
     static std::pair<std::string, std::string> Programs(const std::string& start, bool wait,
                                                         const std::string& end) {
         return {"<StartRunPath wait=\"false\"></StartRunPath>\r\n    <EndRunPath "
@@ -47,11 +55,7 @@ TEST_F(RunEventsTest, TheSummaryMailReachesEveryRecipientWithTheReport) {
                    "SMTPPort=" + std::to_string(smtp.Port()), "FromEmail=kb@example.org"})
                   .exitCode,
               0);
-    TaskSpec spec = Spec();
-    spec.edits = {{"<Email></Email>", "<Email>ann@example.org; bob@example.org</Email>"},
-                  {"<OnSummary-show play=\"false\" email=\"false\">",
-                   "<OnSummary-show play=\"false\" email=\"true\">"}};
-    Import(spec);
+    Import(Mailing("ann@example.org; bob@example.org"));
     const ProcessResult run = Run("Docs");
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
     const std::vector<std::string> messages = smtp.Messages();
@@ -75,11 +79,7 @@ TEST_F(RunEventsTest, TheSummaryMailReachesEveryRecipientWithTheReport) {
 
 TEST_F(RunEventsTest, AMailServerThatIsDownLeavesTheRunAsItWas) {
     ASSERT_EQ(Cli({"options", "set", "SMTPServer=127.0.0.1", "SMTPPort=1"}).exitCode, 0);
-    TaskSpec spec = Spec();
-    spec.edits = {{"<Email></Email>", "<Email>ann@example.org</Email>"},
-                  {"<OnSummary-show play=\"false\" email=\"false\">",
-                   "<OnSummary-show play=\"false\" email=\"true\">"}};
-    Import(spec);
+    Import(Mailing("ann@example.org"));
     const ProcessResult run = Run("Docs");
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_TRUE(HasLine(run.out, "Status: Backup operation  finished successfully!")) << run.out;

@@ -41,6 +41,17 @@ struct TaskSpec {
     std::vector<std::pair<std::string, std::string>> edits;
 };
 
+// The task's destination: the folder "/base" of a test FTP server at port,
+// reached as "u" with the stored password (none: asked for at the run).
+inline void OnFtpServer(TaskSpec& spec, int port, const std::string& storedPassword) {
+    spec.rb = 3;
+    spec.destination = "/base";
+    spec.ftp = "<ConnName>Office</ConnName><Host>127.0.0.1</Host><Port>" + std::to_string(port) +
+               "</Port><UserName>u</UserName><Pass>" +
+               (storedPassword.empty() ? "" : EncryptString(storedPassword)) +
+               "</Pass><InitDir>base</InitDir><PsvMode>true</PsvMode>";
+}
+
 inline void Replace(std::string& text, const std::string& from, const std::string& to) {
     const size_t at = text.find(from);
     ASSERT_NE(at, std::string::npos) << from;

@@ -3,6 +3,7 @@
 #include "app/Backup.h"
 #include "crypto/Container.h"
 #include "engine/SpecialPackage.h"
+#include "files/FolderListing.h"
 #include "files/LocalFiles.h"
 #include "files/fDestination.h"
 #include "log/LogEntry.h"
@@ -19,10 +20,6 @@
 namespace kelvo {
 
 namespace {
-
-std::string FileNameOf(const std::string& path) {
-    return path.substr(path.rfind('/') + 1);
-}
 
 // A volume of the split set stem: stem.z01, stem.z02, ...
 bool IsVolumeOf(const std::string& name, const std::string& stem) {
@@ -138,7 +135,7 @@ void ArchiveBackup::FetchBase(TfDestination& to, const std::string& destination)
         return;
     }
     for (const std::string& file : SetFiles(destination, stem, last)) {
-        const std::string own = FileNameOf(file);
+        const std::string own = NameOfPath(file);
         const std::string working = temporary_ + name + own.substr(stem.size());
         if (!CopyFileTo(file, working))
             task.Log().AddEntry(2, kLogWarning, Msg("_CouldntGetRemoteZip") + file);
@@ -237,7 +234,7 @@ void ArchiveBackup::Close(TfDestination& to, const std::string& destination,
         thread.FTotalSize = FileSize(Working());
     TzArchive& archive = Archive();
     archive.Disconnect(); // takes the member count and the size from the archive
-    std::string target = ChildPath(destination, FileNameOf(Working()));
+    std::string target = ChildPath(destination, NameOfPath(Working()));
     bool delivered = true;
     try {
         delivered = !built_ || Deliver(to, destination, stack, target);
@@ -285,7 +282,7 @@ bool ArchiveBackup::Deliver(TfDestination& to, const std::string& destination,
         names = {stem + ".kbc"};
     } else {
         for (const std::string& file : files)
-            names.push_back(stem + FileNameOf(file).substr(name.size()));
+            names.push_back(stem + NameOfPath(file).substr(name.size()));
     }
     target = ftp ? names.back() : ChildPath(destination, names.back());
     bool delivered = true;

@@ -23,11 +23,6 @@ namespace kelvo {
 
 namespace {
 
-std::string NameOf(const std::string& path) {
-    const std::string trimmed = WithoutTrailingSlash(path);
-    return trimmed.substr(trimmed.rfind('/') + 1);
-}
-
 WalkScope PluginScope(const KBT& task) {
     WalkScope scope; // plug-in data is taken whole: no masks
     const bool changedOnly =
@@ -113,15 +108,7 @@ void PluginBackup::BackUp() {
 }
 
 void PluginBackup::BackUpPlugin(TKelvoPlugin& plugin, const TKBTPlugin& choice) {
-    bo_.SetStatus(Msg("_ProcessingPlugin") + plugin.FAppName + " - " + plugin.FItemName);
-    bo_.Refresh();
-    plugin.FMailFiles.clear();
-    plugin.FIdents.clear();
-    if (plugin.FItemName == "Mails" && plugin.FAppName == "Microsoft Outlook")
-        plugin.FMailFiles = choice.Files;
-    if (plugin.FAppName == "Outlook Express")
-        for (const TKBTPlugin::Identity& ident : choice.Idents)
-            plugin.FIdents.push_back(ident.Value);
+    BeginPlugin(bo_, plugin, choice);
     if (!Staged() && !plugin.Items.empty()) {
         const std::string old =
             ChildPath(InRoot(PlugFolder(plugin.Items.front(), "")), "Registry.reg");
@@ -133,9 +120,7 @@ void PluginBackup::BackUpPlugin(TKelvoPlugin& plugin, const TKBTPlugin& choice) 
         return;
     }
     for (TTRes& item : plugin.Items) {
-        const std::vector<std::string> idents =
-            plugin.FIdents.empty() ? std::vector<std::string>{""} : plugin.FIdents;
-        for (const std::string& ident : idents) {
+        for (const std::string& ident : IdentitiesOf(plugin)) {
             if (bo_.IsStopRequested())
                 return;
             item.CurrentIdent = ident;
@@ -150,8 +135,7 @@ void PluginBackup::BackUpMailFiles(TKelvoPlugin& plugin) {
         return;
     const std::string folder = PlugFolder(plugin.Items.front(), "");
     for (const std::string& entry : plugin.FMailFiles) {
-        const size_t mark = entry.find('?');
-        const std::string path = mark == std::string::npos ? entry : entry.substr(mark + 1);
+        const std::string path = DataFilePath(entry);
         // A data file that is gone is passed over.
         if (IsRegularFile(path))
             StoreFile(path, folder);
@@ -170,7 +154,7 @@ void PluginBackup::BackUpItem(TTRes& item, const std::string& ident) {
 }
 
 void PluginBackup::StoreFile(const std::string& source, const std::string& folder) {
-    const std::string name = NameOf(source);
+    const std::string name = NameOfPath(source);
     const bool exists = IsRegularFile(source);
     if (target_.Archive) {
         if (exists)
@@ -207,7 +191,7 @@ void PluginBackup::StoreFolder(const std::string& source, const std::string& fol
     if (!IsDirectory(source))
         return;
     const std::string top = WithoutTrailingSlash(source);
-    const std::string stored = folder + "/" + NameOf(top);
+    const std::string stored = folder + "/" + NameOfPath(top);
     if (Staged()) {
         walk_.Visit(top, "_ProcessingFile", [&](const std::string& at, const std::string& name) {
             const std::string below = at.size() > top.size() ? at.substr(top.size()) : "";

@@ -3,6 +3,7 @@
 #include "app/Backup.h"
 #include "log/MessageTable.h"
 #include "platform/ProcessTable.h"
+#include "sources/KBTPlugin.h"
 #include "sources/KelvoPlugin.h"
 #include "util/TextReplace.h"
 
@@ -42,6 +43,27 @@ std::vector<ChosenPlugin> ChosenPlugins(const KBT& task, const TaskEnvironment& 
         if (TKelvoPlugin* plugin = environment.Plugins->Find(choice.Guid))
             chosen.push_back({plugin, &choice});
     return chosen;
+}
+
+void BeginPlugin(TBO& bo, TKelvoPlugin& plugin, const TKBTPlugin& choice) {
+    bo.SetStatus(Msg("_ProcessingPlugin") + plugin.FAppName + " - " + plugin.FItemName);
+    bo.Refresh();
+    plugin.FMailFiles.clear();
+    plugin.FIdents.clear();
+    if (plugin.FItemName == "Mails" && plugin.FAppName == "Microsoft Outlook")
+        plugin.FMailFiles = choice.Files;
+    if (plugin.FAppName == "Outlook Express")
+        for (const TKBTPlugin::Identity& ident : choice.Idents)
+            plugin.FIdents.push_back(ident.Value);
+}
+
+std::vector<std::string> IdentitiesOf(const TKelvoPlugin& plugin) {
+    return plugin.FIdents.empty() ? std::vector<std::string>{""} : plugin.FIdents;
+}
+
+std::string DataFilePath(const std::string& entry) {
+    const size_t mark = entry.find('?');
+    return mark == std::string::npos ? entry : entry.substr(mark + 1);
 }
 
 void CheckPluginApplications(TBO& bo) {

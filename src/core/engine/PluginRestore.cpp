@@ -26,11 +26,6 @@ namespace {
 
 const char kIdentities[] = "Identities";
 
-std::string NameOf(const std::string& path) {
-    const std::string trimmed = WithoutTrailingSlash(path);
-    return trimmed.substr(trimmed.rfind('/') + 1);
-}
-
 std::string FolderOf(const std::string& path) {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos || slash == 0 ? "/" : path.substr(0, slash);
@@ -117,15 +112,7 @@ bool PluginRestore::ResolveIdentities(const std::vector<ChosenPlugin>& chosen) {
 }
 
 void PluginRestore::RestorePlugin(TKelvoPlugin& plugin, const TKBTPlugin& choice) {
-    bo_.SetStatus(Msg("_ProcessingPlugin") + plugin.FAppName + " - " + plugin.FItemName);
-    bo_.Refresh();
-    plugin.FMailFiles.clear();
-    plugin.FIdents.clear();
-    if (plugin.FItemName == "Mails" && plugin.FAppName == "Microsoft Outlook")
-        plugin.FMailFiles = choice.Files;
-    if (plugin.FAppName == "Outlook Express")
-        for (const TKBTPlugin::Identity& ident : choice.Idents)
-            plugin.FIdents.push_back(ident.Value);
+    BeginPlugin(bo_, plugin, choice);
     plugin.OldIds = mapping_.OldIds;
     plugin.NewIds = mapping_.NewIds;
     plugin.NewNames = mapping_.NewNames;
@@ -134,16 +121,13 @@ void PluginRestore::RestorePlugin(TKelvoPlugin& plugin, const TKBTPlugin& choice
             return;
         const std::string folder = PlugFolder(plugin.Items.front(), "");
         for (const std::string& entry : plugin.FMailFiles) {
-            const size_t mark = entry.find('?');
-            const std::string path = mark == std::string::npos ? entry : entry.substr(mark + 1);
-            RestoreFile(folder + "/" + NameOf(path), path);
+            const std::string path = DataFilePath(entry);
+            RestoreFile(folder + "/" + NameOfPath(path), path);
         }
         return;
     }
-    const std::vector<std::string> idents =
-        plugin.FIdents.empty() ? std::vector<std::string>{""} : plugin.FIdents;
     for (TTRes& item : plugin.Items) {
-        for (const std::string& ident : idents) {
+        for (const std::string& ident : IdentitiesOf(plugin)) {
             if (bo_.IsStopRequested())
                 return;
             const auto at = std::find(plugin.OldIds.begin(), plugin.OldIds.end(), ident);
@@ -162,9 +146,9 @@ void PluginRestore::RestoreItem(TTRes& item, const std::string& ident) {
     const std::string path = WithoutTrailingSlash(item.ExpandedPath(tokens_));
     const std::string folder = PlugFolder(item, ident); // always the stored identity
     if (item.Kind == kPluginFile)
-        RestoreFile(folder + "/" + NameOf(path), path);
+        RestoreFile(folder + "/" + NameOfPath(path), path);
     else if (item.Kind == kPluginFolder)
-        RestoreFolder(folder + "/" + NameOf(path), path);
+        RestoreFolder(folder + "/" + NameOfPath(path), path);
     else
         RestoreRegistry(folder, ident, item);
 }

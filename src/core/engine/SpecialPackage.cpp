@@ -11,8 +11,7 @@ namespace kelvo {
 std::string SpecialPackagePath(const TBO& bo, const TFis& item) {
     const std::string tasks = WithoutTrailingSlash(bo.FBackup.Environment().TasksFolder);
     const std::string program = tasks.substr(0, tasks.rfind('/') + 1);
-    const std::string& path = item.FullName();
-    return program + path.substr(path.rfind('/') + 1);
+    return program + NameOfPath(item.FullName());
 }
 
 std::string CollectSpecialItem(TBO& bo, TFis& item) {

@@ -33,4 +33,10 @@ inline std::string ChildPath(const std::string& folder, const std::string& name)
     return folder.empty() || folder.back() != '/' ? folder + "/" + name : folder + name;
 }
 
+// The last part of a path, a trailing "/" ignored.
+inline std::string NameOfPath(const std::string& path) {
+    const std::string trimmed = WithoutTrailingSlash(path);
+    return trimmed.substr(trimmed.rfind('/') + 1);
+}
+
 } // namespace kelvo

@@ -37,10 +37,6 @@ std::string FolderOf(const std::string& path) {
     return path.substr(0, path.rfind('/') + 1);
 }
 
-std::string NameOf(const std::string& path) {
-    return path.substr(path.rfind('/') + 1);
-}
-
 std::vector<ListedEntry> Entries(const std::string& folder) {
     std::vector<ListedEntry> entries;
     if (!folder.empty())
@@ -104,14 +100,14 @@ void CollectPackage(TFis& item, const std::string& package, const SpecialPlaces&
         zip.AddFiles(OeStoreFolder(places, item.Info1), "", Always);
         const std::string book = AddressBookFile(places);
         if (!book.empty())
-            zip.Add(book, kAddressBook + NameOf(book));
+            zip.Add(book, kAddressBook + NameOfPath(book));
         zip.Finish();
         return;
     }
     case kOutlookDataFile:
         if (IsRegularFile(item.Info)) {
             Package zip(package);
-            zip.Add(item.Info, NameOf(item.Info));
+            zip.Add(item.Info, NameOfPath(item.Info));
             zip.Finish();
         }
         return;
@@ -163,7 +159,7 @@ void CollectPackage(TFis& item, const std::string& package, const SpecialPlaces&
         item.Info = IcqContactList(places);
         if (!item.Info.empty()) {
             Package zip(package);
-            zip.Add(item.Info, NameOf(item.Info));
+            zip.Add(item.Info, NameOfPath(item.Info));
             zip.Finish();
         }
         return;
@@ -232,6 +228,19 @@ void TakePackageFacts(TFis& item, const std::string& package) {
     item.FSize = IsRegularFile(package) ? FileSize(package) : -1;
     item.FTime = FileTime(package);
     item.FCrc = FileSignature(package, item.FSize, kPackageSignatureLimit);
+}
+
+// Runs a step that never raises: a failure leaves the package as far as it
+// got, and the item takes its facts either way.
+template <typename Step> bool Guarded(TFis& item, const std::string& package, Step step) {
+    bool done = true;
+    try {
+        step();
+    } catch (...) {
+        done = false;
+    }
+    TakePackageFacts(item, package);
+    return done;
 }
 
 } // namespace
@@ -322,25 +331,11 @@ std::string IcqContactList(const SpecialPlaces& places) {
 }
 
 bool CollectSpecial(TFis& item, const std::string& package, const SpecialPlaces& places) {
-    bool done = true;
-    try {
-        CollectPackage(item, package, places);
-    } catch (...) {
-        done = false; // the item carries what could be built
-    }
-    TakePackageFacts(item, package);
-    return done;
+    return Guarded(item, package, [&] { CollectPackage(item, package, places); });
 }
 
 bool ApplySpecial(TFis& item, const std::string& package, const SpecialPlaces& places) {
-    bool done = true;
-    try {
-        ApplyPackage(item, package, places);
-    } catch (...) {
-        done = false;
-    }
-    TakePackageFacts(item, package);
-    return done;
+    return Guarded(item, package, [&] { ApplyPackage(item, package, places); });
 }
 
 void CleanupSpecial(const TFis& item, const std::string& package) {
