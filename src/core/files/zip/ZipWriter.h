@@ -85,7 +85,6 @@ private:
     // State of a build.
     ZipVolumeWriter* out_ = nullptr;
     std::vector<zip::EntryRecord> entries_;
-    zip::EntryRecord* current_ = nullptr;
     bool currentKnown_ = false; // the local header was written with the final values
     std::unique_ptr<ZipCrypto> crypto_;
 };
