@@ -2,7 +2,7 @@
 
 #include "app/Backup.h"
 #include "app/Options.h"
-#include "engine/PluginCheck.h"
+#include "engine/ChosenPlugins.h"
 #include "log/LogEntry.h"
 #include "log/MessageTable.h"
 #include "platform/FileSystem.h"

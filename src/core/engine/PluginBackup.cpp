@@ -2,7 +2,7 @@
 
 #include "app/Backup.h"
 #include "engine/ArchiveBackup.h"
-#include "engine/PluginCheck.h"
+#include "engine/ChosenPlugins.h"
 #include "files/FolderListing.h"
 #include "files/LocalFiles.h"
 #include "files/fDestination.h"
@@ -61,20 +61,18 @@ FolderMeasure PluginBackup::Measure() {
     made_.clear();
     for (const ChosenPlugin& chosen :
          ChosenPlugins(bo_.FBackup.Task(), bo_.FBackup.Environment())) {
-        const std::vector<TKBTPlugin::Identity>& idents = chosen.Choice->Idents;
-        for (TTRes& item : chosen.Plugin->Items) {
-            if (chosen.Plugin->FAppName != "Outlook Express" || idents.empty()) {
-                item.CurrentIdent.clear();
-                item.ResetPath();
-                MeasureItem(item, measure);
-                continue;
-            }
-            for (const TKBTPlugin::Identity& ident : idents) {
-                item.CurrentIdent = ident.Value;
-                item.ResetPath();
-                MeasureItem(item, measure);
+        TKelvoPlugin& plugin = *chosen.Plugin;
+        TakeChoice(plugin, *chosen.Choice);
+        for (const std::string& entry : plugin.FMailFiles) {
+            const std::string path = DataFilePath(entry);
+            if (IsRegularFile(path)) {
+                ++measure.Files;
+                measure.Bytes += FileSize(path);
             }
         }
+        if (plugin.FMailFiles.empty())
+            ForEachItem(bo_, plugin,
+                        [&](TTRes& item, const std::string&) { MeasureItem(item, measure); });
     }
     made_.clear();
     measure.Required = measure.Bytes;
@@ -119,15 +117,8 @@ void PluginBackup::BackUpPlugin(TKelvoPlugin& plugin, const TKBTPlugin& choice) 
         BackUpMailFiles(plugin);
         return;
     }
-    for (TTRes& item : plugin.Items) {
-        for (const std::string& ident : IdentitiesOf(plugin)) {
-            if (bo_.IsStopRequested())
-                return;
-            item.CurrentIdent = ident;
-            item.ResetPath();
-            BackUpItem(item, ident);
-        }
-    }
+    ForEachItem(bo_, plugin,
+                [&](TTRes& item, const std::string& ident) { BackUpItem(item, ident); });
 }
 
 void PluginBackup::BackUpMailFiles(TKelvoPlugin& plugin) {

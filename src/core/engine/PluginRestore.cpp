@@ -1,8 +1,8 @@
 #include "engine/PluginRestore.h"
 
 #include "app/Backup.h"
+#include "engine/ChosenPlugins.h"
 #include "engine/PluginBackup.h"
-#include "engine/PluginCheck.h"
 #include "files/FolderListing.h"
 #include "files/LocalFiles.h"
 #include "files/Stream.h"
@@ -126,20 +126,8 @@ void PluginRestore::RestorePlugin(TKelvoPlugin& plugin, const TKBTPlugin& choice
         }
         return;
     }
-    for (TTRes& item : plugin.Items) {
-        for (const std::string& ident : IdentitiesOf(plugin)) {
-            if (bo_.IsStopRequested())
-                return;
-            const auto at = std::find(plugin.OldIds.begin(), plugin.OldIds.end(), ident);
-            const size_t index = static_cast<size_t>(at - plugin.OldIds.begin());
-            const bool mapped = !ident.empty() && at != plugin.OldIds.end();
-            item.CurrentIdent = ident;
-            item.NewIdent = mapped ? plugin.NewIds[index] : "";
-            item.NewUserName = mapped ? plugin.NewNames[index] : "";
-            item.ResetPath();
-            RestoreItem(item, ident);
-        }
-    }
+    ForEachItem(bo_, plugin,
+                [&](TTRes& item, const std::string& ident) { RestoreItem(item, ident); });
 }
 
 void PluginRestore::RestoreItem(TTRes& item, const std::string& ident) {

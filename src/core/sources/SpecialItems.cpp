@@ -184,7 +184,7 @@ void ApplyPackage(TFis& item, const std::string& package, const SpecialPlaces& p
         const ZipReader reader(package);
         for (const ZipMember& member : reader.Members()) {
             if (member.Name.rfind(kAddressBook, 0) == 0) {
-                if (!book.empty())
+                if (!book.empty() && MakeFolders(FolderOf(book)))
                     reader.Extract(member, book);
             } else if (!store.empty() && !member.IsFolder() &&
                        member.Name.find('/') == std::string::npos) {

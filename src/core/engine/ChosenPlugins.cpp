@@ -1,4 +1,4 @@
-#include "engine/PluginCheck.h"
+#include "engine/ChosenPlugins.h"
 
 #include "app/Backup.h"
 #include "log/MessageTable.h"
@@ -7,6 +7,7 @@
 #include "sources/KelvoPlugin.h"
 #include "util/TextReplace.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace kelvo {
@@ -45,11 +46,12 @@ std::vector<ChosenPlugin> ChosenPlugins(const KBT& task, const TaskEnvironment& 
     return chosen;
 }
 
-void BeginPlugin(TBO& bo, TKelvoPlugin& plugin, const TKBTPlugin& choice) {
-    bo.SetStatus(Msg("_ProcessingPlugin") + plugin.FAppName + " - " + plugin.FItemName);
-    bo.Refresh();
+void TakeChoice(TKelvoPlugin& plugin, const TKBTPlugin& choice) {
     plugin.FMailFiles.clear();
     plugin.FIdents.clear();
+    plugin.OldIds.clear();
+    plugin.NewIds.clear();
+    plugin.NewNames.clear();
     if (plugin.FItemName == "Mails" && plugin.FAppName == "Microsoft Outlook")
         plugin.FMailFiles = choice.Files;
     if (plugin.FAppName == "Outlook Express")
@@ -57,8 +59,31 @@ void BeginPlugin(TBO& bo, TKelvoPlugin& plugin, const TKBTPlugin& choice) {
             plugin.FIdents.push_back(ident.Value);
 }
 
-std::vector<std::string> IdentitiesOf(const TKelvoPlugin& plugin) {
-    return plugin.FIdents.empty() ? std::vector<std::string>{""} : plugin.FIdents;
+void BeginPlugin(TBO& bo, TKelvoPlugin& plugin, const TKBTPlugin& choice) {
+    bo.SetStatus(Msg("_ProcessingPlugin") + plugin.FAppName + " - " + plugin.FItemName);
+    bo.Refresh();
+    TakeChoice(plugin, choice);
+}
+
+void ForEachItem(TBO& bo, TKelvoPlugin& plugin,
+                 const std::function<void(TTRes& item, const std::string& ident)>& each) {
+    const std::vector<std::string> idents =
+        plugin.FIdents.empty() ? std::vector<std::string>{""} : plugin.FIdents;
+    for (TTRes& item : plugin.Items) {
+        for (const std::string& ident : idents) {
+            if (bo.IsStopRequested())
+                return;
+            const auto at = std::find(plugin.OldIds.begin(), plugin.OldIds.end(), ident);
+            const size_t index = static_cast<size_t>(at - plugin.OldIds.begin());
+            const bool mapped = !ident.empty() && at != plugin.OldIds.end() &&
+                                index < plugin.NewIds.size() && index < plugin.NewNames.size();
+            item.CurrentIdent = ident;
+            item.NewIdent = mapped ? plugin.NewIds[index] : "";
+            item.NewUserName = mapped ? plugin.NewNames[index] : "";
+            item.ResetPath();
+            each(item, ident);
+        }
+    }
 }
 
 std::string DataFilePath(const std::string& entry) {
