@@ -2,6 +2,7 @@
 #include "log/MessageTable.h"
 #include "sources/KelvoPlugin.h"
 #include "support/FakePlatform.h"
+#include "support/QuietRunHost.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -11,21 +12,17 @@ using namespace kelvo;
 namespace {
 
 // Answers the close question by closing the application, or declines.
-struct ClosingHost : RunHost {
+struct ClosingHost : test::QuietRunHost {
     test::FakeProcessTable* processes = nullptr;
     bool close = true;
     std::vector<std::string> asked;
     std::string status;
-    void ShowStatus(TBackup&, const std::string&, int) override {}
-    void RepaintRow(TBackup&) override {}
-    std::optional<std::string> AskPassword(TBackup&, const std::string&) override { return {}; }
     bool AskToClose(TBackup&, const std::string& application) override {
         asked.push_back(application);
         if (close)
             processes->processes.clear();
         return close;
     }
-    void ShowMessage(TBackup&, const std::string&) override {}
     void RunEnded(TBackup&, const ReportOutcome& report) override { status = report.TaskStatus; }
 };
 

@@ -6,6 +6,7 @@
 #include "platform/Environment.h"
 #include "platform/RegistryStore.h"
 #include "sources/KelvoPlugin.h"
+#include "support/QuietRunHost.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -18,15 +19,9 @@ namespace {
 constexpr RegRoot kUser = RegRoot::CurrentUser;
 
 // Maps every stored identity to the one the test names.
-struct MappingHost : RunHost {
+struct MappingHost : test::QuietRunHost {
     IdentityMapping answer;
     std::vector<MailIdentity> stored;
-    void ShowStatus(TBackup&, const std::string&, int) override {}
-    void RepaintRow(TBackup&) override {}
-    std::optional<std::string> AskPassword(TBackup&, const std::string&) override { return {}; }
-    bool AskToClose(TBackup&, const std::string&) override { return true; }
-    void ShowMessage(TBackup&, const std::string&) override {}
-    void RunEnded(TBackup&, const ReportOutcome&) override {}
     IdentityMapping MapIdentities(TBackup&, const std::vector<MailIdentity>& ids,
                                   const std::vector<MailIdentity>&) override {
         stored = ids;

@@ -7,6 +7,7 @@
 #include "log/MessageTable.h"
 #include "platform/AutostartEntry.h"
 #include "support/FakePlatform.h"
+#include "support/QuietRunHost.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -153,13 +154,7 @@ struct LoggingPasses : RunPasses {
     }
 };
 
-struct NotifiedHost : RunHost {
-    void ShowStatus(TBackup&, const std::string&, int) override {}
-    void RepaintRow(TBackup&) override {}
-    std::optional<std::string> AskPassword(TBackup&, const std::string&) override { return {}; }
-    bool AskToClose(TBackup&, const std::string&) override { return false; }
-    void ShowMessage(TBackup&, const std::string&) override {}
-    void RunEnded(TBackup&, const ReportOutcome&) override {}
+struct NotifiedHost : test::QuietRunHost {
     void Notify(TBackup&, const RunNotification& n) override { notifications.push_back(n); }
     std::vector<RunNotification> notifications;
 };
