@@ -22,9 +22,9 @@ constexpr auto kPlainEvery = std::chrono::seconds(2);
 
 } // namespace
 
-CliRunHost::CliRunHost(PasswordSource passwords, bool severalTasks)
-    : passwords_(std::move(passwords)), several_(severalTasks), terminal_(::isatty(STDERR_FILENO)) {
-}
+CliRunHost::CliRunHost(PasswordSource passwords, bool severalTasks, OverwritePolicy overwrite)
+    : passwords_(std::move(passwords)), overwrite_(overwrite), several_(severalTasks),
+      terminal_(::isatty(STDERR_FILENO)) {}
 
 bool CliRunHost::IsFileStatus(const std::string& text) {
     static const std::string keys[] = {Msg("_ProcessingFile"), Msg("_UploadingFile"),
@@ -107,6 +107,46 @@ bool CliRunHost::AskToClose(TBackup& entry, const std::string& application) {
             " is running, please close before continue! (Enter checks again, n cancels the run) ",
         true);
     return answer && *answer != "n" && *answer != "N";
+}
+
+OverwriteAnswer CliRunHost::AskOverwrite(TBackup& entry, const std::string& target) {
+    if (overwrite_ != OverwritePolicy::Ask)
+        return overwrite_ == OverwritePolicy::All ? OverwriteAnswer::YesToAll
+                                                  : OverwriteAnswer::NoToAll;
+    std::lock_guard guard(lock_);
+    ClearProgress();
+    const std::optional<std::string> answer =
+        AskTerminal(Prefix(entry) + "Destination file " + target +
+                        " already exists. Overwrite? (y)es, (n)o, (c)ancel, (N)o to all, "
+                        "(Y)es to all: ",
+                    true);
+    if (!answer)
+        return OverwriteAnswer::NoToAll;
+    if (*answer == "Y")
+        return OverwriteAnswer::YesToAll;
+    if (*answer == "N")
+        return OverwriteAnswer::NoToAll;
+    if (*answer == "y" || *answer == "yes")
+        return OverwriteAnswer::Yes;
+    if (*answer == "c" || *answer == "C")
+        return OverwriteAnswer::Cancel;
+    return OverwriteAnswer::No;
+}
+
+RetryAnswer CliRunHost::AskRetry(TBackup& entry, const std::string& target) {
+    if (overwrite_ != OverwritePolicy::Ask)
+        return RetryAnswer::No;
+    std::lock_guard guard(lock_);
+    ClearProgress();
+    const std::optional<std::string> answer =
+        AskTerminal(Prefix(entry) + "Cannot write destination file " + target +
+                        " . Retry? (y)es, (n)o, (c)ancel: ",
+                    true);
+    if (answer && (*answer == "y" || *answer == "Y"))
+        return RetryAnswer::Yes;
+    if (answer && (*answer == "c" || *answer == "C"))
+        return RetryAnswer::Cancel;
+    return RetryAnswer::No;
 }
 
 void CliRunHost::ShowMessage(TBackup& entry, const std::string& text) {

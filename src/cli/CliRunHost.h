@@ -14,15 +14,22 @@ namespace kelvo::cli {
 // The command line's side of a run: progress on stderr (one line rewritten
 // on a terminal, plain lines otherwise), the report on stdout, questions
 // answered from the password sources or the terminal.
+// What a restore does with files that exist: ask on the terminal, replace
+// them all, or keep them all.
+enum class OverwritePolicy { Ask, All, None };
+
 class CliRunHost : public RunHost {
 public:
-    CliRunHost(PasswordSource passwords, bool severalTasks);
+    CliRunHost(PasswordSource passwords, bool severalTasks,
+               OverwritePolicy overwrite = OverwritePolicy::None);
 
     void ShowStatus(TBackup& entry, const std::string& text, int code) override;
     void RepaintRow(TBackup& entry) override;
     std::optional<std::string> AskPassword(TBackup& entry, const std::string& prompt) override;
     bool AskToClose(TBackup& entry, const std::string& application) override;
     void ShowMessage(TBackup& entry, const std::string& text) override;
+    OverwriteAnswer AskOverwrite(TBackup& entry, const std::string& target) override;
+    RetryAnswer AskRetry(TBackup& entry, const std::string& target) override;
     void RunEnded(TBackup& entry, const ReportOutcome& report) override;
     void PassFinished(TBackup& entry) override;
     // Waits until a run ends, or at most the time given.
@@ -37,6 +44,7 @@ private:
     std::string Prefix(const TBackup& entry) const;
 
     PasswordSource passwords_;
+    OverwritePolicy overwrite_;
     bool several_;
     bool terminal_;
     std::mutex lock_;

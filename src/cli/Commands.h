@@ -24,6 +24,16 @@ int RunShow(const std::string& name, bool showPasswords);
 int RunImport(const std::string& file);
 // Backs the tasks up, started together; the worst outcome is the exit code.
 int RunTasks(const std::vector<std::string>& names, const std::string& passwordFile);
+// What `restore` was asked: the task, the folder to restore to (empty: the
+// original places), whether the original path is kept below it, and what
+// to do with files that exist ("ask", "all" or "none").
+struct RestoreRequest {
+    std::string task, to;
+    bool noOriginalPath = false;
+    std::string overwrite = "ask";
+    std::string passwordFile;
+};
+int RunRestore(const RestoreRequest& request);
 // The registry store in the .reg text of backups: a key (with its sub-keys)
 // to a file or standard output, and a file back into the store.
 int RunRegistryExport(const std::string& key, const std::string& file);

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <csignal>
 #include <iostream>
+#include <unistd.h>
 
 namespace kelvo::cli {
 
@@ -44,25 +45,8 @@ bool AnyBusy(const std::vector<TBackup*>& entries) {
     return false;
 }
 
-} // namespace
-
-int RunTasks(const std::vector<std::string>& names, const std::string& passwordFile) {
-    LoadedRegistry loaded;
-    std::vector<TBackup*> entries;
-    for (const std::string& name : names) {
-        TBackup* entry = loaded.backups->Find(name);
-        if (!entry) {
-            std::cerr << "No task is named \"" << name << "\".\n";
-            return kExitUsage;
-        }
-        entries.push_back(entry);
-    }
-    CliRunHost host{PasswordSource(passwordFile), entries.size() > 1};
-    CatchInterrupt();
-    for (TBackup* entry : entries) {
-        entry->Engine().SetHost(&host);
-        entry->StartRun();
-    }
+// Waits for the started runs (Ctrl+C asks them to stop); the worst outcome.
+int FinishRuns(const std::vector<TBackup*>& entries, CliRunHost& host) {
     bool stopAsked = false;
     while (AnyBusy(entries)) {
         if (interrupted && !stopAsked) {
@@ -83,6 +67,60 @@ int RunTasks(const std::vector<std::string>& names, const std::string& passwordF
         worst = std::max(worst, code);
     }
     return worst;
+}
+
+TBackup* FindTask(LoadedRegistry& loaded, const std::string& name) {
+    TBackup* entry = loaded.backups->Find(name);
+    if (!entry)
+        std::cerr << "No task is named \"" << name << "\".\n";
+    return entry;
+}
+
+} // namespace
+
+int RunTasks(const std::vector<std::string>& names, const std::string& passwordFile) {
+    LoadedRegistry loaded;
+    std::vector<TBackup*> entries;
+    for (const std::string& name : names) {
+        TBackup* entry = FindTask(loaded, name);
+        if (!entry)
+            return kExitUsage;
+        entries.push_back(entry);
+    }
+    CliRunHost host{PasswordSource(passwordFile), entries.size() > 1};
+    CatchInterrupt();
+    for (TBackup* entry : entries) {
+        entry->Engine().SetHost(&host);
+        entry->StartRun();
+    }
+    return FinishRuns(entries, host);
+}
+
+int RunRestore(const RestoreRequest& request) {
+    OverwritePolicy overwrite = OverwritePolicy::None;
+    if (request.overwrite == "all")
+        overwrite = OverwritePolicy::All;
+    if (request.overwrite == "ask") {
+        if (::isatty(STDIN_FILENO))
+            overwrite = OverwritePolicy::Ask;
+        else
+            std::cerr << "No terminal to ask: files that exist are kept (--overwrite none).\n";
+    }
+    LoadedRegistry loaded;
+    TBackup* entry = FindTask(loaded, request.task);
+    if (!entry)
+        return kExitUsage;
+    std::string target = request.to;
+    if (!target.empty() && target.front() != '/') {
+        char here[4096];
+        if (::getcwd(here, sizeof here))
+            target = std::string(here) + "/" + target;
+    }
+    CliRunHost host{PasswordSource(request.passwordFile), false, overwrite};
+    CatchInterrupt();
+    entry->Engine().SetHost(&host);
+    entry->StartRestore(target, !request.noOriginalPath);
+    return FinishRuns({entry}, host);
 }
 
 } // namespace kelvo::cli

@@ -2,6 +2,7 @@
 #include "Commands.h"
 
 #include <CLI/CLI.hpp>
+#include <iostream>
 
 int main(int argc, char** argv) {
     using namespace kelvo::cli;
@@ -37,6 +38,19 @@ int main(int argc, char** argv) {
         ->required();
     run->add_option("--password-file", passwordFile, "A file whose first line is the password");
 
+    CLI::App* restore = app.add_subcommand(
+        "restore", "Put a task's backup back: progress on stderr, report on stdout");
+    RestoreRequest restoreRequest;
+    restore->add_option("task", restoreRequest.task, "Task name")->required();
+    restore->add_option("--to", restoreRequest.to, "Restore below this folder instead");
+    restore->add_flag("--no-original-path", restoreRequest.noOriginalPath,
+                      "With --to: only the part below each source folder");
+    restore
+        ->add_option("--overwrite", restoreRequest.overwrite, "Files that exist: ask, all or none")
+        ->check(CLI::IsMember({"ask", "all", "none"}));
+    restore->add_option("--password-file", restoreRequest.passwordFile,
+                        "A file whose first line is the password");
+
     CLI::App* registry = app.add_subcommand("registry", "The registry store as .reg text");
     registry->require_subcommand(1);
     CLI::App* exportKey = registry->add_subcommand("export", "A key with its sub-keys as text");
@@ -68,6 +82,13 @@ int main(int argc, char** argv) {
         return RunImport(taskFile);
     if (*run)
         return RunTasks(runNames, passwordFile);
+    if (*restore) {
+        if (restoreRequest.noOriginalPath && restoreRequest.to.empty()) {
+            std::cerr << "--no-original-path goes with --to\n";
+            return kExitUsage;
+        }
+        return RunRestore(restoreRequest);
+    }
     if (app.got_subcommand("list"))
         return RunList();
     return kExitUsage;

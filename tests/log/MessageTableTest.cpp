@@ -21,12 +21,14 @@ TEST_F(MessageTableTest, HoldsEveryKeyOnce) {
     std::set<std::string> keys;
     for (const MessageDefault& entry : MessageDefaults())
         keys.insert(entry.key);
-    EXPECT_EQ(MessageDefaults().size(), 234u); // the 233 of the table and _ArchiveDamaged
-    EXPECT_EQ(keys.size(), 234u);
-    EXPECT_EQ(MessageTable::Instance().AllTexts().size(), 234u);
+    // The 233 of the table, then _ArchiveDamaged and _UnsafeNameSkipped of ours.
+    EXPECT_EQ(MessageDefaults().size(), 235u);
+    EXPECT_EQ(keys.size(), 235u);
+    EXPECT_EQ(MessageTable::Instance().AllTexts().size(), 235u);
     EXPECT_EQ(MessageDefaults().front().key, std::string("_DecryptPassword"));
     EXPECT_EQ(MessageDefaults()[232].key, std::string("_AbortFileInUse"));
-    EXPECT_EQ(MessageDefaults().back().key, std::string("_ArchiveDamaged"));
+    EXPECT_EQ(MessageDefaults()[233].key, std::string("_ArchiveDamaged"));
+    EXPECT_EQ(MessageDefaults().back().key, std::string("_UnsafeNameSkipped"));
 }
 
 TEST_F(MessageTableTest, AccessorsAddTheirBlanks) {

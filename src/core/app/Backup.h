@@ -46,6 +46,11 @@ public:
 
     // A backup run in the background (for tasks of either type).
     void StartRun() { FEngine->StartBackup(); }
+    // Restores the task's backup: to the original places (an empty target)
+    // or below target, keeping the whole original path or not.
+    void StartRestore(const std::string& target, bool keepFolders) {
+        FEngine->StartRestore(target, keepFolders);
+    }
     // Asks a busy entry's run to stop.
     void StopRun();
     // Whether a run holds the entry's engine.

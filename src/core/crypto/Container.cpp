@@ -331,6 +331,11 @@ void EncryptArchive(const std::string& zipPath, const std::string& containerPath
 
 std::string DecryptArchive(const std::string& containerPath, const std::string& outputName,
                            const std::string& password) {
+    return DecryptArchiveTo(containerPath, OutputPath(containerPath, outputName), password);
+}
+
+std::string DecryptArchiveTo(const std::string& containerPath, const std::string& output,
+                             const std::string& password) {
     File in(containerPath, O_RDONLY);
     if (!in.Open())
         return Msg("_WrongArchiveVersion");
@@ -342,7 +347,6 @@ std::string DecryptArchive(const std::string& containerPath, const std::string& 
     const bool version1 = read == EncryptString("1.0"), version2 = read == EncryptString("2.0");
     if (!version1 && !version2)
         return Msg("_WrongArchiveVersion");
-    const std::string output = OutputPath(containerPath, outputName);
     const std::string temporary = Temporary(output);
     File out(temporary, O_WRONLY | O_CREAT | O_TRUNC);
     if (!out.Open())

@@ -49,5 +49,8 @@ void EncryptArchive(const std::string& zipPath, const std::string& containerPath
 // whole container verified.
 std::string DecryptArchive(const std::string& containerPath, const std::string& outputName,
                            const std::string& password);
+// The same into the file output, wherever it is.
+std::string DecryptArchiveTo(const std::string& containerPath, const std::string& output,
+                             const std::string& password);
 
 } // namespace kelvo

@@ -6,6 +6,7 @@
 #include "files/FolderListing.h"
 #include "files/LocalFiles.h"
 #include "files/fDestination.h"
+#include "files/zip/ZipArchiveFile.h"
 #include "log/LogEntry.h"
 #include "log/MessageTable.h"
 #include "platform/FileSystem.h"
@@ -146,10 +147,14 @@ void ArchiveBackup::QueueRoots(PlainCopyWalk& walk) {
     for (const auto& root : Task().FSource.Folders) {
         if (bo_.IsStopRequested())
             return;
-        walk.Visit(WithoutTrailingSlash(root->FullName()), "_AddingFileToArch",
-                   [&](const std::string& folder, const std::string& name) {
-                       Archive().QueueFile(folder + "/", name);
-                   });
+        walk.Visit(
+            WithoutTrailingSlash(root->FullName()), "_AddingFileToArch",
+            [&](const std::string& folder, const std::string& name) {
+                Archive().QueueFile(folder + "/", name);
+            },
+            [&](const std::string& folder) {
+                Archive().QueueAs(folder, ZipArchiveFile::MemberName(folder) + "/");
+            });
     }
 }
 

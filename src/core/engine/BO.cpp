@@ -160,8 +160,19 @@ void TBO::PrepareThread() {
 }
 
 void TBO::StartBackup() {
+    StartOperation(kBackupOperation);
+}
+
+void TBO::StartRestore(const std::string& target, bool keepFolders) {
+    FRestoreTarget = target;
+    FKeepFolders = target.empty() || keepFolders;
+    StartOperation(kRestoreOperation);
+}
+
+void TBO::StartOperation(int operation) {
+    FOperation = operation; // a start that fails reports on this operation
     try {
-        Start(kBackupOperation);
+        Start(operation);
     } catch (const std::exception& error) {
         // The report is of a run that never began, and says why.
         FFilesProcessed = FFilesTransferred = FCompressedSize = FUncompressedSize = 0;

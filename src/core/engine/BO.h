@@ -88,6 +88,7 @@ public:
     int32_t FErrorCount = 0;
     std::string FOriginalDestDir, FSavedItemCollision;
     bool FKeepFolders = true;
+    bool FOverwriteAll = false, FSkipAll = false; // a restore's "to all" answers
     std::string FAskedPlugin;
     bool FPluginAnswer = false;
     bool FComputeSignatures = true;
@@ -111,6 +112,10 @@ public:
     // Starts a backup on the worker thread; an error while starting ends the
     // run at once with its report, the error text as the task's status.
     void StartBackup();
+    // Starts a restore to the original places (an empty target) or below
+    // target, with the whole original path or only the part below each
+    // source folder; a failed start ends at once, as StartBackup's.
+    void StartRestore(const std::string& target, bool keepFolders);
     // Starts a run of the operation on the worker thread; raises when the
     // task is running already, here or in another process.
     void Start(int operation);
@@ -142,6 +147,7 @@ public:
 
 private:
     friend class TBOThread;
+    void StartOperation(int operation);
     RunPasses* Passes() const { return passes_ ? passes_ : ownPasses_.get(); }
     // The run's errors, warnings and summary lines as the log collected them.
     RunCategories Categories() const;

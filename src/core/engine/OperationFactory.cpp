@@ -1,6 +1,7 @@
 #include "engine/OperationFactory.h"
 
 #include "engine/BackupRun.h"
+#include "engine/RestoreRun.h"
 
 #include <stdexcept>
 
@@ -9,6 +10,8 @@ namespace kelvo {
 std::unique_ptr<RunPasses> MakeOperationRun(int operation, const TOptions* options) {
     if (operation == kBackupOperation)
         return std::make_unique<BackupRun>(options);
+    if (operation == kRestoreOperation)
+        return std::make_unique<RestoreRun>(options);
     throw std::runtime_error(OperationName(operation) + " is not available in this version");
 }
 

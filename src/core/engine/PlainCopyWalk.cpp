@@ -196,6 +196,8 @@ void PlainCopyWalk::Copy(TfSource& from, TfDestination& to, const std::string& s
         Lister().Take(copies);
     if (!listed)
         return;
+    if (entries.empty())
+        to.MakeDir(target); // an empty folder is kept as well
     // Both folders are opened once a copy is needed: each file is then
     // named by its name alone.
     HeldFolder originals, folder;
@@ -230,17 +232,19 @@ void PlainCopyWalk::Copy(TfSource& from, TfDestination& to, const std::string& s
 }
 
 void PlainCopyWalk::Visit(const std::string& source, const std::string& statusKey,
-                          const FileAction& each) {
+                          const FileAction& each, const FolderAction& empty) {
     std::vector<ListedEntry> entries;
     if (bo_.IsStopRequested() || !ListSource(source, entries))
         return;
+    if (entries.empty() && empty)
+        empty(source);
     for (const ListedEntry& entry : entries) {
         if (bo_.IsStopRequested())
             return;
         const std::string path = ChildPath(source, entry.Name);
         if (entry.Folder) {
             if (!Skipped(path))
-                Visit(path, statusKey, each);
+                Visit(path, statusKey, each, empty);
             continue;
         }
         if (!scope_.Filter.Accepts(entry.Name))

@@ -51,8 +51,11 @@ public:
               const std::string& target);
     // Calls each for every accepted file below source (its folder and name),
     // the status showing the text of statusKey and the file.
+    // empty, when given, is called for every folder without entries.
     using FileAction = std::function<void(const std::string& folder, const std::string& name)>;
-    void Visit(const std::string& source, const std::string& statusKey, const FileAction& each);
+    using FolderAction = std::function<void(const std::string& folder)>;
+    void Visit(const std::string& source, const std::string& statusKey, const FileAction& each,
+               const FolderAction& empty = {});
     // Uploads every accepted file below source with the remote set folder.
     void Upload(TfDestination& to, const std::string& source, const std::string& remoteFolder);
     // Deletes from target what no longer exists in source, counting it; the

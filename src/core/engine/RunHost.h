@@ -12,6 +12,11 @@ namespace kelvo {
 
 class TBackup;
 
+// Answers to "Destination file ... already exists. Overwrite?".
+enum class OverwriteAnswer { Yes, No, Cancel, NoToAll, YesToAll };
+// Answers to "Cannot write destination file ... . Retry?".
+enum class RetryAnswer { Yes, No, Cancel };
+
 // Everything a run does "in the user-interface thread". The calls come from
 // the task's worker thread and return when the host has done them: the GUI
 // carries them to its own thread and waits, the command line answers at
@@ -27,6 +32,18 @@ public:
     // Whether the user closed the application a plug-in needs closed.
     virtual bool AskToClose(TBackup& entry, const std::string& application) = 0;
     virtual void ShowMessage(TBackup& entry, const std::string& text) = 0;
+    // A restore met a file that exists; unattended hosts keep it.
+    virtual OverwriteAnswer AskOverwrite(TBackup& entry, const std::string& target) {
+        (void)entry;
+        (void)target;
+        return OverwriteAnswer::No;
+    }
+    // A restore could not write a file; unattended hosts skip it.
+    virtual RetryAnswer AskRetry(TBackup& entry, const std::string& target) {
+        (void)entry;
+        (void)target;
+        return RetryAnswer::No;
+    }
     // The identities view of a restore: which identity of this machine each
     // stored one goes to. Without a window each goes back to itself.
     virtual IdentityMapping MapIdentities(TBackup& entry, const std::vector<MailIdentity>& stored,

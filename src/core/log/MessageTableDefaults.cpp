@@ -273,6 +273,9 @@ const std::vector<MessageDefault>& MessageDefaults() {
         // Ours: encrypted containers that detect tampering.
         {"_ArchiveDamaged", "The encrypted archive is damaged or has been altered!",
          Decoration::None, false},
+        // Ours: names of archives and listings that would leave the restore folder.
+        {"_UnsafeNameSkipped",
+         "Skipped a name that leads out of the restore folder:", Decoration::After, false},
     };
     return table;
 }

@@ -57,7 +57,19 @@ ZipResult ZipArchiveFile::Add(ZipProgress* progress) {
     for (const ZipListEntry& entry : list_)
         listed[entry.Name] = &entry; // the last one of a name counts
     auto add = [&](const ZipListEntry& entry) {
-        writer.AddFile(entry.Source, entry.Name, settings_.Level);
+        if (entry.Name.empty() || entry.Name.back() != '/')
+            return writer.AddFile(entry.Source, entry.Name, settings_.Level);
+        // A folder queued as such: an empty one, kept as a folder member.
+        struct stat info {};
+        ZipMemberInfo folder{entry.Name, {}, 040755, 0};
+        if (::stat(entry.Source.c_str(), &info) == 0) {
+            folder.Modified = std::chrono::system_clock::time_point(
+                std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                    std::chrono::seconds(info.st_mtim.tv_sec) +
+                    std::chrono::nanoseconds(info.st_mtim.tv_nsec)));
+            folder.UnixMode = info.st_mode;
+        }
+        writer.AddFolder(folder);
     };
     if (base) {
         for (const ZipMember& member : base->Members()) {

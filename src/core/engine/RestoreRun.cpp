@@ -1,0 +1,457 @@
+#include "engine/RestoreRun.h"
+
+#include "app/Backup.h"
+#include "app/Options.h"
+#include "crypto/Container.h"
+#include "engine/BackupSet.h"
+#include "engine/PlainCopyWalk.h"
+#include "engine/PluginRestore.h"
+#include "engine/SpecialPackage.h"
+#include "files/FolderListing.h"
+#include "files/LocalFiles.h"
+#include "files/SpaceRequired.h"
+#include "files/zip/ZipError.h"
+#include "files/zip/ZipReader.h"
+#include "log/LogEntry.h"
+#include "log/MessageTable.h"
+#include "platform/FileSystem.h"
+#include "platform/RegistryStore.h"
+#include "sources/IORegistry.h"
+#include "sources/SpecialItems.h"
+#include "util/TextReplace.h"
+
+#include <cstdlib>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kelvo {
+
+namespace {
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+}
+
+std::string RealPath(const std::string& path) {
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real)
+        return {};
+    std::string result = real;
+    std::free(real);
+    return result;
+}
+
+// Files on optical media are read-only; their restored copies are not.
+void ClearReadOnly(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0)
+        ::chmod(path.c_str(), (info.st_mode & 07777) | S_IWUSR);
+}
+
+} // namespace
+
+RestoreRun::RestoreRun(const TOptions* options) : OperationRun(options) {}
+
+RestoreRun::~RestoreRun() {
+    Forget();
+}
+
+bool RestoreRun::IsArchive(const KBT& task) const {
+    return task.FDestination.dtype != kPlainCopies;
+}
+
+std::string RestoreRun::Destination(const KBT& task) const {
+    return WithoutTrailingSlash(task.FDestination.Folder.FullName());
+}
+
+std::string RestoreRun::SetRoot(const KBT& task) const {
+    const std::vector<std::string>& stacks = task.FDestination.Stacks;
+    const bool stacked = task.FGeneral.SetCollision == "stack" && !stacks.empty();
+    return ChildPath(Destination(task),
+                     SetFolderName(task.FGeneral.ArchiveFolderName, stacked ? stacks.back() : ""));
+}
+
+std::string RestoreRun::WorkingFolder(const KBT& task) const {
+    return TemporaryFolder() + task.FGeneral.Name + ".restore";
+}
+
+// The archive of the backup: the newest stacked one that exists.
+std::string RestoreRun::ArchivePath(TBO& bo) const {
+    KBT& task = bo.FBackup.Task();
+    const TAr& settings = task.FDestination.Archive;
+    const std::string extension = settings.FSecurity == "AES" ? ".kbc"
+                                  : settings.FSelfExtracting  ? ".exe"
+                                                              : ".zip";
+    const std::string& name = task.FGeneral.ArchiveFolderName;
+    const std::vector<std::string>& stacks = task.FDestination.Stacks;
+    if (task.FGeneral.SetCollision != "stack" || stacks.empty())
+        return ChildPath(Destination(task), name + extension);
+    for (auto stack = stacks.rbegin(); stack != stacks.rend(); ++stack) {
+        const std::string path = ChildPath(Destination(task), name + " " + *stack + extension);
+        if (!IsRegularFile(path))
+            continue;
+        if (stack != stacks.rbegin())
+            task.Log().AddEntry(2, kLogWarning,
+                                ReplaceAll(Msg("_LastStackNotFound"), "%s", stacks.back()));
+        return path;
+    }
+    return ChildPath(Destination(task), name + " " + stacks.back() + extension);
+}
+
+void RestoreRun::AskPassword(TBO& bo) {
+    const TAr& settings = bo.FBackup.Task().FDestination.Archive;
+    password_ = settings.FPassword;
+    if ((settings.FSecurity == "AES" || settings.FSecurity == "Zip") && password_->empty() &&
+        bo.Host())
+        password_ = bo.Host()->AskPassword(bo.FBackup, Msg("_Password_required")).value_or("");
+}
+
+void RestoreRun::OpenArchive(TBO& bo) {
+    KBT& task = bo.FBackup.Task();
+    std::string path = ArchivePath(bo);
+    if (task.FDestination.Archive.FSecurity == "AES") {
+        if (decrypted_.empty()) {
+            bo.SetStatus("Decrypting archive ...");
+            // Decrypted into the temporary folder, never beside the backup.
+            MakeFolders(WithoutTrailingSlash(TemporaryFolder()));
+            const std::string output = TemporaryFolder() + task.FGeneral.ArchiveFolderName + ".zip";
+            const std::string error = DecryptArchiveTo(path, output, password_.value_or(""));
+            if (!error.empty())
+                throw std::runtime_error(error);
+            decrypted_ = output;
+        }
+        path = decrypted_;
+    }
+    try {
+        reader_ = std::make_unique<ZipReader>(path);
+    } catch (const ZipError& error) {
+        throw std::runtime_error(error.what());
+    }
+}
+
+FileFilter RestoreRun::Filter(const KBT& task) const {
+    const TmSource& source = task.FSource;
+    return {source.InclusionMask, source.ExclusionMask,
+            options_ ? TemporaryMasks(options_->UselessFiles) : std::string(), source.ExcludeTemp};
+}
+
+void RestoreRun::BeginSizeOnlyPass(TBO& bo) {
+    KBT& task = bo.FBackup.Task();
+    if (task.FDestination.rb == kFtpServer)
+        throw std::runtime_error("Restoring from an FTP server is not available in this version");
+    Forget();
+    std::vector<std::string> folders;
+    for (const auto& root : task.FSource.Folders)
+        folders.push_back(root->FullName());
+    targets_ = std::make_unique<RestoreTargets>(bo.FRestoreTarget, bo.FKeepFolders, folders);
+    rule_ = std::make_unique<OverwriteRule>(bo);
+    rule_->Reset();
+    const TmGeneral& general = task.FGeneral;
+    skipUnchanged_ = general.ItemCollision == "version" || general.Complementary;
+    if (!targets_->ToOriginalPlace()) {
+        MakeFolders(targets_->Target());
+        realTarget_ = RealPath(targets_->Target());
+    }
+    if (IsArchive(task))
+        AskPassword(bo);
+}
+
+void RestoreRun::PrepareRealPass(TBO& bo) {
+    KBT& task = bo.FBackup.Task();
+    rule_->Reset();
+    task.Log().AddEntry(2, kLogInfo, Msg("_CheckingDestRootDir"));
+    if (IsArchive(task)) {
+        task.Log().AddEntry(2, kLogStatus, Msg("_CheckingArch"));
+        OpenArchive(bo);
+        return;
+    }
+    task.Log().AddEntry(2, kLogStatus, Msg("_CheckingDestDir"));
+    root_ = SetRoot(task);
+}
+
+void RestoreRun::Work(TBO& bo) {
+    KBT& task = bo.FBackup.Task();
+    if (bo.FPrescan) {
+        if (IsArchive(task))
+            MeasureArchive(bo);
+        else
+            Measure(bo);
+        return;
+    }
+    if (IsArchive(task))
+        RestoreMembers(bo);
+    else
+        RestoreFolders(bo);
+    RestoreSingleFiles(bo);
+    ImportRegistry(bo);
+    RestorePlugins(bo);
+}
+
+void RestoreRun::RequireSpace(TBO& bo, const std::string& target, int64_t bytes) {
+    // Checked where the files will be written.
+    if (bo.FBackup.Task().FDestination.rb != kOpticalDisc)
+        CheckSpace(*bo.FSpaceRequired, kLocalFolder, target, bytes);
+}
+
+void RestoreRun::Measure(TBO& bo) {
+    KBT& task = bo.FBackup.Task();
+    const std::string root = SetRoot(task);
+    WalkScope scope;
+    scope.Filter = Filter(task);
+    PlainCopyWalk walk(bo, scope);
+    for (const auto& folder : task.FSource.Folders) {
+        if (bo.IsStopRequested())
+            return;
+        const FolderMeasure measure = walk.Measure(StoredPath(root, folder->FullName()), {});
+        bo.FThread->FTotalSize += measure.Bytes;
+        bo.FFilesProcessed += measure.Files;
+        RequireSpace(bo, targets_->ForFolder(folder->FullName()), measure.Bytes);
+    }
+    for (const auto& item : task.FSource.Files) {
+        const std::string original =
+            item->Special > 0 ? SpecialPackagePath(bo, *item) : item->FullName();
+        const std::string stored = StoredPath(root, original);
+        if (!IsRegularFile(stored))
+            continue;
+        bo.FThread->FTotalSize += FileSize(stored);
+        ++bo.FFilesProcessed;
+        RequireSpace(bo, targets_->ForFile(original), FileSize(stored));
+    }
+}
+
+void RestoreRun::MeasureArchive(TBO& bo) {
+    OpenArchive(bo);
+    bo.SetStatus(Msg("_ExtractingArchiveInfo"));
+    for (const ZipMember& member : reader_->Members()) {
+        if (member.IsFolder() || IsPlugInData(member.Name))
+            continue;
+        bo.FThread->FTotalSize += static_cast<int64_t>(member.Size);
+        ++bo.FFilesProcessed;
+        const std::string original = OriginalOfStored(member.Name);
+        if (!original.empty())
+            RequireSpace(bo, targets_->ForMember(original), static_cast<int64_t>(member.Size));
+    }
+    reader_.reset(); // the real pass opens it again
+}
+
+// Whether writing target stays below the chosen folder: its nearest
+// existing folder, links resolved, lies there.
+bool RestoreRun::Inside(const std::string& target) const {
+    if (realTarget_.empty())
+        return true;
+    std::string folder = FolderOf(target), real = RealPath(folder);
+    while (real.empty() && folder != "/") {
+        folder = FolderOf(folder);
+        real = RealPath(folder);
+    }
+    return real == realTarget_ || real.rfind(realTarget_ + "/", 0) == 0;
+}
+
+bool RestoreRun::Unchanged(const std::string& stored, const std::string& target) const {
+    struct stat copy {
+    }, present{};
+    if (!skipUnchanged_ || ::stat(stored.c_str(), &copy) != 0 ||
+        ::stat(target.c_str(), &present) != 0)
+        return false;
+    const auto seconds = [](const struct stat& info) { return info.st_mtim.tv_sec; };
+    return copy.st_size == present.st_size && std::llabs(seconds(copy) - seconds(present)) <= 2;
+}
+
+void RestoreRun::RestoreFolders(TBO& bo) {
+    KBT& task = bo.FBackup.Task();
+    for (const auto& folder : task.FSource.Folders) {
+        if (bo.IsStopRequested())
+            return;
+        RestoreTree(bo, StoredPath(root_, folder->FullName()),
+                    targets_->ForFolder(folder->FullName()), true);
+    }
+}
+
+void RestoreRun::RestoreTree(TBO& bo, const std::string& stored, const std::string& target,
+                             bool top) {
+    KBT& task = bo.FBackup.Task();
+    std::vector<ListedEntry> entries;
+    if (!ListFolder(stored, entries))
+        return; // nothing kept of it
+    if (!Inside(target + "/.")) {
+        task.Log().AddEntry(4, kLogWarning, Msg("_UnsafeNameSkipped") + target);
+        return;
+    }
+    MakeFolders(target);
+    const FileFilter filter = Filter(task);
+    // What a set keeps at its top beside a root stored there is not data.
+    const bool setTop = top && stored == WithoutTrailingSlash(root_);
+    for (const ListedEntry& entry : entries) {
+        if (bo.IsStopRequested())
+            return;
+        if (setTop && (entry.Name == task.FGeneral.Name + ".kbt" || entry.Name == "Registry.reg" ||
+                       entry.Name == "Plug"))
+            continue;
+        const std::string from = ChildPath(stored, entry.Name), to = ChildPath(target, entry.Name);
+        if (entry.Folder) {
+            RestoreTree(bo, from, to, false);
+            continue;
+        }
+        if (!filter.Accepts(entry.Name))
+            continue;
+        bo.SetStatus(Msg("_ProcessingFile") + to);
+        bo.Refresh();
+        if (Unchanged(from, to) || !rule_->Copy(from, to))
+            continue;
+        ++bo.FFilesTransferred;
+        if (task.FDestination.rb == kOpticalDisc)
+            ClearReadOnly(to);
+    }
+}
+
+void RestoreRun::RestoreMembers(TBO& bo) {
+    for (const ZipMember& member : reader_->Members()) {
+        if (bo.IsStopRequested())
+            return;
+        // Plug-in data, the registry export and mail-client packages have
+        // steps of their own.
+        if (IsPlugInData(member.Name) || member.Name == "Registry.reg")
+            continue;
+        if (member.IsFolder())
+            RestoreFolderMember(bo, member);
+        else
+            RestoreMember(bo, member);
+    }
+}
+
+// Empty folders travel as folder members.
+void RestoreRun::RestoreFolderMember(TBO& bo, const ZipMember& member) {
+    const std::string original = OriginalOfStored(member.Name.substr(0, member.Name.size() - 1));
+    const std::string target = original.empty() ? original : targets_->ForMember(original);
+    if (target.empty() || !Inside(target + "/.") || !MakeFolders(target))
+        bo.FBackup.Task().Log().AddEntry(4, kLogWarning, Msg("_UnsafeNameSkipped") + member.Name);
+}
+
+void RestoreRun::RestoreMember(TBO& bo, const ZipMember& member) {
+    KBT& task = bo.FBackup.Task();
+    const std::string original = OriginalOfStored(member.Name);
+    for (const auto& item : task.FSource.Files)
+        if (item->Special > 0 && SpecialPackagePath(bo, *item) == original)
+            return; // restored with its item
+    const std::string target = original.empty() ? original : targets_->ForMember(original);
+    if (target.empty() || !Inside(target) || !MakeFolders(FolderOf(target))) {
+        task.Log().AddEntry(4, kLogWarning, Msg("_UnsafeNameSkipped") + member.Name);
+        return;
+    }
+    bo.SetStatus(Msg("_ProcessingFile") + target);
+    try {
+        reader_->Extract(member, target, password_.value_or(""));
+        bo.FThread->FTransferred += static_cast<int64_t>(member.Size);
+        ++bo.FFilesTransferred;
+    } catch (const std::exception&) {
+        // A member that cannot be extracted is passed over.
+    }
+    bo.Refresh();
+}
+
+void RestoreRun::RestoreSingleFiles(TBO& bo) {
+    KBT& task = bo.FBackup.Task();
+    for (const auto& item : task.FSource.Files) {
+        if (bo.IsStopRequested())
+            return;
+        if (item->Special > 0) {
+            const ZipMember* member =
+                reader_ ? reader_->Find(SpecialPackagePath(bo, *item).substr(1)) : nullptr;
+            RestoreSpecial(bo, *item, member);
+            continue;
+        }
+        if (reader_)
+            continue; // archive members came back with the others
+        const std::string original = item->FullName();
+        const std::string target = targets_->ForFile(original);
+        bo.SetStatus("Restoring file: " + item->Name());
+        bo.Refresh();
+        if (!Inside(target) || !rule_->Copy(StoredPath(root_, original), target))
+            continue;
+        ++bo.FFilesTransferred;
+        if (task.FDestination.rb == kOpticalDisc)
+            ClearReadOnly(target);
+    }
+}
+
+// A mail-client package comes back to the program folder and is applied.
+void RestoreRun::RestoreSpecial(TBO& bo, TFis& item, const ZipMember* member) {
+    const std::string package = SpecialPackagePath(bo, item);
+    bo.SetStatus("Restoring file: " + item.Name());
+    bo.Refresh();
+    bool restored = false;
+    try {
+        if (member) {
+            reader_->Extract(*member, package, password_.value_or(""));
+            restored = true;
+        } else if (!reader_) {
+            restored = rule_->Copy(StoredPath(root_, package), package);
+        }
+    } catch (const ZipError&) {
+    }
+    if (!restored)
+        return;
+    ++bo.FFilesTransferred;
+    ApplySpecial(item, package, SpecialPlaces::Current(TheRegistry()));
+    CleanupSpecial(item, package);
+}
+
+void RestoreRun::ImportRegistry(TBO& bo) {
+    KBT& task = bo.FBackup.Task();
+    if (task.FSource.Registry.Count() == 0 || bo.IsStopRequested())
+        return;
+    bo.SetStatus(Msg("_ProcessingReg"));
+    std::string file = ChildPath(root_, "Registry.reg");
+    try {
+        if (reader_) {
+            const ZipMember* member = reader_->Find("Registry.reg");
+            if (!member)
+                return;
+            MakeFolders(WorkingFolder(task));
+            file = ChildPath(WorkingFolder(task), "Registry.reg");
+            reader_->Extract(*member, file, password_.value_or(""));
+        }
+        TIORegistry(TheRegistry()).Import(file);
+    } catch (const std::exception& error) {
+        task.Log().AddEntry(2, kLogError, error.what());
+        ++bo.FErrorCount;
+    }
+    if (reader_)
+        RemoveTree(WorkingFolder(task));
+}
+
+void RestoreRun::RestorePlugins(TBO& bo) {
+    KBT& task = bo.FBackup.Task();
+    if (task.FSource.Plugins.empty() || bo.IsStopRequested())
+        return;
+    PluginSource source;
+    source.Root = reader_ ? ChildPath(WorkingFolder(task), "Plug-data") : root_;
+    source.Archive = reader_.get();
+    source.Password = password_.value_or("");
+    source.MayReplace = [this](const std::string& target) { return rule_->MayReplace(target); };
+    PluginRestore(bo, source, TheRegistry()).Restore();
+    if (reader_)
+        RemoveTree(WorkingFolder(task));
+}
+
+void RestoreRun::Closing(TBO& bo) {
+    ++bo.FBackup.Task().FGeneral.rCount; // stored with the task's next save
+    Forget();
+}
+
+void RestoreRun::Abandon(TBO& bo) {
+    (void)bo;
+    Forget();
+}
+
+// A decrypted archive never stays behind: the container is the backup.
+void RestoreRun::Forget() {
+    reader_.reset();
+    if (!decrypted_.empty())
+        ::unlink(decrypted_.c_str());
+    decrypted_.clear();
+}
+
+} // namespace kelvo

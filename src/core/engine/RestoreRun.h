@@ -1,0 +1,70 @@
+#pragma once
+
+#include "engine/Masks.h"
+#include "engine/OperationRun.h"
+#include "engine/OverwriteRule.h"
+#include "engine/RestoreTargets.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace kelvo {
+
+class KBT;
+class TFis;
+class ZipReader;
+struct ZipMember;
+
+// A restore: the backup located (the plain set, the newest stacked one, the
+// archive or the container), measured and checked for space, then its
+// folders, archive members and single files put back by the overwrite rule,
+// the registry imported and the plug-ins' data restored.
+class RestoreRun : public OperationRun {
+public:
+    explicit RestoreRun(const TOptions* options);
+    ~RestoreRun() override;
+
+protected:
+    void BeginSizeOnlyPass(TBO& bo) override;
+    void PrepareRealPass(TBO& bo) override;
+    void Work(TBO& bo) override;
+    void Closing(TBO& bo) override;
+    void Abandon(TBO& bo) override;
+
+private:
+    bool IsArchive(const KBT& task) const;
+    std::string Destination(const KBT& task) const;
+    std::string SetRoot(const KBT& task) const;
+    std::string ArchivePath(TBO& bo) const;
+    void AskPassword(TBO& bo);
+    void OpenArchive(TBO& bo);
+    FileFilter Filter(const KBT& task) const;
+    void Measure(TBO& bo);
+    void MeasureArchive(TBO& bo);
+    void RequireSpace(TBO& bo, const std::string& target, int64_t bytes);
+    void RestoreFolders(TBO& bo);
+    void RestoreTree(TBO& bo, const std::string& stored, const std::string& target, bool top);
+    void RestoreMembers(TBO& bo);
+    void RestoreMember(TBO& bo, const ZipMember& member);
+    void RestoreFolderMember(TBO& bo, const ZipMember& member);
+    void RestoreSingleFiles(TBO& bo);
+    void RestoreSpecial(TBO& bo, TFis& item, const ZipMember* member);
+    void ImportRegistry(TBO& bo);
+    void RestorePlugins(TBO& bo);
+    bool Unchanged(const std::string& stored, const std::string& target) const;
+    bool Inside(const std::string& target) const;
+    std::string WorkingFolder(const KBT& task) const;
+    void Forget();
+
+    std::unique_ptr<RestoreTargets> targets_;
+    std::unique_ptr<OverwriteRule> rule_;
+    std::unique_ptr<ZipReader> reader_;
+    std::string root_;      // the plain set's folder
+    std::string decrypted_; // a container's archive, made for this run
+    std::optional<std::string> password_;
+    bool skipUnchanged_ = false;
+    std::string realTarget_; // the chosen folder as the system resolves it
+};
+
+} // namespace kelvo

@@ -1,0 +1,63 @@
+#include "engine/RestoreTargets.h"
+
+#include "files/FolderListing.h"
+#include "util/TextReplace.h"
+
+#include <sstream>
+
+namespace kelvo {
+
+namespace {
+
+// Whether path lies below folder (letter case aside): a whole-part prefix.
+bool Below(const std::string& path, const std::string& folder) {
+    return path.size() > folder.size() && path[folder.size()] == '/' &&
+           EqualsNoCase(std::string_view(path).substr(0, folder.size()), folder);
+}
+
+} // namespace
+
+RestoreTargets::RestoreTargets(std::string target, bool keepFolders,
+                               std::vector<std::string> sourceFolders)
+    : target_(target.empty() ? target : WithoutTrailingSlash(target)), keepFolders_(keepFolders) {
+    for (const std::string& folder : sourceFolders)
+        sources_.push_back(WithoutTrailingSlash(folder));
+}
+
+std::string RestoreTargets::ForFolder(const std::string& original) const {
+    const std::string path = WithoutTrailingSlash(original);
+    if (target_.empty())
+        return path;
+    return target_ + (keepFolders_ ? path : "/" + NameOfPath(path));
+}
+
+std::string RestoreTargets::ForFile(const std::string& original) const {
+    if (target_.empty())
+        return original;
+    return target_ + (keepFolders_ ? original : "/" + NameOfPath(original));
+}
+
+std::string RestoreTargets::ForMember(const std::string& original) const {
+    if (target_.empty() || keepFolders_)
+        return ForFile(original);
+    for (const std::string& folder : sources_)
+        if (folder != "/" && Below(original, folder))
+            return target_ + "/" + NameOfPath(folder) + original.substr(folder.size());
+    return target_ + "/" + NameOfPath(original);
+}
+
+std::string OriginalOfStored(const std::string& stored) {
+    if (stored.empty() || stored.front() == '/' || stored.back() == '/')
+        return {};
+    std::stringstream parts(stored);
+    for (std::string part; std::getline(parts, part, '/');)
+        if (part.empty() || part == "." || part == "..")
+            return {};
+    return "/" + stored;
+}
+
+bool IsPlugInData(const std::string& stored) {
+    return stored == "Plug" || stored.rfind("Plug/", 0) == 0;
+}
+
+} // namespace kelvo

@@ -1,0 +1,252 @@
+#include "TaskSpec.h"
+#include "platform/posix/FileRegistryStore.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace kelvo;
+using namespace kelvo::test;
+
+namespace {
+
+// A tree with nested and empty folders, an empty file, non-ASCII names and
+// a larger file, backed up and restored by the command line.
+class RestoreRunTest : public CliRunTest {
+protected:
+    std::vector<std::string> original;
+
+    void SetUp() override {
+        CliRunTest::SetUp();
+        ::mkdir((source + "/Sub/Deep").c_str(), 0755);
+        ::mkdir((source + "/Empty").c_str(), 0755);
+        WriteFile(source + "/Sub/Deep/zero.txt", "");
+        WriteFile(source + "/Sub/Größe 10%.txt", "umlaut");
+        std::string large(3 << 20, '\0');
+        for (size_t i = 0; i < large.size(); ++i)
+            large[i] = static_cast<char>((i * 2654435761u) >> 13);
+        WriteFile(source + "/large.bin", large);
+        for (const char* file : {"/a.txt", "/Sub/b.txt", "/large.bin"})
+            SetTime(source + file, kSomeTime);
+        original = Snapshot(source);
+    }
+    // Every file below a folder with its size, time and content; every folder.
+    static std::vector<std::string> Snapshot(const std::string& folder) {
+        const ProcessResult files = RunProcess(
+            {"/usr/bin/find", folder, "-mindepth", "1", "-type", "f", "-printf", "%P %s %T@\\n"});
+        const ProcessResult folders = RunProcess(
+            {"/usr/bin/find", folder, "-mindepth", "1", "-type", "d", "-printf", "%P/\\n"});
+        std::vector<std::string> lines = Lines(folders.out);
+        for (const std::string& line : Lines(files.out)) {
+            const size_t time = line.rfind(' '), size = line.rfind(' ', time - 1);
+            const std::string name = line.substr(0, size);
+            // Whole seconds: archives keep no more.
+            lines.push_back(name + " " + line.substr(size + 1, time - size - 1) + " " +
+                            line.substr(time + 1, line.find('.', time) - time - 1) + " " +
+                            ReadFile(folder + "/" + name));
+        }
+        std::sort(lines.begin(), lines.end());
+        return lines;
+    }
+    void Damage() {
+        WriteFile(source + "/a.txt", "changed");
+        ::unlink((source + "/Sub/b.txt").c_str());
+        RunProcess({"/bin/rm", "-rf", source + "/Sub/Deep", source + "/Empty"});
+    }
+    ProcessResult Restore(std::vector<std::string> args) {
+        args.insert(args.begin(), {"restore", "Docs"});
+        return Cli(args);
+    }
+};
+
+} // namespace
+
+TEST_F(RestoreRunTest, EveryFormComesBackToItsPlaceByteForByte) {
+    struct Case {
+        std::string name;
+        int dtype;
+        std::string security, password;
+        int64_t split;
+        std::string collision;
+    } cases[] = {
+        {"plain", 0, "", "", 0, "full"},        {"plain incremental", 0, "", "", 0, "version"},
+        {"zip", 1, "", "", 0, "full"},          {"zip password", 1, "Zip", "secret", 0, "full"},
+        {"split", 1, "", "", 1 << 20, "full"},  {"self-extracting", 2, "", "", 0, "full"},
+        {"aes", 3, "AES", "secret", 0, "full"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TaskSpec spec = Spec();
+        spec.dtype = c.dtype;
+        spec.security = c.security;
+        spec.password = c.password;
+        spec.split = c.split;
+        spec.itemCollision = c.collision;
+        spec.destination = MakeTempFolder("backup");
+        ::unlink(TaskFile("Docs").c_str());
+        Import(spec);
+        ProcessResult run = Run("Docs");
+        ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+        Damage();
+        run = Restore({"--overwrite", "all"});
+        ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+        EXPECT_TRUE(HasLine(run.out, "Status: Restore operation  finished successfully!"))
+            << run.out;
+        EXPECT_EQ(Snapshot(source), original);
+        EXPECT_TRUE(ListFolder(temporary).empty()) << "no decrypted archive stays";
+        if (c.dtype == 3) {
+            EXPECT_TRUE(Exists(spec.destination + "/DocsSet.kbc")) << "the container is kept";
+        }
+    }
+}
+
+TEST_F(RestoreRunTest, AnotherFolderTakesTheWholePathOrTheFoldersOwn) {
+    for (int dtype : {0, 1}) {
+        SCOPED_TRACE(dtype);
+        TaskSpec spec = Spec();
+        spec.dtype = dtype;
+        spec.destination = MakeTempFolder("backup");
+        spec.files = {media + "/single.txt"};
+        WriteFile(media + "/single.txt", "single");
+        ::unlink(TaskFile("Docs").c_str());
+        Import(spec);
+        ASSERT_EQ(Run("Docs").exitCode, 0);
+        const std::string whole = MakeTempFolder("whole"), own = MakeTempFolder("own");
+        ASSERT_EQ(Restore({"--to", whole}).exitCode, 0);
+        EXPECT_EQ(Snapshot(whole + source), original);
+        EXPECT_EQ(ReadFile(whole + media + "/single.txt"), "single");
+        ASSERT_EQ(Restore({"--to", own, "--no-original-path"}).exitCode, 0);
+        EXPECT_EQ(Snapshot(own + "/" + source.substr(source.rfind('/') + 1)), original);
+        EXPECT_EQ(ReadFile(own + "/single.txt"), "single");
+    }
+}
+
+TEST_F(RestoreRunTest, ExistingFilesAreKeptOnceNoToAllAndEachSkipIsAWarning) {
+    Import(Spec());
+    ASSERT_EQ(Run("Docs").exitCode, 0);
+    WriteFile(source + "/a.txt", "mine");
+    WriteFile(source + "/Sub/b.txt", "mine too");
+    const ProcessResult run = Restore({"--overwrite", "none"});
+    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+    EXPECT_EQ(ReadFile(source + "/a.txt"), "mine");
+    EXPECT_EQ(ReadFile(source + "/Sub/b.txt"), "mine too");
+    const std::string log = ReadFile(home + "/Tasks/Docs.log");
+    for (const char* file : {"/a.txt", "/Sub/b.txt"})
+        EXPECT_NE(log.find("|Skipped Existing file: " + source + file + "|"), std::string::npos)
+            << log;
+    EXPECT_NE(run.err.find(""), std::string::npos);
+}
+
+TEST_F(RestoreRunTest, AnIncrementalRestoreSkipsWhatIsWithinTwoSeconds) {
+    TaskSpec spec = Spec();
+    spec.itemCollision = "version";
+    Import(spec);
+    ASSERT_EQ(Run("Docs").exitCode, 0);
+    // Same size: one second apart is the same file, three seconds are not.
+    WriteFile(source + "/a.txt", "ALPHA");
+    SetTime(source + "/a.txt", kSomeTime + 1);
+    WriteFile(source + "/Sub/b.txt", "BETA");
+    SetTime(source + "/Sub/b.txt", kSomeTime + 3);
+    ASSERT_EQ(Restore({"--overwrite", "all"}).exitCode, 0);
+    EXPECT_EQ(ReadFile(source + "/a.txt"), "ALPHA");
+    EXPECT_EQ(ReadFile(source + "/Sub/b.txt"), "beta");
+}
+
+TEST_F(RestoreRunTest, AMissingNewestStackedArchiveGivesWayToTheNewestThereIs) {
+    TaskSpec spec = Spec();
+    spec.dtype = 1;
+    spec.setCollision = "stack";
+    spec.purge = 5;
+    Import(spec);
+    for (int run = 0; run < 3; ++run) {
+        WriteFile(source + "/a.txt", "run " + std::to_string(run));
+        ASSERT_EQ(Run("Docs").exitCode, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    }
+    std::vector<std::string> archives = ListFolder(destination);
+    archives.erase(std::remove(archives.begin(), archives.end(), "Docs.kbt"), archives.end());
+    ASSERT_EQ(archives.size(), 3u);
+    // The newest stacked archive is the one whose name the task file lists last.
+    const std::string task = ReadFile(TaskFile("Docs"));
+    const size_t last = task.rfind("<stack>");
+    const std::string newest = task.substr(last + 7, task.find("</stack>", last) - last - 7);
+    ::unlink((destination + "/DocsSet " + newest + ".zip").c_str());
+    WriteFile(source + "/a.txt", "now");
+    const ProcessResult run = Restore({"--overwrite", "all"});
+    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+    EXPECT_TRUE(HasLine(run.out, "WARNING: The last stack [" + newest +
+                                     "] of the archived file was not found!"))
+        << run.out;
+    EXPECT_EQ(ReadFile(source + "/a.txt"), "run 1");
+}
+
+TEST_F(RestoreRunTest, NamesThatLeaveTheFolderAndPlugInDataAreNeverWrittenAsFiles) {
+    TaskSpec spec = Spec();
+    spec.dtype = 1;
+    Import(spec);
+    ASSERT_EQ(Run("Docs").exitCode, 0);
+    // An archive someone changed: a name that climbs out, and plug-in data.
+    const ProcessResult added =
+        RunProcess({"/usr/bin/python3", "-c",
+                    "import zipfile,sys\nz=zipfile.ZipFile(sys.argv[1],'a')\n"
+                    "z.writestr('../../escaped.txt','x')\nz.writestr('Plug/App-Item/file','p')\n"
+                    "z.writestr(sys.argv[2][1:]+'/../../escaped2.txt','y')",
+                    destination + "/DocsSet.zip", source});
+    ASSERT_EQ(added.exitCode, 0) << added.err;
+    const std::string to = MakeTempFolder("to") + "/inner";
+    const ProcessResult run = Restore({"--to", to});
+    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+    EXPECT_EQ(Snapshot(to + source), original);
+    EXPECT_FALSE(Exists(to + "/Plug"));
+    EXPECT_EQ(ListFolder(to), std::vector<std::string>{source.substr(1, source.find('/', 1) - 1)});
+    EXPECT_NE(
+        run.out.find("Skipped a name that leads out of the restore folder: ../../escaped.txt"),
+        std::string::npos)
+        << run.out;
+}
+
+TEST_F(RestoreRunTest, RegistryKeysPlugInsAndMailPackagesComeBack) {
+    FileRegistryStore registry(home + "/config/KelvoBackup/registry", MakeTempFolder("system"));
+    registry.CreateKey(RegRoot::CurrentUser, "Software\\Kelvo Test");
+    registry.SetValue(RegRoot::CurrentUser, "Software\\Kelvo Test",
+                      RegValue::Text("Name", "value"));
+    registry.CreateKey(RegRoot::CurrentUser, "Software\\Mail");
+    registry.SetValue(RegRoot::CurrentUser, "Software\\Mail", RegValue::Text("Server", "imap"));
+    const std::string app = MakeTempFolder("App");
+    WriteFile(app + "/settings.ini", "colour=blue");
+    ::mkdir((home + "/Plugins").c_str(), 0755);
+    WriteFile(home + "/Plugins/app.xml",
+              "<plugin><guid>{app}</guid><v/><name>Settings</name><a/><hint/><app>App</app>"
+              "<order>1</order><category>User</category><location><key>" +
+                  app +
+                  "</key><value/><icon/></location><items><file>$APP_PATH$/settings.ini</file>"
+                  "</items><running><title/><exe/></running><icons/></plugin>");
+    for (int dtype : {0, 1}) {
+        SCOPED_TRACE(dtype);
+        TaskSpec spec = Spec();
+        spec.dtype = dtype;
+        spec.destination = MakeTempFolder("backup");
+        spec.registry = {"HKEY_CURRENT_USER\\Software\\Kelvo Test"};
+        spec.plugins = {"{app}"};
+        spec.edits = {
+            {"</ExclusionMask>",
+             "</ExclusionMask><file special=\"1\" info=\"HKEY_CURRENT_USER\\Software\\Mail\">"
+             "<path>Mail.reg</path></file>"}};
+        ::unlink(TaskFile("Docs").c_str());
+        Import(spec);
+        ASSERT_EQ(Run("Docs").exitCode, 0);
+        registry.DeleteKey(RegRoot::CurrentUser, "Software\\Kelvo Test");
+        registry.SetValue(RegRoot::CurrentUser, "Software\\Mail", RegValue::Text("Server", "pop"));
+        ::unlink((app + "/settings.ini").c_str());
+        const ProcessResult run = Restore({"--overwrite", "all"});
+        ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+        FileRegistryStore after(home + "/config/KelvoBackup/registry", MakeTempFolder("system"));
+        EXPECT_EQ(after.ReadText(RegRoot::CurrentUser, "Software\\Kelvo Test", "Name"), "value");
+        EXPECT_EQ(after.ReadText(RegRoot::CurrentUser, "Software\\Mail", "Server"), "imap");
+        EXPECT_EQ(ReadFile(app + "/settings.ini"), "colour=blue");
+        EXPECT_FALSE(Exists(home + "/Mail.reg")) << "the package goes once applied";
+        EXPECT_TRUE(ListFolder(temporary).empty());
+    }
+}
