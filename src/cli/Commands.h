@@ -34,6 +34,9 @@ struct RestoreRequest {
     std::string passwordFile;
 };
 int RunRestore(const RestoreRequest& request);
+// Decrypts an encrypted archive into a ZIP in the output folder.
+int RunDecrypt(const std::string& input, const std::string& outputFolder,
+               const std::string& passwordFile);
 // The registry store in the .reg text of backups: a key (with its sub-keys)
 // to a file or standard output, and a file back into the store.
 int RunRegistryExport(const std::string& key, const std::string& file);

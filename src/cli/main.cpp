@@ -51,6 +51,12 @@ int main(int argc, char** argv) {
     restore->add_option("--password-file", restoreRequest.passwordFile,
                         "A file whose first line is the password");
 
+    CLI::App* decrypt = app.add_subcommand("decrypt", "An encrypted archive back into its ZIP");
+    std::string decryptInput, decryptOutput;
+    decrypt->add_option("file", decryptInput, "The .kbc file")->required();
+    decrypt->add_option("--out", decryptOutput, "The folder for the ZIP")->required();
+    decrypt->add_option("--password-file", passwordFile, "A file whose first line is the password");
+
     CLI::App* registry = app.add_subcommand("registry", "The registry store as .reg text");
     registry->require_subcommand(1);
     CLI::App* exportKey = registry->add_subcommand("export", "A key with its sub-keys as text");
@@ -69,6 +75,8 @@ int main(int argc, char** argv) {
 
     if (*messages)
         return RunMessages();
+    if (*decrypt)
+        return RunDecrypt(decryptInput, decryptOutput, passwordFile);
     if (*exportKey)
         return RunRegistryExport(registryKey, registryFile);
     if (*importFile)

@@ -250,3 +250,26 @@ TEST_F(RestoreRunTest, RegistryKeysPlugInsAndMailPackagesComeBack) {
         EXPECT_TRUE(ListFolder(temporary).empty());
     }
 }
+
+TEST_F(RestoreRunTest, DecryptTurnsAContainerBackIntoAZipThePeersRead) {
+    TaskSpec spec = Spec();
+    spec.dtype = 3;
+    spec.security = "AES";
+    spec.password = "secret";
+    Import(spec);
+    ASSERT_EQ(Run("Docs").exitCode, 0);
+    const std::string out = MakeTempFolder("out");
+    WriteFile(media + "/password", "secret\n");
+    ProcessResult run = Cli({"decrypt", destination + "/DocsSet.kbc", "--out", out,
+                             "--password-file", media + "/password"});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(run.out, "File decrypted!\n" + out + "/DocsSet.zip\n");
+    const ProcessResult test =
+        RunProcess({"/usr/bin/unzip", "-P", "secret", "-t", out + "/DocsSet.zip"});
+    EXPECT_EQ(test.exitCode, 0) << test.out;
+    WriteFile(media + "/password", "wrong\n");
+    run = Cli({"decrypt", destination + "/DocsSet.kbc", "--out", MakeTempFolder("other"),
+               "--password-file", media + "/password"});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err, "Invalid Password!\n");
+}

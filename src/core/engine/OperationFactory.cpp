@@ -1,7 +1,7 @@
 #include "engine/OperationFactory.h"
 
 #include "engine/BackupRun.h"
-#include "engine/RestoreRun.h"
+#include "restore/RestoreRun.h"
 
 #include <stdexcept>
 

@@ -1,4 +1,4 @@
-#include "engine/RestoreTargets.h"
+#include "restore/RestoreTargets.h"
 
 #include "files/FolderListing.h"
 #include "util/TextReplace.h"

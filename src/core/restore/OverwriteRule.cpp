@@ -1,4 +1,4 @@
-#include "engine/OverwriteRule.h"
+#include "restore/OverwriteRule.h"
 
 #include "app/Backup.h"
 #include "files/LocalFiles.h"

@@ -2,8 +2,8 @@
 
 #include "engine/Masks.h"
 #include "engine/OperationRun.h"
-#include "engine/OverwriteRule.h"
-#include "engine/RestoreTargets.h"
+#include "restore/OverwriteRule.h"
+#include "restore/RestoreTargets.h"
 
 #include <memory>
 #include <optional>

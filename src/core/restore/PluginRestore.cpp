@@ -1,4 +1,4 @@
-#include "engine/PluginRestore.h"
+#include "restore/PluginRestore.h"
 
 #include "app/Backup.h"
 #include "engine/ChosenPlugins.h"

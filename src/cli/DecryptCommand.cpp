@@ -1,0 +1,29 @@
+#include "Commands.h"
+#include "PasswordSource.h"
+
+#include "restore/DecryptTool.h"
+
+#include <iostream>
+#include <unistd.h>
+
+namespace kelvo::cli {
+
+int RunDecrypt(const std::string& input, const std::string& outputFolder,
+               const std::string& passwordFile) {
+    DecryptRequest request{input, outputFolder, ""};
+    if (!outputFolder.empty() && !input.empty())
+        request.Password = PasswordSource(passwordFile).Ask("Password: ").value_or("");
+    const DecryptOutcome outcome = DecryptArchiveFile(request, [](const std::string& question) {
+        const auto answer = AskTerminal(question + " (y/n) ", true);
+        if (!answer)
+            std::cerr << "No terminal to ask: the existing ZIP is kept.\n";
+        return answer && (*answer == "y" || *answer == "Y" || *answer == "yes");
+    });
+    if (!outcome.Message.empty())
+        (outcome.Decrypted ? std::cout : std::cerr) << outcome.Message << "\n";
+    if (outcome.Decrypted)
+        std::cout << DecryptedPath(input, outputFolder) << "\n";
+    return outcome.Decrypted ? kExitSuccess : kExitErrors;
+}
+
+} // namespace kelvo::cli

@@ -1,0 +1,47 @@
+#include "restore/DecryptTool.h"
+
+#include "crypto/Container.h"
+#include "files/FolderListing.h"
+#include "log/MessageTable.h"
+#include "platform/FileSystem.h"
+#include "util/TextReplace.h"
+
+#include <stdexcept>
+
+namespace kelvo {
+
+std::string DecryptedPath(const std::string& input, const std::string& outputFolder) {
+    const std::string name = NameOfPath(input);
+    const size_t dot = name.rfind('.');
+    const std::string output = dot == std::string::npos || dot == 0
+                                   ? name + ".zip"
+                                   : ReplaceAll(name, name.substr(dot), ".zip");
+    return ChildPath(outputFolder, output);
+}
+
+DecryptOutcome DecryptArchiveFile(const DecryptRequest& request,
+                                  const std::function<bool(const std::string&)>& mayOverwrite) {
+    if (request.Input.empty() || !IsRegularFile(request.Input))
+        return {false, Msg("_Please_select_a_valid_input_file"), ""};
+    if (request.OutputFolder.empty())
+        return {false, Msg("_Output_folder_required"), "output"};
+    if (request.Password.empty())
+        return {false, Msg("_Password_required"), "password"};
+    const std::string output = DecryptedPath(request.Input, request.OutputFolder);
+    if (output == request.Input)
+        return {false, Msg("_Please_select_a_valid_input_file"), ""};
+    if (IsRegularFile(output) && !(mayOverwrite && mayOverwrite(Msg("_WantToOverWrite"))))
+        return {false, "", ""};
+    if (!IsRegularFile(request.Input))
+        return {false, Msg("_WrongInputFile"), ""};
+    try {
+        const std::string error = DecryptArchiveTo(request.Input, output, request.Password);
+        if (!error.empty())
+            return {false, error, ""};
+    } catch (const std::exception& error) {
+        return {false, error.what(), ""};
+    }
+    return {true, Msg("_File_decrypted"), ""};
+}
+
+} // namespace kelvo

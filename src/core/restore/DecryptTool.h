@@ -1,0 +1,34 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace kelvo {
+
+// What the decryption tool was given.
+struct DecryptRequest {
+    std::string Input;        // the encrypted archive
+    std::string OutputFolder; // where its ZIP goes
+    std::string Password;
+};
+
+// What came of it: the text to show, and the field to put the focus on when
+// an input is missing ("output" or "password").
+struct DecryptOutcome {
+    bool Decrypted = false;
+    std::string Message;
+    std::string Focus;
+};
+
+// The ZIP's path: the input's name with its extension replaced by ".zip"
+// (appended when it has none), in the output folder.
+std::string DecryptedPath(const std::string& input, const std::string& outputFolder);
+
+// Checks the inputs, asks before an existing ZIP is replaced (mayOverwrite),
+// and decrypts. The input is never changed; an existing ZIP is replaced
+// only by a complete, verified one.
+DecryptOutcome
+DecryptArchiveFile(const DecryptRequest& request,
+                   const std::function<bool(const std::string& question)>& mayOverwrite);
+
+} // namespace kelvo
