@@ -1,5 +1,6 @@
 #include "TaskSpec.h"
 #include "platform/posix/FileRegistryStore.h"
+#include "support/FtpServer.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -272,4 +273,43 @@ TEST_F(RestoreRunTest, DecryptTurnsAContainerBackIntoAZipThePeersRead) {
                "--password-file", media + "/password"});
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.err, "Invalid Password!\n");
+}
+
+TEST_F(RestoreRunTest, PlainCopiesAndArchivesComeBackFromAnFtpServer) {
+    const std::string served = MakeTempFolder("served");
+    FtpServer server(served);
+    FileRegistryStore registry(home + "/config/KelvoBackup/registry", MakeTempFolder("system"));
+    registry.CreateKey(RegRoot::CurrentUser, "Software\\Kelvo Test");
+    registry.SetValue(RegRoot::CurrentUser, "Software\\Kelvo Test",
+                      RegValue::Text("Name", "value"));
+    WriteFile(media + "/single.txt", "single");
+    for (int dtype : {0, 1, 3}) {
+        SCOPED_TRACE(dtype);
+        RunProcess({"/bin/rm", "-rf", served + "/base"});
+        ::mkdir((served + "/base").c_str(), 0755);
+        TaskSpec spec = Spec();
+        OnFtpServer(spec, server.Port(), "pw");
+        spec.dtype = dtype;
+        spec.security = dtype == 3 ? "AES" : "";
+        spec.password = dtype == 3 ? "secret" : "";
+        spec.setCollision = "stack";
+        spec.files = {media + "/single.txt"};
+        spec.registry = {"HKEY_CURRENT_USER\\Software\\Kelvo Test"};
+        ::unlink(TaskFile("Docs").c_str());
+        Import(spec);
+        ASSERT_EQ(Run("Docs").exitCode, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+        ProcessResult run = Run("Docs"); // a second, stacked set is the one restored
+        ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+        Damage();
+        ::unlink((media + "/single.txt").c_str());
+        registry.DeleteKey(RegRoot::CurrentUser, "Software\\Kelvo Test");
+        run = Restore({"--overwrite", "all"});
+        ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+        EXPECT_EQ(Snapshot(source), original);
+        EXPECT_EQ(ReadFile(media + "/single.txt"), "single");
+        FileRegistryStore after(home + "/config/KelvoBackup/registry", MakeTempFolder("system"));
+        EXPECT_EQ(after.ReadText(RegRoot::CurrentUser, "Software\\Kelvo Test", "Name"), "value");
+        EXPECT_TRUE(ListFolder(temporary).empty()) << ListFolder(temporary).front();
+    }
 }

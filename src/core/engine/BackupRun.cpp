@@ -76,34 +76,13 @@ void BackupRun::BeginSizeOnlyPass(TBO& bo) {
     if (OnFtp(task)) {
         destination_ = WithoutTrailingSlash(TemporaryFolder());
         MakeFolders(destination_);
-        AskFtpPassword(bo);
+        ftpPassword_.Ask(bo);
     } else {
         destination_ = ConfiguredFolder(task);
         // A relative or empty path would land wherever the program was started.
         if (destination_.empty() || destination_.front() != '/')
             throw std::runtime_error(Msg("_NotCreatedDestDir") + destination_);
     }
-}
-
-void BackupRun::AskFtpPassword(TBO& bo) {
-    KBT& task = bo.FBackup.Task();
-    const auto& settings = task.FDestination.Folder.Endpoint.Ftp;
-    if (!settings || !settings->Pass.empty() || !bo.Host())
-        return;
-    const std::optional<std::string> password =
-        bo.Host()->AskPassword(bo.FBackup, Msg("_Password_required"));
-    if (password) {
-        settings->Pass = *password; // the endpoint shares these settings
-        Destination(task).FFtpSettings = settings;
-        askedFtpPassword_ = true;
-    }
-}
-
-void BackupRun::ForgetFtpPassword(TBO& bo) {
-    const auto& settings = bo.FBackup.Task().FDestination.Folder.Endpoint.Ftp;
-    if (askedFtpPassword_ && settings)
-        settings->Pass.clear();
-    askedFtpPassword_ = false;
 }
 
 std::string BackupRun::NewStack(TBO& bo) const {
@@ -217,7 +196,7 @@ void BackupRun::BackUpRegistry(TBO& bo) {
         else
             ::unlink(keys.RegistryFile.c_str());
     } else if (OnFtp(task)) {
-        if (!Destination(task).UploadToBase(keys.RegistryFile, task.FGeneral.ArchiveFolderName))
+        if (!Destination(task).UploadToBase(keys.RegistryFile, setFolder_))
             task.Log().AddEntry(4, kLogWarning, Msg("_NotCreatedDestFile") + keys.RegistryFile);
         ::unlink(keys.RegistryFile.c_str());
         ::rmdir(destination_.c_str()); // the local working folder, made for the export
@@ -395,7 +374,7 @@ void BackupRun::UploadSingleFiles(TBO& bo) {
         const std::string source =
             item->Special > 0 ? CollectSpecialItem(bo, *item) : item->FullName();
         bo.SetStatus(Msg("_UploadingFile") + source);
-        if (!to.UploadFile(source, task.FGeneral.ArchiveFolderName))
+        if (!to.UploadFile(source, setFolder_))
             task.Log().AddEntry(4, kLogWarning, Msg("_NotCreatedDestFile") + source);
         if (item->Special > 0)
             CleanupSpecial(*item, source);
@@ -450,7 +429,7 @@ void BackupRun::Closing(TBO& bo) {
     if (!OnFtp(task))
         FlushFileSystem(destination_);
     Destination(task).Disconnect();
-    ForgetFtpPassword(bo);
+    ftpPassword_.Forget(bo);
     task.Save(false);
 }
 
@@ -468,7 +447,7 @@ void BackupRun::Abandon(TBO& bo) {
     newStack_.clear();
     if (task.FDestination.Folder.FDestination)
         task.FDestination.Folder.FDestination->Disconnect();
-    ForgetFtpPassword(bo);
+    ftpPassword_.Forget(bo);
 }
 
 } // namespace kelvo

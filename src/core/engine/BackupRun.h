@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/FtpPassword.h"
 #include "engine/OperationRun.h"
 #include "engine/PlainCopyWalk.h"
 #include "engine/PluginBackup.h"
@@ -36,8 +37,6 @@ private:
     TfDestination& Destination(KBT& task);
     WalkScope Scope(const KBT& task) const;
     std::string NewStack(TBO& bo) const;
-    void AskFtpPassword(TBO& bo);
-    void ForgetFtpPassword(TBO& bo);
     void CopyTaskFile(TBO& bo);
     void MeasureRoots(TBO& bo);
     void MeasureFile(TBO& bo, TFis& item);
@@ -57,7 +56,7 @@ private:
     std::string destination_;                // the folder in use: D, or the set folder F
     std::string setFolder_;                  // F; below the remote base folder for FTP: A or A S
     std::string newStack_;                   // the stacked set this run makes, if any
-    bool askedFtpPassword_ = false;          // an answer is for this run, not for the task file
+    FtpPassword ftpPassword_;                // an answer is for this run, not for the task file
     std::unique_ptr<ArchiveBackup> archive_; // the run builds an archive
 };
 

@@ -5,10 +5,12 @@
 #include "crypto/Container.h"
 #include "engine/BackupSet.h"
 #include "engine/PlainCopyWalk.h"
+#include "engine/SourceList.h"
 #include "engine/SpecialPackage.h"
 #include "files/FolderListing.h"
 #include "files/LocalFiles.h"
 #include "files/SpaceRequired.h"
+#include "files/fDestination.h"
 #include "files/zip/ZipError.h"
 #include "files/zip/ZipReader.h"
 #include "log/LogEntry.h"
@@ -20,7 +22,9 @@
 #include "sources/SpecialItems.h"
 #include "util/TextReplace.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -77,27 +81,74 @@ std::string RestoreRun::WorkingFolder(const KBT& task) const {
     return TemporaryFolder() + task.FGeneral.Name + ".restore";
 }
 
-// The archive of the backup: the newest stacked one that exists.
-std::string RestoreRun::ArchivePath(TBO& bo) const {
-    KBT& task = bo.FBackup.Task();
+bool RestoreRun::OnFtp(const KBT& task) const {
+    return task.FDestination.rb == kFtpServer;
+}
+
+std::string RestoreRun::Extension(const KBT& task) const {
     const TAr& settings = task.FDestination.Archive;
-    const std::string extension = settings.FSecurity == "AES" ? ".kbc"
-                                  : settings.FSelfExtracting  ? ".exe"
-                                                              : ".zip";
+    return settings.FSecurity == "AES" ? ".kbc" : settings.FSelfExtracting ? ".exe" : ".zip";
+}
+
+std::string RestoreRun::RemoteSet(const KBT& task) const {
+    return NameOfPath(SetRoot(task));
+}
+
+std::string RestoreRun::DownloadFolder(const KBT& task) const {
+    return TemporaryFolder() + task.FGeneral.Name + ".download";
+}
+
+std::vector<std::string> RestoreRun::ArchiveNames(const KBT& task) const {
     const std::string& name = task.FGeneral.ArchiveFolderName;
     const std::vector<std::string>& stacks = task.FDestination.Stacks;
     if (task.FGeneral.SetCollision != "stack" || stacks.empty())
-        return ChildPath(Destination(task), name + extension);
-    for (auto stack = stacks.rbegin(); stack != stacks.rend(); ++stack) {
-        const std::string path = ChildPath(Destination(task), name + " " + *stack + extension);
-        if (!IsRegularFile(path))
+        return {name + Extension(task)};
+    std::vector<std::string> names;
+    for (auto stack = stacks.rbegin(); stack != stacks.rend(); ++stack)
+        names.push_back(name + " " + *stack + Extension(task));
+    return names;
+}
+
+// The archive of the backup: the newest stacked one there is, downloaded
+// first from an FTP server (with every volume of a split set).
+std::string RestoreRun::ArchivePath(TBO& bo) {
+    KBT& task = bo.FBackup.Task();
+    const std::vector<std::string> names = ArchiveNames(task);
+    if (OnFtp(task))
+        bo.SetStatus(Msg("_DownloadingFile"));
+    for (const std::string& name : names) {
+        std::string path = ChildPath(Destination(task), name);
+        if (OnFtp(task)) {
+            path = ChildPath(DownloadFolder(task), name);
+            if (!Download(bo, name, "", path))
+                continue;
+            const std::string stem = name.substr(0, name.size() - 4);
+            for (int volume = 1; volume < 100; ++volume) {
+                const std::string part =
+                    stem + (volume < 10 ? ".z0" : ".z") + std::to_string(volume);
+                if (!Download(bo, part, "", ChildPath(DownloadFolder(task), part)))
+                    break;
+            }
+        } else if (!IsRegularFile(path)) {
             continue;
-        if (stack != stacks.rbegin())
-            task.Log().AddEntry(2, kLogWarning,
-                                ReplaceAll(Msg("_LastStackNotFound"), "%s", stacks.back()));
+        }
+        if (name != names.front())
+            task.Log().AddEntry(
+                2, kLogWarning,
+                ReplaceAll(Msg("_LastStackNotFound"), "%s", task.FDestination.Stacks.back()));
         return path;
     }
-    return ChildPath(Destination(task), name + " " + stacks.back() + extension);
+    return ChildPath(Destination(task), names.front());
+}
+
+bool RestoreRun::Download(TBO& bo, const std::string& name, const std::string& folder,
+                          const std::string& local) {
+    MakeFolders(FolderOf(local));
+    TfDestination& from = DestinationEndpoint(bo.FBackup.Task());
+    const int64_t before = bo.FFilesTransferred;
+    const bool done = from.DownloadFile(name, local, folder);
+    bo.FFilesTransferred = before; // counted when the file reaches its place
+    return done;
 }
 
 void RestoreRun::AskPassword(TBO& bo) {
@@ -110,7 +161,8 @@ void RestoreRun::AskPassword(TBO& bo) {
 
 void RestoreRun::OpenArchive(TBO& bo) {
     KBT& task = bo.FBackup.Task();
-    std::string path = ArchivePath(bo);
+    std::string path = archive_.empty() ? ArchivePath(bo) : archive_;
+    archive_ = path;
     if (task.FDestination.Archive.FSecurity == "AES") {
         if (decrypted_.empty()) {
             bo.SetStatus("Decrypting archive ...");
@@ -139,9 +191,9 @@ FileFilter RestoreRun::Filter(const KBT& task) const {
 
 void RestoreRun::BeginSizeOnlyPass(TBO& bo) {
     KBT& task = bo.FBackup.Task();
-    if (task.FDestination.rb == kFtpServer)
-        throw std::runtime_error("Restoring from an FTP server is not available in this version");
     Forget();
+    if (OnFtp(task))
+        ftpPassword_.Ask(bo);
     std::vector<std::string> folders;
     for (const auto& root : task.FSource.Folders)
         folders.push_back(root->FullName());
@@ -182,6 +234,14 @@ void RestoreRun::Work(TBO& bo) {
     }
     if (IsArchive(task))
         RestoreMembers(bo);
+    else if (OnFtp(task))
+        for (const auto& folder : task.FSource.Folders) {
+            if (bo.IsStopRequested())
+                return;
+            bo.SetStatus(Msg("_ExtrFTPFolderInfo"));
+            RestoreFtpTree(bo, WithoutTrailingSlash(folder->FullName()),
+                           targets_->ForFolder(folder->FullName()));
+        }
     else
         RestoreFolders(bo);
     RestoreSingleFiles(bo);
@@ -204,12 +264,18 @@ void RestoreRun::Measure(TBO& bo) {
     for (const auto& folder : task.FSource.Folders) {
         if (bo.IsStopRequested())
             return;
-        const FolderMeasure measure = walk.Measure(StoredPath(root, folder->FullName()), {});
+        FolderMeasure measure;
+        if (OnFtp(task))
+            MeasureFtp(bo, WithoutTrailingSlash(folder->FullName()), measure.Bytes, measure.Files);
+        else
+            measure = walk.Measure(StoredPath(root, folder->FullName()), {});
         bo.FThread->FTotalSize += measure.Bytes;
         bo.FFilesProcessed += measure.Files;
         RequireSpace(bo, targets_->ForFolder(folder->FullName()), measure.Bytes);
     }
     for (const auto& item : task.FSource.Files) {
+        if (OnFtp(task))
+            break; // sizes known once they are downloaded
         const std::string original =
             item->Special > 0 ? SpecialPackagePath(bo, *item) : item->FullName();
         const std::string stored = StoredPath(root, original);
@@ -366,9 +432,12 @@ void RestoreRun::RestoreSingleFiles(TBO& bo) {
             continue; // archive members came back with the others
         const std::string original = item->FullName();
         const std::string target = targets_->ForFile(original);
-        bo.SetStatus("Restoring file: " + item->Name());
+        bo.SetStatus((OnFtp(task) ? "Downloading file: " : "Restoring file: ") + item->Name());
         bo.Refresh();
-        if (!Inside(target) || !rule_->Copy(StoredPath(root_, original), target))
+        if (!Inside(target))
+            continue;
+        if (OnFtp(task) ? !Fetch(bo, original, target, 0)
+                        : !rule_->Copy(StoredPath(root_, original), target))
             continue;
         ++bo.FFilesTransferred;
         if (task.FDestination.rb == kOpticalDisc)
@@ -386,6 +455,10 @@ void RestoreRun::RestoreSpecial(TBO& bo, TFis& item, const ZipMember* member) {
         if (member) {
             reader_->Extract(*member, package, password_.value_or(""));
             restored = true;
+        } else if (!reader_ && OnFtp(bo.FBackup.Task())) {
+            restored = Fetch(bo, package, package, 0);
+            if (restored)
+                --bo.FFilesTransferred; // counted below
         } else if (!reader_) {
             restored = rule_->Copy(StoredPath(root_, package), package);
         }
@@ -412,6 +485,10 @@ void RestoreRun::ImportRegistry(TBO& bo) {
             MakeFolders(WorkingFolder(task));
             file = ChildPath(WorkingFolder(task), "Registry.reg");
             reader_->Extract(*member, file, password_.value_or(""));
+        } else if (OnFtp(task)) {
+            file = ChildPath(DownloadFolder(task), "Registry.reg");
+            if (!Download(bo, "Registry.reg", RemoteSet(task), file))
+                return;
         }
         TIORegistry(TheRegistry()).Import(file);
     } catch (const std::exception& error) {
@@ -426,6 +503,11 @@ void RestoreRun::RestorePlugins(TBO& bo) {
     KBT& task = bo.FBackup.Task();
     if (task.FSource.Plugins.empty() || bo.IsStopRequested())
         return;
+    if (OnFtp(task) && !reader_) {
+        task.Log().AddEntry(2, kLogWarning,
+                            "Plug-in data is not restored from plain copies on an FTP server");
+        return;
+    }
     PluginSource source;
     source.Root = reader_ ? ChildPath(WorkingFolder(task), "Plug-data") : root_;
     source.Archive = reader_.get();
@@ -439,11 +521,81 @@ void RestoreRun::RestorePlugins(TBO& bo) {
 void RestoreRun::Closing(TBO& bo) {
     ++bo.FBackup.Task().FGeneral.rCount; // stored with the task's next save
     Forget();
+    Cleanup(bo);
 }
 
 void RestoreRun::Abandon(TBO& bo) {
-    (void)bo;
     Forget();
+    Cleanup(bo);
+}
+
+void RestoreRun::Cleanup(TBO& bo) {
+    ftpPassword_.Forget(bo);
+    RemoveTree(DownloadFolder(bo.FBackup.Task()));
+    archive_.clear();
+}
+
+void RestoreRun::MeasureFtp(TBO& bo, const std::string& folder, int64_t& bytes, int64_t& files) {
+    std::vector<TFTPNodeObject> entries;
+    bo.FBackup.Task().ListSnapshotFolder(folder, entries);
+    const FileFilter filter = Filter(bo.FBackup.Task());
+    for (const TFTPNodeObject& entry : entries) {
+        if (entry.folder) {
+            MeasureFtp(bo, WithoutTrailingSlash(entry.path), bytes, files);
+        } else if (filter.Accepts(entry.name)) {
+            bytes += entry.size;
+            ++files;
+        }
+    }
+}
+
+// A folder of plain copies on an FTP server, as the task file recorded it.
+void RestoreRun::RestoreFtpTree(TBO& bo, const std::string& folder, const std::string& target) {
+    KBT& task = bo.FBackup.Task();
+    std::vector<TFTPNodeObject> entries;
+    task.ListSnapshotFolder(folder, entries);
+    if (!Inside(target + "/."))
+        return;
+    MakeFolders(target);
+    const FileFilter filter = Filter(task);
+    for (const TFTPNodeObject& entry : entries) {
+        if (bo.IsStopRequested())
+            return;
+        // Listed names are not trusted: a name is one part of a path.
+        if (entry.name.empty() || entry.name == "." || entry.name == ".." ||
+            entry.name.find('/') != std::string::npos) {
+            task.Log().AddEntry(4, kLogWarning, Msg("_UnsafeNameSkipped") + entry.name);
+            continue;
+        }
+        const std::string original = ChildPath(folder, entry.name);
+        const std::string to = ChildPath(target, entry.name);
+        if (entry.folder) {
+            RestoreFtpTree(bo, original, to);
+        } else if (filter.Accepts(entry.name)) {
+            bo.SetStatus("Downloading file: " + entry.name);
+            bo.Refresh();
+            Fetch(bo, original, to, entry.date);
+        }
+    }
+}
+
+// Downloads the copy of an original path and puts it in place by the
+// overwrite rule, with the time the listing recorded when it has one.
+bool RestoreRun::Fetch(TBO& bo, const std::string& original, const std::string& target,
+                       TDateTime time) {
+    const std::string local = ChildPath(DownloadFolder(bo.FBackup.Task()), "file");
+    if (!Download(bo, original.substr(1), RemoteSet(bo.FBackup.Task()), local))
+        return false;
+    if (time != 0) {
+        const std::time_t seconds = std::chrono::system_clock::to_time_t(SystemFromDateTime(time));
+        const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+        ::utimensat(AT_FDCWD, local.c_str(), times, 0);
+    }
+    const bool copied = rule_->Copy(local, target);
+    ::unlink(local.c_str());
+    if (copied)
+        ++bo.FFilesTransferred;
+    return copied;
 }
 
 // A decrypted archive never stays behind: the container is the backup.

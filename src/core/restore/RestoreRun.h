@@ -1,13 +1,17 @@
 #pragma once
 
+#include "engine/FtpPassword.h"
 #include "engine/Masks.h"
 #include "engine/OperationRun.h"
 #include "restore/OverwriteRule.h"
 #include "restore/RestoreTargets.h"
 
+#include "app/DateTime.h"
+
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kelvo {
 
@@ -36,7 +40,18 @@ private:
     bool IsArchive(const KBT& task) const;
     std::string Destination(const KBT& task) const;
     std::string SetRoot(const KBT& task) const;
-    std::string ArchivePath(TBO& bo) const;
+    std::string Extension(const KBT& task) const;
+    // The archive's names, the newest stacked one first.
+    std::vector<std::string> ArchiveNames(const KBT& task) const;
+    std::string ArchivePath(TBO& bo);
+    bool Download(TBO& bo, const std::string& name, const std::string& folder,
+                  const std::string& local);
+    std::string DownloadFolder(const KBT& task) const;
+    bool OnFtp(const KBT& task) const;
+    std::string RemoteSet(const KBT& task) const;
+    void MeasureFtp(TBO& bo, const std::string& folder, int64_t& bytes, int64_t& files);
+    void RestoreFtpTree(TBO& bo, const std::string& folder, const std::string& target);
+    bool Fetch(TBO& bo, const std::string& original, const std::string& target, TDateTime time);
     void AskPassword(TBO& bo);
     void OpenArchive(TBO& bo);
     FileFilter Filter(const KBT& task) const;
@@ -56,13 +71,16 @@ private:
     bool Inside(const std::string& target) const;
     std::string WorkingFolder(const KBT& task) const;
     void Forget();
+    void Cleanup(TBO& bo);
 
     std::unique_ptr<RestoreTargets> targets_;
     std::unique_ptr<OverwriteRule> rule_;
     std::unique_ptr<ZipReader> reader_;
     std::string root_;      // the plain set's folder
+    std::string archive_;   // the archive read by this run
     std::string decrypted_; // a container's archive, made for this run
     std::optional<std::string> password_;
+    FtpPassword ftpPassword_;
     bool skipUnchanged_ = false;
     std::string realTarget_; // the chosen folder as the system resolves it
 };
