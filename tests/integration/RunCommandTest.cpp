@@ -210,7 +210,10 @@ TEST_F(RunCommandTest, TwoTasksStartedTogetherRunOneAfterTheOther) {
     const bool docsFirst = at("Docs: Processing...") < at("Other: Processing...");
     const std::string first = docsFirst ? "Docs" : "Other", second = docsFirst ? "Other" : "Docs";
     const auto firstDone = at(first + ": Successful", at(first + ": executing..."));
-    EXPECT_LT(at(second + ": Waiting for tasks to complete ... "), firstDone) << run.err;
+    // Its thread may only get to say so once the first run is over: the
+    // engine's own test holds a run to show the wait itself.
+    EXPECT_LT(at(second + ": Waiting for tasks to complete ... "), at(second + ": Processing..."))
+        << run.err;
     EXPECT_GT(at(second + ": Processing..."), firstDone) << run.err;
     EXPECT_LT(firstDone, static_cast<long>(lines.size())) << run.err;
     EXPECT_EQ(Tree(destination + "/DocsSet" + source), Tree(destination + "/OtherSet" + source));

@@ -133,9 +133,8 @@ std::string RestoreRun::ArchivePath(TBO& bo) {
             continue;
         }
         if (name != names.front())
-            task.Log().AddEntry(
-                2, kLogWarning,
-                ReplaceAll(Msg("_LastStackNotFound"), "%s", task.FDestination.Stacks.back()));
+            stackWarning_ =
+                ReplaceAll(Msg("_LastStackNotFound"), "%s", task.FDestination.Stacks.back());
         return path;
     }
     return ChildPath(Destination(task), names.front());
@@ -163,6 +162,9 @@ void RestoreRun::OpenArchive(TBO& bo) {
     KBT& task = bo.FBackup.Task();
     std::string path = archive_.empty() ? ArchivePath(bo) : archive_;
     archive_ = path;
+    // Each pass reports it: the report lists the real pass's warnings.
+    if (!stackWarning_.empty())
+        task.Log().AddEntry(2, kLogWarning, stackWarning_);
     if (task.FDestination.Archive.FSecurity == "AES") {
         if (decrypted_.empty()) {
             bo.SetStatus("Decrypting archive ...");
@@ -533,6 +535,7 @@ void RestoreRun::Cleanup(TBO& bo) {
     ftpPassword_.Forget(bo);
     RemoveTree(DownloadFolder(bo.FBackup.Task()));
     archive_.clear();
+    stackWarning_.clear();
 }
 
 void RestoreRun::MeasureFtp(TBO& bo, const std::string& folder, int64_t& bytes, int64_t& files) {

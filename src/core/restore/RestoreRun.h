@@ -76,9 +76,10 @@ private:
     std::unique_ptr<RestoreTargets> targets_;
     std::unique_ptr<OverwriteRule> rule_;
     std::unique_ptr<ZipReader> reader_;
-    std::string root_;      // the plain set's folder
-    std::string archive_;   // the archive read by this run
-    std::string decrypted_; // a container's archive, made for this run
+    std::string root_;         // the plain set's folder
+    std::string archive_;      // the archive read by this run
+    std::string stackWarning_; // an older stacked archive stands in for the newest
+    std::string decrypted_;    // a container's archive, made for this run
     std::optional<std::string> password_;
     FtpPassword ftpPassword_;
     bool skipUnchanged_ = false;
