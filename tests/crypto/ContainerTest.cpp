@@ -2,6 +2,7 @@
 #include "crypto/StoredPassword.h"
 #include "log/MessageTable.h"
 #include "support/TestEnvironment.h"
+#include "support/Version1Container.h"
 
 #include <gtest/gtest.h>
 #include <random>
@@ -23,40 +24,8 @@ protected:
             c = static_cast<char>(random());
         return data;
     }
-    std::string Shell(const std::string& script, const std::string& input = "") {
-        const test::ProcessResult r = test::RunProcess({"/bin/sh", "-c", script}, {}, input);
-        EXPECT_EQ(r.exitCode, 0) << script << r.err;
-        return r.out;
-    }
-    // A version "1.0" container built with the openssl command: CBC over the
-    // full blocks, the tail xor-ed with AES of the last cipher block.
     std::string Version1(const std::string& body, const std::string& password) {
-        std::string key = Shell("openssl dgst -sha512 -r | cut -c1-64", password);
-        key.resize(64);
-        auto hex = [&](const std::string& script) {
-            std::string out = Shell(script + " | od -An -tx1 | tr -d ' \\n'");
-            return out;
-        };
-        const std::string iv =
-            hex("head -c 16 /dev/zero | openssl enc -aes-256-ecb -nopad -K " + key);
-        const size_t full = body.size() - body.size() % 16;
-        test::WriteFile(folder + "/full.bin", body.substr(0, full));
-        const std::string cipher = Shell("openssl enc -aes-256-cbc -nopad -K " + key + " -iv " +
-                                         iv + " -in '" + folder + "/full.bin'");
-        std::string out = cipher;
-        if (full < body.size()) {
-            test::WriteFile(folder + "/last.bin", full ? cipher.substr(full - 16, 16) : "");
-            std::string stream;
-            if (full)
-                stream = Shell("openssl enc -aes-256-ecb -nopad -K " + key + " -in '" + folder +
-                               "/last.bin'");
-            else
-                stream = Shell("head -c 16 /dev/zero | openssl enc -aes-256-ecb -nopad -K " + key +
-                               " | openssl enc -aes-256-ecb -nopad -K " + key);
-            for (size_t i = full; i < body.size(); ++i)
-                out += static_cast<char>(body[i] ^ stream[i - full]);
-        }
-        return EncryptString("1.0") + EncryptString(password) + out;
+        return test::Version1Container(body, password, folder);
     }
 };
 

@@ -2,6 +2,7 @@
 #include "platform/posix/FileRegistryStore.h"
 #include "support/FtpServer.h"
 #include "support/TestEnvironment.h"
+#include "support/Version1Container.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -312,4 +313,47 @@ TEST_F(RestoreRunTest, PlainCopiesAndArchivesComeBackFromAnFtpServer) {
         EXPECT_EQ(after.ReadText(RegRoot::CurrentUser, "Software\\Kelvo Test", "Name"), "value");
         EXPECT_TRUE(ListFolder(temporary).empty()) << ListFolder(temporary).front();
     }
+}
+
+TEST_F(RestoreRunTest, AnOlderInstallationsContainerIsRestoredAndKept) {
+    TaskSpec spec = Spec();
+    spec.dtype = 3;
+    spec.security = "AES";
+    spec.password = "secret";
+    Import(spec);
+    ASSERT_EQ(Run("Docs").exitCode, 0);
+    // The same archive in the container an older version wrote.
+    const std::string out = MakeTempFolder("out");
+    WriteFile(media + "/password", "secret\n");
+    ASSERT_EQ(Cli({"decrypt", destination + "/DocsSet.kbc", "--out", out, "--password-file",
+                   media + "/password"})
+                  .exitCode,
+              0);
+    const std::string old = Version1Container(ReadFile(out + "/DocsSet.zip"), "secret", out);
+    WriteFile(destination + "/DocsSet.kbc", old);
+    Damage();
+    const ProcessResult run = Restore({"--overwrite", "all"});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(Snapshot(source), original);
+    EXPECT_EQ(ReadFile(destination + "/DocsSet.kbc"), old);
+    EXPECT_EQ(ListFolder(destination), (std::vector<std::string>{"Docs.kbt", "DocsSet.kbc"}));
+}
+
+TEST_F(RestoreRunTest, FilesFromADiscAreWritableOnceRestored) {
+    Import(Spec());
+    ASSERT_EQ(Run("Docs").exitCode, 0);
+    // The set as a disc holds it: read-only files below its mount point.
+    RunProcess({"/bin/chmod", "-R", "a-w", destination + "/DocsSet"});
+    TaskSpec disc = Spec();
+    disc.name = "Disc";
+    disc.rb = 4;
+    Import(disc);
+    const std::string to = MakeTempFolder("to");
+    const ProcessResult run = Cli({"restore", "Disc", "--to", to});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    struct stat info {};
+    ASSERT_EQ(::stat((to + source + "/Sub/b.txt").c_str(), &info), 0);
+    EXPECT_TRUE(info.st_mode & S_IWUSR);
+    EXPECT_EQ(ReadFile(to + source + "/Sub/b.txt"), "beta");
+    RunProcess({"/bin/chmod", "-R", "u+w", destination + "/DocsSet"});
 }

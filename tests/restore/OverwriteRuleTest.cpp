@@ -1,0 +1,96 @@
+#include "restore/OverwriteRule.h"
+#include "app/Backup.h"
+#include "log/MessageTable.h"
+#include "support/QuietRunHost.h"
+#include "support/TestEnvironment.h"
+
+#include <deque>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using namespace kelvo;
+
+namespace {
+
+// Gives the answers the test lined up and records the questions.
+struct AnsweringHost : test::QuietRunHost {
+    std::deque<OverwriteAnswer> overwrite;
+    std::deque<RetryAnswer> retry;
+    std::vector<std::string> asked;
+    OverwriteAnswer AskOverwrite(TBackup&, const std::string& target) override {
+        asked.push_back("overwrite " + target);
+        const OverwriteAnswer answer = overwrite.front();
+        overwrite.pop_front();
+        return answer;
+    }
+    RetryAnswer AskRetry(TBackup&, const std::string& target) override {
+        asked.push_back("retry " + target);
+        const RetryAnswer answer = retry.front();
+        retry.pop_front();
+        return answer;
+    }
+};
+
+class OverwriteRuleTest : public ::testing::Test {
+protected:
+    std::string tasks = test::MakeTempFolder("tasks") + "/";
+    std::string folder = test::MakeTempFolder("files");
+    TaskEnvironment environment{tasks, {}, &SystemClock()};
+    TBackup entry{tasks, "Rule", environment};
+    AnsweringHost host;
+    OverwriteRule rule{entry.Engine()};
+
+    void SetUp() override {
+        entry.Engine().PrepareThread();
+        entry.Engine().SetHost(&host);
+        test::WriteFile(folder + "/new", "new");
+        for (const char* name : {"/t1", "/t2", "/t3"})
+            test::WriteFile(folder + name, "old");
+    }
+    std::string Log() { return test::ReadFile(entry.Task().Log().FileName()); }
+};
+
+} // namespace
+
+TEST_F(OverwriteRuleTest, NoToAllAndYesToAllHoldForThePassAndEverySkipIsLogged) {
+    host.overwrite = {OverwriteAnswer::No, OverwriteAnswer::NoToAll};
+    for (const char* name : {"/t1", "/t2", "/t3"})
+        EXPECT_FALSE(rule.Copy(folder + "/new", folder + name));
+    EXPECT_EQ(host.asked.size(), 2u) << "No to all asks no more";
+    for (const char* name : {"/t1", "/t2", "/t3"}) {
+        EXPECT_EQ(test::ReadFile(folder + name), "old");
+        EXPECT_NE(Log().find("|Skipped Existing file: " + folder + name + "|"), std::string::npos);
+    }
+    EXPECT_TRUE(rule.Copy(folder + "/new", folder + "/t4")) << "a new file is not asked about";
+
+    rule.Reset();
+    host.asked.clear();
+    host.overwrite = {OverwriteAnswer::Yes, OverwriteAnswer::YesToAll};
+    for (const char* name : {"/t1", "/t2", "/t3"})
+        EXPECT_TRUE(rule.Copy(folder + "/new", folder + name));
+    EXPECT_EQ(host.asked.size(), 2u);
+    EXPECT_EQ(test::ReadFile(folder + "/t3"), "new");
+
+    rule.Reset();
+    host.overwrite = {OverwriteAnswer::Cancel};
+    EXPECT_THROW(rule.Copy(folder + "/new", folder + "/t1"), std::runtime_error);
+}
+
+TEST_F(OverwriteRuleTest, AFailedCopyIsRetriedSkippedOrEndsTheRunAndNeverCostsTheOldFile) {
+    // A folder where the file should go: every copy fails.
+    ::mkdir((folder + "/busy").c_str(), 0755);
+    test::WriteFile(folder + "/busy/inside", "kept");
+    host.overwrite = {OverwriteAnswer::Yes, OverwriteAnswer::Yes};
+    host.retry = {RetryAnswer::Yes, RetryAnswer::No, RetryAnswer::Cancel};
+    EXPECT_FALSE(rule.Copy(folder + "/new", folder + "/busy"));
+    EXPECT_EQ(host.asked,
+              (std::vector<std::string>{"overwrite " + folder + "/busy",
+                                        "retry " + folder + "/busy", "retry " + folder + "/busy"}));
+    EXPECT_NE(Log().find("|Skipped file in use: " + folder + "/busy|"), std::string::npos);
+    EXPECT_THROW(rule.Copy(folder + "/new", folder + "/busy"), std::runtime_error);
+    EXPECT_NE(Log().find("|Operation aborted because of file in use: " + folder + "/busy|"),
+              std::string::npos);
+    EXPECT_EQ(test::ReadFile(folder + "/busy/inside"), "kept");
+    EXPECT_EQ(test::ListFolder(folder), (std::vector<std::string>{"busy", "new", "t1", "t2", "t3"}))
+        << "no temporary file stays";
+}
