@@ -62,6 +62,13 @@ else
     row kelvo_run_zip6 "kelvo run, zip -6 archive" "$KRUN kzip > /dev/null 2>&1" "rm -rf $D/kzip && sync && $W" "$D/kzip"
     kelvo_task kaes "$D/kaes" full 3 AES secret
     row kelvo_run_aes "kelvo run, zip -6 archive in an AES container" "$KRUN kaes > /dev/null 2>&1" "rm -rf $D/kaes && sync && $W" "$D/kaes"
+    # Restores of the sets just made, below a folder of their own.
+    KRESTORE="env XDG_CONFIG_HOME=$D/kelvo-home/config $KCLI --home $D/kelvo-home restore"
+    [ -d "$D/kfull" ] || $KRUN kfull > /dev/null 2>&1
+    row kelvo_restore_plain "kelvo restore, plain copies (to empty)" "$KRESTORE kfull --to $D/kr --overwrite all > /dev/null 2>&1" "rm -rf $D/kr && sync && find $D/kfull -type f -print0 | xargs -0 cat > /dev/null" "$D/kr"
+    [ -d "$D/kzip" ] || $KRUN kzip > /dev/null 2>&1
+    row kelvo_restore_zip "kelvo restore, zip -6 archive (to empty)" "$KRESTORE kzip --to $D/kr --overwrite all > /dev/null 2>&1" "rm -rf $D/kr && sync && cat $D/kzip/*.zip > /dev/null" "$D/kr"
+    rm -rf "$D/kr"
     kelvo_task kzipincr "$D/kzipincr" version 1
     $KRUN kzipincr > /dev/null 2>&1
     row kelvo_run_zip_nochg "kelvo run, zip archive (incremental, no change)" "$KRUN kzipincr > /dev/null 2>&1" "sync && $W"
