@@ -210,6 +210,32 @@ void TBO::Start(int operation) {
     FThread->Resume();
 }
 
+void TBO::BeginInPlace(int operation) {
+    PrepareThread();
+    FThread->WaitParked();
+    KBT& task = FBackup.Task();
+    FTaskFileName = task.FileName();
+    runLock_ = std::make_unique<RunLock>(FTaskFileName, task.FGeneral.Name);
+    FOperation = operation;
+    FErrorCount = 0;
+    FFilesProcessed = FFilesTransferred = FCompressedSize = FUncompressedSize = 0;
+    FThread->FTotalSize = FThread->FDeletedSize = FThread->FDeletedCount = 0;
+    FThread->FTransferred = 0;
+    FThread->FStatusCode = kStatusWorking;
+    SetCommand(kSynchronize);
+    task.RunHost = this;
+    AttachRunLists();
+    task.Log().BeginRun();
+    FThread->FStartTime = DateTimeFromSystem(FBackup.Environment().TimeSource->Now());
+    ShowTaskStatus(Msg("_Executing"), kStatusWorking);
+}
+
+void TBO::EndInPlace() {
+    FinalReport();
+    FRestoreTarget.clear();
+    runLock_.reset();
+}
+
 void TBO::RequestStop() {
     std::lock_guard lock(commandLock_);
     if (command_.empty())

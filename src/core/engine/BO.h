@@ -119,6 +119,11 @@ public:
     // Starts a run of the operation on the worker thread; raises when the
     // task is running already, here or in another process.
     void Start(int operation);
+    // A run in the caller's own thread (restoring chosen entries): the run
+    // lock, cleared counters and the log's run; EndInPlace reports and ends
+    // it. BeginInPlace raises when the task is running already.
+    void BeginInPlace(int operation);
+    void EndInPlace();
     // Waits until the worker thread has ended its run.
     void WaitIdle();
     void RequestStop();

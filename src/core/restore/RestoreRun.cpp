@@ -192,6 +192,11 @@ FileFilter RestoreRun::Filter(const KBT& task) const {
 }
 
 void RestoreRun::BeginSizeOnlyPass(TBO& bo) {
+    Begin(bo);
+}
+
+// What both a whole restore and one of chosen entries start with.
+void RestoreRun::Begin(TBO& bo) {
     KBT& task = bo.FBackup.Task();
     Forget();
     if (OnFtp(task))
@@ -518,6 +523,83 @@ void RestoreRun::RestorePlugins(TBO& bo) {
     PluginRestore(bo, source, TheRegistry()).Restore();
     if (reader_)
         RemoveTree(WorkingFolder(task));
+}
+
+void RestoreRun::RestoreChosen(TBO& bo, const std::vector<ChosenEntry>& entries) {
+    try {
+        Begin(bo);
+        root_ = SetRoot(bo.FBackup.Task());
+        if (IsArchive(bo.FBackup.Task()))
+            OpenArchive(bo);
+        for (const ChosenEntry& entry : entries)
+            bo.FThread->FTotalSize += ChosenSize(bo, entry);
+        for (const ChosenEntry& entry : entries) {
+            if (bo.IsStopRequested())
+                break;
+            RestoreEntry(bo, entry);
+        }
+    } catch (const std::exception& error) {
+        bo.FBackup.Task().Log().AddEntry(2, kLogError, error.what());
+    }
+    Forget();
+    Cleanup(bo);
+}
+
+int64_t RestoreRun::ChosenSize(TBO& bo, const ChosenEntry& entry) {
+    KBT& task = bo.FBackup.Task();
+    const std::string path = WithoutTrailingSlash(entry.Path);
+    int64_t bytes = 0, files = 0;
+    if (reader_) {
+        bo.SetStatus(Msg("_GettingFolderSize") + path);
+        for (const ZipMember& member : reader_->Members()) {
+            const std::string original = OriginalOfStored(member.Name);
+            if (original == path || (entry.Folder && original.rfind(path + "/", 0) == 0))
+                bytes += static_cast<int64_t>(member.Size);
+        }
+    } else if (OnFtp(task)) {
+        MeasureFtp(bo, path, bytes, files);
+    } else if (entry.Folder) {
+        WalkScope scope;
+        scope.Filter = Filter(task);
+        bytes = PlainCopyWalk(bo, scope).Measure(StoredPath(root_, path), {}).Bytes;
+    } else {
+        bytes = FileSize(StoredPath(root_, path));
+    }
+    return bytes;
+}
+
+void RestoreRun::RestoreEntry(TBO& bo, const ChosenEntry& entry) {
+    KBT& task = bo.FBackup.Task();
+    const std::string path = WithoutTrailingSlash(entry.Path);
+    const std::string target = entry.Folder ? targets_->ForFolder(path) : targets_->ForFile(path);
+    if (reader_) {
+        for (const ZipMember& member : reader_->Members()) {
+            const std::string original = OriginalOfStored(member.Name);
+            if (member.IsFolder() || IsPlugInData(member.Name) ||
+                !(original == path || (entry.Folder && original.rfind(path + "/", 0) == 0)))
+                continue;
+            const std::string to = target + original.substr(path.size());
+            if (!Inside(to) || !MakeFolders(FolderOf(to)))
+                continue;
+            bo.SetStatus(Msg("_ExtractingFile") + member.Name);
+            try {
+                reader_->Extract(member, to, password_.value_or(""));
+                bo.FThread->FTransferred += static_cast<int64_t>(member.Size);
+                ++bo.FFilesTransferred;
+            } catch (const std::exception&) {
+            }
+            bo.Refresh();
+        }
+    } else if (OnFtp(task)) {
+        if (entry.Folder)
+            RestoreFtpTree(bo, path, target);
+        else if (Inside(target))
+            Fetch(bo, path, target, 0);
+    } else if (entry.Folder) {
+        RestoreTree(bo, StoredPath(root_, path), target, false);
+    } else if (Inside(target) && rule_->Copy(StoredPath(root_, path), target)) {
+        ++bo.FFilesTransferred;
+    }
 }
 
 void RestoreRun::Closing(TBO& bo) {

@@ -24,10 +24,21 @@ struct ZipMember;
 // archive or the container), measured and checked for space, then its
 // folders, archive members and single files put back by the overwrite rule,
 // the registry imported and the plug-ins' data restored.
+// An entry chosen in a backup's contents: an original path, and whether it
+// is one of the task's source folders.
+struct ChosenEntry {
+    std::string Path;
+    bool Folder = false;
+};
+
 class RestoreRun : public OperationRun {
 public:
     explicit RestoreRun(const TOptions* options);
     ~RestoreRun() override;
+
+    // Restores just the entries, in the caller's thread, and ends the run
+    // with its report. No space check, registry import or plug-in restore.
+    void RestoreChosen(TBO& bo, const std::vector<ChosenEntry>& entries);
 
 protected:
     void BeginSizeOnlyPass(TBO& bo) override;
@@ -72,6 +83,9 @@ private:
     std::string WorkingFolder(const KBT& task) const;
     void Forget();
     void Cleanup(TBO& bo);
+    void Begin(TBO& bo);
+    int64_t ChosenSize(TBO& bo, const ChosenEntry& entry);
+    void RestoreEntry(TBO& bo, const ChosenEntry& entry);
 
     std::unique_ptr<RestoreTargets> targets_;
     std::unique_ptr<OverwriteRule> rule_;

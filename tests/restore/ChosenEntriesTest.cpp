@@ -1,0 +1,64 @@
+#include "restore/ChosenEntries.h"
+#include "app/Backup.h"
+#include "app/Options.h"
+#include "log/MessageTable.h"
+#include "platform/AutostartEntry.h"
+#include "support/QuietRunHost.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using namespace kelvo;
+
+namespace {
+
+struct ReportHost : test::QuietRunHost {
+    std::string status;
+    void RunEnded(TBackup&, const ReportOutcome& report) override { status = report.TaskStatus; }
+};
+
+} // namespace
+
+TEST(ChosenEntriesTest, ChosenFoldersAndFilesComeBackFromPlainCopiesAndArchives) {
+    const std::string tasks = test::MakeTempFolder("tasks") + "/";
+    const std::string source = test::MakeTempFolder("source");
+    test::WriteFile(source + "/a.txt", "alpha");
+    test::WriteFile(source + "/left.txt", "not chosen");
+    ::mkdir((source + "/Sub").c_str(), 0755);
+    test::WriteFile(source + "/Sub/b.txt", "beta");
+    TOptions options(test::MakeTempFolder("options"), "ann", TheAutostartEntry());
+    options.TemporaryPath = test::MakeTempFolder("temporary");
+    TaskEnvironment environment{tasks, {}, &SystemClock(), &options};
+    for (int dtype : {0, 1}) {
+        SCOPED_TRACE(dtype);
+        TBackup entry(tasks, "Chosen" + std::to_string(dtype), environment);
+        KBT& task = entry.Task();
+        task.FGeneral.Type = 0;
+        task.FGeneral.Name = task.FGeneral.ArchiveFolderName = "Chosen" + std::to_string(dtype);
+        task.FDestination.Folder.SetPath(test::MakeTempFolder("backup"));
+        task.FDestination.dtype = dtype;
+        task.FDestination.archive = dtype != 0;
+        task.FSource.Folders.push_back(std::make_unique<TDir>(1));
+        task.FSource.Folders.back()->SetPath(source);
+        ASSERT_TRUE(task.Save(false));
+        ReportHost host;
+        entry.Engine().SetHost(&host);
+        entry.StartRun();
+        entry.Engine().WaitIdle();
+        ASSERT_EQ(host.status, Msg("_Successful"));
+
+        const std::vector<ChosenEntry> chosen = {{source + "/Sub", true},
+                                                 {source + "/a.txt", false}};
+        const std::string own = test::MakeTempFolder("own"), whole = test::MakeTempFolder("whole");
+        RestoreChosenEntries(entry, chosen, own, false);
+        EXPECT_EQ(host.status, Msg("_Successful"));
+        EXPECT_EQ(test::ReadFile(own + "/Sub/b.txt"), "beta");
+        EXPECT_EQ(test::ReadFile(own + "/a.txt"), "alpha");
+        EXPECT_EQ(test::ListFolder(own), (std::vector<std::string>{"Sub", "a.txt"}));
+        RestoreChosenEntries(entry, chosen, whole, true);
+        EXPECT_EQ(test::ReadFile(whole + source + "/Sub/b.txt"), "beta");
+        EXPECT_FALSE(test::Exists(whole + source + "/left.txt"));
+        EXPECT_FALSE(entry.Busy()) << "the run is over";
+    }
+}
