@@ -72,10 +72,17 @@ TEST_F(RestoreRunTest, EveryFormComesBackToItsPlaceByteForByte) {
         std::string security, password;
         int64_t split;
         std::string collision;
+        std::string history = "replace";
+        bool differential = false;
     } cases[] = {
-        {"plain", 0, "", "", 0, "full"},        {"plain incremental", 0, "", "", 0, "version"},
-        {"zip", 1, "", "", 0, "full"},          {"zip password", 1, "Zip", "secret", 0, "full"},
-        {"split", 1, "", "", 1 << 20, "full"},  {"self-extracting", 2, "", "", 0, "full"},
+        {"plain", 0, "", "", 0, "full"},
+        {"plain incremental", 0, "", "", 0, "version"},
+        {"plain differential", 0, "", "", 0, "version", "replace", true},
+        {"plain stacked", 0, "", "", 0, "full", "stack"},
+        {"zip", 1, "", "", 0, "full"},
+        {"zip password", 1, "Zip", "secret", 0, "full"},
+        {"split", 1, "", "", 1 << 20, "full"},
+        {"self-extracting", 2, "", "", 0, "full"},
         {"aes", 3, "AES", "secret", 0, "full"},
     };
     for (const Case& c : cases) {
@@ -86,11 +93,17 @@ TEST_F(RestoreRunTest, EveryFormComesBackToItsPlaceByteForByte) {
         spec.password = c.password;
         spec.split = c.split;
         spec.itemCollision = c.collision;
+        spec.setCollision = c.history;
+        spec.complementary = c.differential;
         spec.destination = MakeTempFolder("backup");
         ::unlink(TaskFile("Docs").c_str());
         Import(spec);
         ProcessResult run = Run("Docs");
         ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+        if (c.history == "stack") { // the newest of two sets comes back
+            std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+            ASSERT_EQ(Run("Docs").exitCode, 0);
+        }
         Damage();
         run = Restore({"--overwrite", "all"});
         ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
@@ -198,6 +211,18 @@ TEST_F(RestoreRunTest, NamesThatLeaveTheFolderAndPlugInDataAreNeverWrittenAsFile
                     destination + "/DocsSet.zip", source});
     ASSERT_EQ(added.exitCode, 0) << added.err;
     const std::string to = MakeTempFolder("to") + "/inner";
+    // A link inside the chosen folder that leads out of it is not followed.
+    const std::string outside = MakeTempFolder("outside");
+    ::mkdir(to.c_str(), 0755);
+    const std::string top = source.substr(1, source.find('/', 1) - 1);
+    ASSERT_EQ(::symlink(outside.c_str(), (to + "/" + top + "-link").c_str()), 0);
+    ASSERT_EQ(::symlink((to + "/" + top + "-link").c_str(), (to + "/" + top).c_str()), 0);
+    const ProcessResult linked = Restore({"--to", to});
+    EXPECT_EQ(linked.exitCode, 1) << linked.out << linked.err;
+    EXPECT_TRUE(ListFolder(outside).empty()) << "nothing written through the link";
+    ::unlink((to + "/" + top).c_str());
+    ::unlink((to + "/" + top + "-link").c_str());
+
     const ProcessResult run = Restore({"--to", to});
     EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
     EXPECT_EQ(Snapshot(to + source), original);
