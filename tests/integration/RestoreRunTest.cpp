@@ -57,6 +57,21 @@ protected:
         ::unlink((source + "/Sub/b.txt").c_str());
         RunProcess({"/bin/rm", "-rf", source + "/Sub/Deep", source + "/Empty"});
     }
+    // An AES backup of the sample, and its container decrypted by the
+    // command line with a password from a file.
+    void BackUpEncrypted() {
+        TaskSpec spec = Spec();
+        spec.dtype = 3;
+        spec.security = "AES";
+        spec.password = "secret";
+        Import(spec);
+        ASSERT_EQ(Run("Docs").exitCode, 0);
+    }
+    ProcessResult Decrypt(const std::string& out, const std::string& password) {
+        WriteFile(media + "/password", password + "\n");
+        return Cli({"decrypt", destination + "/DocsSet.kbc", "--out", out, "--password-file",
+                    media + "/password"});
+    }
     ProcessResult Restore(std::vector<std::string> args) {
         args.insert(args.begin(), {"restore", "Docs"});
         return Cli(args);
@@ -279,24 +294,15 @@ TEST_F(RestoreRunTest, RegistryKeysPlugInsAndMailPackagesComeBack) {
 }
 
 TEST_F(RestoreRunTest, DecryptTurnsAContainerBackIntoAZipThePeersRead) {
-    TaskSpec spec = Spec();
-    spec.dtype = 3;
-    spec.security = "AES";
-    spec.password = "secret";
-    Import(spec);
-    ASSERT_EQ(Run("Docs").exitCode, 0);
+    BackUpEncrypted();
     const std::string out = MakeTempFolder("out");
-    WriteFile(media + "/password", "secret\n");
-    ProcessResult run = Cli({"decrypt", destination + "/DocsSet.kbc", "--out", out,
-                             "--password-file", media + "/password"});
+    ProcessResult run = Decrypt(out, "secret");
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_EQ(run.out, "File decrypted!\n" + out + "/DocsSet.zip\n");
     const ProcessResult test =
         RunProcess({"/usr/bin/unzip", "-P", "secret", "-t", out + "/DocsSet.zip"});
     EXPECT_EQ(test.exitCode, 0) << test.out;
-    WriteFile(media + "/password", "wrong\n");
-    run = Cli({"decrypt", destination + "/DocsSet.kbc", "--out", MakeTempFolder("other"),
-               "--password-file", media + "/password"});
+    run = Decrypt(MakeTempFolder("other"), "wrong");
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.err, "Invalid Password!\n");
 }
@@ -341,19 +347,10 @@ TEST_F(RestoreRunTest, PlainCopiesAndArchivesComeBackFromAnFtpServer) {
 }
 
 TEST_F(RestoreRunTest, AnOlderInstallationsContainerIsRestoredAndKept) {
-    TaskSpec spec = Spec();
-    spec.dtype = 3;
-    spec.security = "AES";
-    spec.password = "secret";
-    Import(spec);
-    ASSERT_EQ(Run("Docs").exitCode, 0);
+    BackUpEncrypted();
     // The same archive in the container an older version wrote.
     const std::string out = MakeTempFolder("out");
-    WriteFile(media + "/password", "secret\n");
-    ASSERT_EQ(Cli({"decrypt", destination + "/DocsSet.kbc", "--out", out, "--password-file",
-                   media + "/password"})
-                  .exitCode,
-              0);
+    ASSERT_EQ(Decrypt(out, "secret").exitCode, 0);
     const std::string old = Version1Container(ReadFile(out + "/DocsSet.zip"), "secret", out);
     WriteFile(destination + "/DocsSet.kbc", old);
     Damage();

@@ -195,33 +195,31 @@ void TBO::WaitIdle() {
         FThread->WaitParked();
 }
 
-void TBO::Start(int operation) {
+// The thread parked, the task's lock taken: the run is ours.
+void TBO::TakeRun(int operation) {
     PrepareThread();
     FThread->WaitParked();
-    KBT& task = FBackup.Task();
-    FTaskFileName = task.FileName();
-    runLock_ = std::make_unique<RunLock>(FTaskFileName, task.FGeneral.Name);
-    if (!passes_)
-        ownPasses_ = MakeOperationRun(operation, FBackup.Environment().Options);
+    FTaskFileName = FBackup.Task().FileName();
+    runLock_ = std::make_unique<RunLock>(FTaskFileName, FBackup.Task().FGeneral.Name);
     FOperation = operation;
     FErrorCount = 0;
     FThread->FStatusCode = kStatusWorking;
+}
+
+void TBO::Start(int operation) {
+    TakeRun(operation);
+    if (!passes_)
+        ownPasses_ = MakeOperationRun(operation, FBackup.Environment().Options);
     SetCommand(kSynchronize);
     FThread->Resume();
 }
 
 void TBO::BeginInPlace(int operation) {
-    PrepareThread();
-    FThread->WaitParked();
+    TakeRun(operation);
     KBT& task = FBackup.Task();
-    FTaskFileName = task.FileName();
-    runLock_ = std::make_unique<RunLock>(FTaskFileName, task.FGeneral.Name);
-    FOperation = operation;
-    FErrorCount = 0;
     FFilesProcessed = FFilesTransferred = FCompressedSize = FUncompressedSize = 0;
     FThread->FTotalSize = FThread->FDeletedSize = FThread->FDeletedCount = 0;
     FThread->FTransferred = 0;
-    FThread->FStatusCode = kStatusWorking;
     SetCommand(kSynchronize);
     task.RunHost = this;
     AttachRunLists();

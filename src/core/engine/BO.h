@@ -153,6 +153,7 @@ public:
 private:
     friend class TBOThread;
     void StartOperation(int operation);
+    void TakeRun(int operation);
     RunPasses* Passes() const { return passes_ ? passes_ : ownPasses_.get(); }
     // The run's errors, warnings and summary lines as the log collected them.
     RunCategories Categories() const;
