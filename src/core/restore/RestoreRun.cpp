@@ -209,6 +209,7 @@ void RestoreRun::Begin(TBO& bo) {
     rule_->Reset();
     const TmGeneral& general = task.FGeneral;
     skipUnchanged_ = general.ItemCollision == "version" || general.Complementary;
+    realTarget_.clear();
     if (!targets_->ToOriginalPlace()) {
         MakeFolders(targets_->Target());
         realTarget_ = RealPath(targets_->Target());
@@ -239,9 +240,9 @@ void RestoreRun::Work(TBO& bo) {
             Measure(bo);
         return;
     }
-    if (IsArchive(task))
+    if (IsArchive(task)) {
         RestoreMembers(bo);
-    else if (OnFtp(task))
+    } else if (OnFtp(task)) {
         for (const auto& folder : task.FSource.Folders) {
             if (bo.IsStopRequested())
                 return;
@@ -249,8 +250,9 @@ void RestoreRun::Work(TBO& bo) {
             RestoreFtpTree(bo, WithoutTrailingSlash(folder->FullName()),
                            targets_->ForFolder(folder->FullName()));
         }
-    else
+    } else {
         RestoreFolders(bo);
+    }
     RestoreSingleFiles(bo);
     ImportRegistry(bo);
     RestorePlugins(bo);
