@@ -106,8 +106,7 @@ void ArchiveBackup::Prepare(TfDestination& to, const std::string& destination) {
     task.Log().AddEntry(2, kLogStatus, Msg("_CheckingArch"));
     if (settings.FSecurity == "AES" && settings.FSplit) {
         // One container holds the whole archive: volumes would be lost.
-        task.Log().AddEntry(2, kLogWarning,
-                            "An encrypted archive is not split into volumes: it is built whole");
+        task.Log().AddEntry(2, kLogWarning, Msg("_EncryptedNotSplit"));
         settings.FSplit = false;
     }
     for (const std::string& leftover : WorkingFiles())

@@ -276,6 +276,11 @@ const std::vector<MessageDefault>& MessageDefaults() {
         // Ours: names of archives and listings that would leave the restore folder.
         {"_UnsafeNameSkipped",
          "Skipped a name that leads out of the restore folder:", Decoration::After, false},
+        // Ours: an encrypted archive is always whole; plug-in data on FTP.
+        {"_EncryptedNotSplit", "An encrypted archive is not split into volumes: it is built whole",
+         Decoration::None, false},
+        {"_PlugNotFromFtp", "Plug-in data is not restored from plain copies on an FTP server",
+         Decoration::None, false},
     };
     return table;
 }

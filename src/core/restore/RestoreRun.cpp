@@ -513,8 +513,7 @@ void RestoreRun::RestorePlugins(TBO& bo) {
     if (task.FSource.Plugins.empty() || bo.IsStopRequested())
         return;
     if (OnFtp(task) && !reader_) {
-        task.Log().AddEntry(2, kLogWarning,
-                            "Plug-in data is not restored from plain copies on an FTP server");
+        task.Log().AddEntry(2, kLogWarning, Msg("_PlugNotFromFtp"));
         return;
     }
     PluginSource source;
