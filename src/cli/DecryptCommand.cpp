@@ -4,7 +4,6 @@
 #include "restore/DecryptTool.h"
 
 #include <iostream>
-#include <unistd.h>
 
 namespace kelvo::cli {
 

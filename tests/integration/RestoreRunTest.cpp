@@ -166,7 +166,13 @@ TEST_F(RestoreRunTest, ExistingFilesAreKeptOnceNoToAllAndEachSkipIsAWarning) {
     for (const char* file : {"/a.txt", "/Sub/b.txt"})
         EXPECT_NE(log.find("|Skipped Existing file: " + source + file + "|"), std::string::npos)
             << log;
-    EXPECT_NE(run.err.find(""), std::string::npos);
+    EXPECT_EQ(run.err.find("No terminal to ask"), std::string::npos) << "none asks nothing";
+    // Asked without a terminal, the restore keeps them as well and says so.
+    const ProcessResult asked = Restore({});
+    EXPECT_EQ(asked.exitCode, 1) << asked.out << asked.err;
+    EXPECT_NE(asked.err.find("No terminal to ask: files that exist are kept"), std::string::npos)
+        << asked.err;
+    EXPECT_EQ(ReadFile(source + "/a.txt"), "mine");
 }
 
 TEST_F(RestoreRunTest, AnIncrementalRestoreSkipsWhatIsWithinTwoSeconds) {
@@ -340,6 +346,8 @@ TEST_F(RestoreRunTest, PlainCopiesAndArchivesComeBackFromAnFtpServer) {
         ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
         EXPECT_EQ(Snapshot(source), original);
         EXPECT_EQ(ReadFile(media + "/single.txt"), "single");
+        // Six files of the tree and the single file, each counted once.
+        EXPECT_TRUE(HasLine(run.out, "Transferred Files: 7")) << run.out;
         FileRegistryStore after(home + "/config/KelvoBackup/registry", MakeTempFolder("system"));
         EXPECT_EQ(after.ReadText(RegRoot::CurrentUser, "Software\\Kelvo Test", "Name"), "value");
         EXPECT_TRUE(ListFolder(temporary).empty()) << ListFolder(temporary).front();

@@ -22,6 +22,10 @@ constexpr RegRoot kUser = RegRoot::CurrentUser;
 struct MappingHost : test::QuietRunHost {
     IdentityMapping answer;
     std::vector<MailIdentity> stored;
+    std::string keep; // the one file the user keeps
+    OverwriteAnswer AskOverwrite(TBackup&, const std::string& target) override {
+        return target == keep ? OverwriteAnswer::No : OverwriteAnswer::Yes;
+    }
     IdentityMapping MapIdentities(TBackup&, const std::vector<MailIdentity>& ids,
                                   const std::vector<MailIdentity>&) override {
         stored = ids;
@@ -94,8 +98,8 @@ TEST_F(PluginRestoreTest, PlainCopiesComeBackToTheirPlacesAndTheRegistry) {
     test::WriteFile(home + "/.app/deep/state", "changed");
     registry.SetValue(kUser, "Software\\App", RegValue::Text("Mode", "light"));
     // The user keeps the current file: it is not replaced.
-    Restore({target + "/Apps", nullptr, "",
-             [&](const std::string& path) { return path != home + "/.apprc"; }});
+    host.keep = home + "/.apprc";
+    Restore({target + "/Apps", nullptr, "", nullptr});
     EXPECT_EQ(test::ReadFile(home + "/.apprc"), "colour=red");
     EXPECT_EQ(test::ReadFile(home + "/.app/deep/state"), "42");
     EXPECT_EQ(registry.ReadText(kUser, "Software\\App", "Mode"), "dark");
@@ -114,7 +118,7 @@ TEST_F(PluginRestoreTest, ArchiveMembersComeBackAndTheWorkingFolderGoes) {
     registry.DeleteKey(kUser, "Software\\App");
     const ZipReader archive(target + "/Apps.zip");
     const std::string working = test::MakeTempFolder("work") + "/Plug";
-    Restore({working, &archive, "", {}});
+    Restore({working, &archive, "", nullptr});
     EXPECT_EQ(test::ReadFile(home + "/.app/state"), "42");
     EXPECT_EQ(registry.ReadInteger(kUser, "Software\\App", "Runs"), 7);
     EXPECT_FALSE(test::Exists(working));
@@ -135,7 +139,7 @@ TEST_F(PluginRestoreTest, AnIdentityMovesToTheNewOneInPathsAndRegistry) {
     ASSERT_EQ(test::ReadFile(target + "/Apps/Plug/Outlook Express-Settings/I1/Inbox.dbx"), "mail");
 
     host.answer = {{"I1"}, {"N2"}, {"Bob"}};
-    Restore({target + "/Apps", nullptr, "", {}});
+    Restore({target + "/Apps", nullptr, "", nullptr});
     EXPECT_EQ(host.stored, (std::vector<MailIdentity>{{"I1", "Ann"}}));
     EXPECT_EQ(test::ReadFile(home + "/oe/N2/Inbox.dbx"), "mail");
     EXPECT_EQ(registry.ReadText(kUser, "Identities\\N2\\Software\\OE", "Store"), "N2 store");
@@ -146,6 +150,6 @@ TEST_F(PluginRestoreTest, AnIdentityMovesToTheNewOneInPathsAndRegistry) {
     // A mapping that does not fit restores nothing.
     ::unlink((home + "/oe/N2/Inbox.dbx").c_str());
     host.answer = {{"I1"}, {}, {}};
-    Restore({target + "/Apps", nullptr, "", {}});
+    Restore({target + "/Apps", nullptr, "", nullptr});
     EXPECT_FALSE(test::Exists(home + "/oe/N2/Inbox.dbx"));
 }

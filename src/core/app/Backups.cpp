@@ -1,5 +1,6 @@
 #include "app/Backups.h"
 
+#include "files/FolderListing.h"
 #include "log/MessageTable.h"
 #include "platform/Environment.h"
 #include "platform/FileIO.h"
@@ -28,11 +29,6 @@ std::string TaskNameOfPath(const std::string& path) {
             ++i;
     }
     return name;
-}
-
-std::string FolderOfPath(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "" : path.substr(0, slash + 1);
 }
 
 bool IsNumber(const std::string& text) {

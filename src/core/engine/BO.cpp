@@ -319,10 +319,9 @@ void TBO::FinalReport() {
     ShowTaskStatus(report.TaskStatus, report.StatusCode);
     if (FThread)
         FThread->FStatusCode = report.StatusCode;
-    if (host_)
-        host_->RunEnded(FBackup, report);
     const RunCategories categories = Categories();
     if (host_) {
+        host_->RunEnded(FBackup, report);
         const RunNotification notification =
             BuildRunNotification(FBackup.Task().FGeneral, categories);
         if (!notification.Sound.empty() || notification.Kind != NotificationKind::None)

@@ -228,14 +228,15 @@ void PluginBackup::StoreRegistry(const std::string& key, const std::string& fold
 void PluginBackup::DeliverRegistryFiles() {
     for (const std::string& folder : registryFiles_) {
         const std::string file = ChildPath(InRoot(folder), "Registry.reg");
-        bo_.FThread->FTotalSize += FileSize(file);
+        const int64_t size = FileSize(file);
+        bo_.FThread->FTotalSize += size;
         if (target_.Archive) {
             target_.Archive->QueueMade(file, folder + "/Registry.reg");
         } else if (target_.Ftp) {
             Upload(file, folder);
         } else {
             ++bo_.FFilesTransferred;
-            bo_.FThread->FTransferred += FileSize(file);
+            bo_.FThread->FTransferred += size;
         }
     }
     registryFiles_.clear();

@@ -33,6 +33,18 @@ inline std::string ChildPath(const std::string& folder, const std::string& name)
     return folder.empty() || folder.back() != '/' ? folder + "/" + name : folder + name;
 }
 
+// The folder part of a path with its trailing "/"; empty for a bare name.
+inline std::string FolderOfPath(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The folder a path lies in, without a trailing "/" ("/" for the top level).
+inline std::string ParentFolder(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos || slash == 0 ? "/" : path.substr(0, slash);
+}
+
 // The last part of a path, a trailing "/" ignored.
 inline std::string NameOfPath(const std::string& path) {
     const std::string trimmed = WithoutTrailingSlash(path);

@@ -22,6 +22,8 @@ bool IsDirectory(const std::string& path);
 // nothing of the path exists.
 std::string MountPointOf(const std::string& path);
 bool IsRegularFile(const std::string& path);
+// The path with every link resolved; empty when it does not exist.
+std::string RealPath(const std::string& path);
 // Writes what the system still caches for the file system the path lives on
 // to its medium; false when that failed.
 bool FlushFileSystem(const std::string& path);

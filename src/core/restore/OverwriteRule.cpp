@@ -1,6 +1,7 @@
 #include "restore/OverwriteRule.h"
 
 #include "app/Backup.h"
+#include "files/FolderListing.h"
 #include "files/LocalFiles.h"
 #include "files/Stream.h"
 #include "log/LogEntry.h"
@@ -17,11 +18,6 @@ namespace {
 bool Exists(const std::string& path) {
     struct stat info {};
     return ::lstat(path.c_str(), &info) == 0;
-}
-
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 } // namespace
@@ -55,7 +51,7 @@ bool OverwriteRule::MayReplace(const std::string& target) {
 }
 
 bool OverwriteRule::Copy(const std::string& source, const std::string& target) {
-    MakeFolders(FolderOf(target));
+    MakeFolders(ParentFolder(target));
     if (!MayReplace(target))
         return false;
     for (;;) {

@@ -5,12 +5,12 @@
 #include "engine/PluginBackup.h"
 #include "files/FolderListing.h"
 #include "files/LocalFiles.h"
-#include "files/Stream.h"
 #include "files/zip/ZipReader.h"
 #include "log/LogEntry.h"
 #include "log/MessageTable.h"
 #include "platform/FileSystem.h"
 #include "platform/RegistryStore.h"
+#include "restore/RestoreTargets.h"
 #include "sources/IORegistry.h"
 #include "sources/KBTPlugin.h"
 #include "util/TextReplace.h"
@@ -25,23 +25,6 @@ namespace kelvo {
 namespace {
 
 const char kIdentities[] = "Identities";
-
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos || slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// A name below a folder that stays below it: no "..", ".", empty or
-// absolute parts.
-bool StaysBelow(const std::string& relative) {
-    if (relative.empty() || relative.front() == '/')
-        return false;
-    std::stringstream parts(relative);
-    for (std::string part; std::getline(parts, part, '/');)
-        if (part.empty() || part == "." || part == "..")
-            return false;
-    return relative.back() != '/';
-}
 
 bool ReadWhole(const std::string& path, std::string& text) {
     std::ifstream in(path, std::ios::binary);
@@ -70,7 +53,8 @@ std::vector<MailIdentity> MachineIdentities(RegistryStore& registry) {
 }
 
 PluginRestore::PluginRestore(TBO& bo, PluginSource source, RegistryStore& registry)
-    : bo_(bo), source_(std::move(source)), registry_(registry), tokens_(PluginTokens::Current()) {}
+    : bo_(bo), source_(std::move(source)), registry_(registry), tokens_(PluginTokens::Current()),
+      ownRule_(bo) {}
 
 PluginRestore::~PluginRestore() {
     if (source_.Archive && IsDirectory(source_.Root))
@@ -141,44 +125,34 @@ void PluginRestore::RestoreItem(TTRes& item, const std::string& ident) {
         RestoreRegistry(folder, ident, item);
 }
 
-bool PluginRestore::Replaceable(const std::string& target) const {
-    return !IsRegularFile(target) || !source_.MayReplace || source_.MayReplace(target);
-}
-
-void PluginRestore::Count(const std::string& target) {
+void PluginRestore::Count(const std::string& target, bool bytesCounted) {
     const int64_t size = FileSize(target);
     ++bo_.FFilesProcessed;
     ++bo_.FFilesTransferred;
     if (bo_.FThread) {
         bo_.FThread->FTotalSize += size;
-        bo_.FThread->FTransferred += size;
+        if (!bytesCounted)
+            bo_.FThread->FTransferred += size;
     }
 }
 
 void PluginRestore::RestoreFile(const std::string& stored, const std::string& target) {
     if (source_.Archive) {
         const ZipMember* member = source_.Archive->Find(stored);
-        if (!member || !MakeFolders(FolderOf(target)) || !Replaceable(target))
+        if (!member || !MakeFolders(ParentFolder(target)) || !Rule().MayReplace(target))
             return;
         try {
             source_.Archive->Extract(*member, target, source_.Password);
-            Count(target);
+            Count(target, false);
         } catch (const std::exception&) {
             // A member that cannot be extracted is passed over.
         }
         return;
     }
     const std::string from = ChildPath(source_.Root, stored);
-    if (!IsRegularFile(from) || !MakeFolders(FolderOf(target)) || !Replaceable(target))
-        return;
     // Copied beside the target and renamed over it when complete.
-    const auto stream = FileReadStream::Open(from);
-    if (stream && CopyToFile(*stream, target, {}) == CopyResult::Done) {
-        CopyFileFacts(target, from);
-        Count(target);
-    } else {
-        bo_.FBackup.Task().Log().AddEntry(4, kLogWarning, Msg("_NotCreatedDestFile") + target);
-    }
+    if (IsRegularFile(from) && Rule().Copy(from, target))
+        Count(target, true);
 }
 
 void PluginRestore::RestoreFolder(const std::string& stored, const std::string& target) {
@@ -214,7 +188,7 @@ void PluginRestore::RestoreRegistry(const std::string& folder, const std::string
     try {
         if (source_.Archive) {
             const ZipMember* member = source_.Archive->Find(folder + "/Registry.reg");
-            if (!member || !MakeFolders(FolderOf(file)))
+            if (!member || !MakeFolders(ParentFolder(file)))
                 return;
             source_.Archive->Extract(*member, file, source_.Password);
         }
@@ -228,7 +202,7 @@ void PluginRestore::RestoreRegistry(const std::string& folder, const std::string
         std::string text;
         if (!ReadWhole(file, text))
             return;
-        const std::string renamed = ChildPath(FolderOf(file), "tmp.reg");
+        const std::string renamed = ChildPath(ParentFolder(file), "tmp.reg");
         std::ofstream(renamed, std::ios::binary | std::ios::trunc)
             << ReplaceAll(text, ident, item.NewIdent);
         TIORegistry(registry_).Import(renamed);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/MailIdentity.h"
+#include "restore/OverwriteRule.h"
 #include "sources/KelvoPlugin.h"
 
 #include <functional>
@@ -26,8 +27,8 @@ struct PluginSource {
     std::string Root;
     const ZipReader* Archive = nullptr;
     std::string Password;
-    // Whether an existing file may be replaced (the restore's overwrite rule).
-    std::function<bool(const std::string& target)> MayReplace;
+    // The restore's overwrite rule; none: the plug-in restore's own.
+    OverwriteRule* Rule = nullptr;
 };
 
 // Puts the chosen plug-ins' data of a backup back in place.
@@ -48,14 +49,17 @@ private:
     void RestoreFile(const std::string& stored, const std::string& target);
     void RestoreFolder(const std::string& stored, const std::string& target);
     void RestoreRegistry(const std::string& folder, const std::string& ident, const TTRes& item);
-    bool Replaceable(const std::string& target) const;
-    void Count(const std::string& target);
+    OverwriteRule& Rule() { return source_.Rule ? *source_.Rule : ownRule_; }
+    // A restored file: processed, its size in the totals and, when the copy
+    // did not count them already, in the transferred bytes.
+    void Count(const std::string& target, bool bytesCounted);
 
     TBO& bo_;
     PluginSource source_;
     RegistryStore& registry_;
     PluginTokens tokens_;
     IdentityMapping mapping_;
+    OverwriteRule ownRule_;
 };
 
 } // namespace kelvo

@@ -5,12 +5,10 @@
 #include "crypto/Container.h"
 #include "engine/BackupSet.h"
 #include "engine/PlainCopyWalk.h"
-#include "engine/SourceList.h"
 #include "engine/SpecialPackage.h"
 #include "files/FolderListing.h"
 #include "files/LocalFiles.h"
 #include "files/SpaceRequired.h"
-#include "files/fDestination.h"
 #include "files/zip/ZipError.h"
 #include "files/zip/ZipReader.h"
 #include "log/LogEntry.h"
@@ -22,9 +20,8 @@
 #include "sources/SpecialItems.h"
 #include "util/TextReplace.h"
 
-#include <chrono>
 #include <cstdlib>
-#include <fcntl.h>
+#include <set>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,20 +29,6 @@
 namespace kelvo {
 
 namespace {
-
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
-}
-
-std::string RealPath(const std::string& path) {
-    char* real = ::realpath(path.c_str(), nullptr);
-    if (!real)
-        return {};
-    std::string result = real;
-    std::free(real);
-    return result;
-}
 
 // Files on optical media are read-only; their restored copies are not.
 void ClearReadOnly(const std::string& path) {
@@ -90,14 +73,6 @@ std::string RestoreRun::Extension(const KBT& task) const {
     return settings.FSecurity == "AES" ? ".kbc" : settings.FSelfExtracting ? ".exe" : ".zip";
 }
 
-std::string RestoreRun::RemoteSet(const KBT& task) const {
-    return NameOfPath(SetRoot(task));
-}
-
-std::string RestoreRun::DownloadFolder(const KBT& task) const {
-    return TemporaryFolder() + task.FGeneral.Name + ".download";
-}
-
 std::vector<std::string> RestoreRun::ArchiveNames(const KBT& task) const {
     const std::string& name = task.FGeneral.ArchiveFolderName;
     const std::vector<std::string>& stacks = task.FDestination.Stacks;
@@ -138,16 +113,6 @@ std::string RestoreRun::ArchivePath(TBO& bo) {
         return path;
     }
     return ChildPath(Destination(task), names.front());
-}
-
-bool RestoreRun::Download(TBO& bo, const std::string& name, const std::string& folder,
-                          const std::string& local) {
-    MakeFolders(FolderOf(local));
-    TfDestination& from = DestinationEndpoint(bo.FBackup.Task());
-    const int64_t before = bo.FFilesTransferred;
-    const bool done = from.DownloadFile(name, local, folder);
-    bo.FFilesTransferred = before; // counted when the file reaches its place
-    return done;
 }
 
 void RestoreRun::AskPassword(TBO& bo) {
@@ -316,9 +281,9 @@ void RestoreRun::MeasureArchive(TBO& bo) {
 bool RestoreRun::Inside(const std::string& target) const {
     if (realTarget_.empty())
         return true;
-    std::string folder = FolderOf(target), real = RealPath(folder);
+    std::string folder = ParentFolder(target), real = RealPath(folder);
     while (real.empty() && folder != "/") {
-        folder = FolderOf(folder);
+        folder = ParentFolder(folder);
         real = RealPath(folder);
     }
     return real == realTarget_ || real.rfind(realTarget_ + "/", 0) == 0;
@@ -373,21 +338,50 @@ void RestoreRun::RestoreTree(TBO& bo, const std::string& stored, const std::stri
             continue;
         bo.SetStatus(Msg("_ProcessingFile") + to);
         bo.Refresh();
-        if (Unchanged(from, to) || !rule_->Copy(from, to))
-            continue;
-        ++bo.FFilesTransferred;
-        if (task.FDestination.rb == kOpticalDisc)
-            ClearReadOnly(to);
+        if (!Unchanged(from, to))
+            Put(bo, from, to);
     }
 }
 
+// A file put in place by the overwrite rule, counted when it was written.
+bool RestoreRun::Put(TBO& bo, const std::string& from, const std::string& target) {
+    if (!rule_->Copy(from, target))
+        return false;
+    ++bo.FFilesTransferred;
+    if (bo.FBackup.Task().FDestination.rb == kOpticalDisc)
+        ClearReadOnly(target);
+    return true;
+}
+
+// A member extracted to target and counted; one that cannot be is passed over.
+bool RestoreRun::ExtractMember(TBO& bo, const ZipMember& member, const std::string& target,
+                               const std::string& status) {
+    bo.SetStatus(status);
+    bool extracted = false;
+    try {
+        reader_->Extract(member, target, password_.value_or(""));
+        bo.FThread->FTransferred += static_cast<int64_t>(member.Size);
+        ++bo.FFilesTransferred;
+        extracted = true;
+    } catch (const std::exception&) {
+    }
+    bo.Refresh();
+    return extracted;
+}
+
 void RestoreRun::RestoreMembers(TBO& bo) {
+    // Mail-client packages come back with their items.
+    std::set<std::string> packages;
+    for (const auto& item : bo.FBackup.Task().FSource.Files)
+        if (item->Special > 0)
+            packages.insert(SpecialPackagePath(bo, *item).substr(1));
     for (const ZipMember& member : reader_->Members()) {
         if (bo.IsStopRequested())
             return;
         // Plug-in data, the registry export and mail-client packages have
         // steps of their own.
-        if (IsPlugInData(member.Name) || member.Name == "Registry.reg")
+        if (IsPlugInData(member.Name) || member.Name == "Registry.reg" ||
+            packages.count(member.Name))
             continue;
         if (member.IsFolder())
             RestoreFolderMember(bo, member);
@@ -405,25 +399,13 @@ void RestoreRun::RestoreFolderMember(TBO& bo, const ZipMember& member) {
 }
 
 void RestoreRun::RestoreMember(TBO& bo, const ZipMember& member) {
-    KBT& task = bo.FBackup.Task();
     const std::string original = OriginalOfStored(member.Name);
-    for (const auto& item : task.FSource.Files)
-        if (item->Special > 0 && SpecialPackagePath(bo, *item) == original)
-            return; // restored with its item
     const std::string target = original.empty() ? original : targets_->ForMember(original);
-    if (target.empty() || !Inside(target) || !MakeFolders(FolderOf(target))) {
-        task.Log().AddEntry(4, kLogWarning, Msg("_UnsafeNameSkipped") + member.Name);
+    if (target.empty() || !Inside(target) || !MakeFolders(ParentFolder(target))) {
+        bo.FBackup.Task().Log().AddEntry(4, kLogWarning, Msg("_UnsafeNameSkipped") + member.Name);
         return;
     }
-    bo.SetStatus(Msg("_ProcessingFile") + target);
-    try {
-        reader_->Extract(member, target, password_.value_or(""));
-        bo.FThread->FTransferred += static_cast<int64_t>(member.Size);
-        ++bo.FFilesTransferred;
-    } catch (const std::exception&) {
-        // A member that cannot be extracted is passed over.
-    }
-    bo.Refresh();
+    ExtractMember(bo, member, target, Msg("_ProcessingFile") + target);
 }
 
 void RestoreRun::RestoreSingleFiles(TBO& bo) {
@@ -445,12 +427,10 @@ void RestoreRun::RestoreSingleFiles(TBO& bo) {
         bo.Refresh();
         if (!Inside(target))
             continue;
-        if (OnFtp(task) ? !Fetch(bo, original, target, 0)
-                        : !rule_->Copy(StoredPath(root_, original), target))
-            continue;
-        ++bo.FFilesTransferred;
-        if (task.FDestination.rb == kOpticalDisc)
-            ClearReadOnly(target);
+        if (OnFtp(task))
+            Fetch(bo, original, target, 0);
+        else
+            Put(bo, StoredPath(root_, original), target);
     }
 }
 
@@ -460,22 +440,14 @@ void RestoreRun::RestoreSpecial(TBO& bo, TFis& item, const ZipMember* member) {
     bo.SetStatus("Restoring file: " + item.Name());
     bo.Refresh();
     bool restored = false;
-    try {
-        if (member) {
-            reader_->Extract(*member, package, password_.value_or(""));
-            restored = true;
-        } else if (!reader_ && OnFtp(bo.FBackup.Task())) {
-            restored = Fetch(bo, package, package, 0);
-            if (restored)
-                --bo.FFilesTransferred; // counted below
-        } else if (!reader_) {
-            restored = rule_->Copy(StoredPath(root_, package), package);
-        }
-    } catch (const ZipError&) {
-    }
+    if (member)
+        restored = ExtractMember(bo, *member, package, "Restoring file: " + item.Name());
+    else if (!reader_ && OnFtp(bo.FBackup.Task()))
+        restored = Fetch(bo, package, package, 0);
+    else if (!reader_)
+        restored = Put(bo, StoredPath(root_, package), package);
     if (!restored)
         return;
-    ++bo.FFilesTransferred;
     ApplySpecial(item, package, SpecialPlaces::Current(TheRegistry()));
     CleanupSpecial(item, package);
 }
@@ -520,87 +492,10 @@ void RestoreRun::RestorePlugins(TBO& bo) {
     source.Root = reader_ ? ChildPath(WorkingFolder(task), "Plug-data") : root_;
     source.Archive = reader_.get();
     source.Password = password_.value_or("");
-    source.MayReplace = [this](const std::string& target) { return rule_->MayReplace(target); };
+    source.Rule = rule_.get();
     PluginRestore(bo, source, TheRegistry()).Restore();
     if (reader_)
         RemoveTree(WorkingFolder(task));
-}
-
-void RestoreRun::RestoreChosen(TBO& bo, const std::vector<ChosenEntry>& entries) {
-    try {
-        Begin(bo);
-        root_ = SetRoot(bo.FBackup.Task());
-        if (IsArchive(bo.FBackup.Task()))
-            OpenArchive(bo);
-        for (const ChosenEntry& entry : entries)
-            bo.FThread->FTotalSize += ChosenSize(bo, entry);
-        for (const ChosenEntry& entry : entries) {
-            if (bo.IsStopRequested())
-                break;
-            RestoreEntry(bo, entry);
-        }
-    } catch (const std::exception& error) {
-        bo.FBackup.Task().Log().AddEntry(2, kLogError, error.what());
-    }
-    Forget();
-    Cleanup(bo);
-}
-
-int64_t RestoreRun::ChosenSize(TBO& bo, const ChosenEntry& entry) {
-    KBT& task = bo.FBackup.Task();
-    const std::string path = WithoutTrailingSlash(entry.Path);
-    int64_t bytes = 0, files = 0;
-    if (reader_) {
-        bo.SetStatus(Msg("_GettingFolderSize") + path);
-        for (const ZipMember& member : reader_->Members()) {
-            const std::string original = OriginalOfStored(member.Name);
-            if (original == path || (entry.Folder && original.rfind(path + "/", 0) == 0))
-                bytes += static_cast<int64_t>(member.Size);
-        }
-    } else if (OnFtp(task)) {
-        MeasureFtp(bo, path, bytes, files);
-    } else if (entry.Folder) {
-        WalkScope scope;
-        scope.Filter = Filter(task);
-        bytes = PlainCopyWalk(bo, scope).Measure(StoredPath(root_, path), {}).Bytes;
-    } else {
-        bytes = FileSize(StoredPath(root_, path));
-    }
-    return bytes;
-}
-
-void RestoreRun::RestoreEntry(TBO& bo, const ChosenEntry& entry) {
-    KBT& task = bo.FBackup.Task();
-    const std::string path = WithoutTrailingSlash(entry.Path);
-    const std::string target = entry.Folder ? targets_->ForFolder(path) : targets_->ForFile(path);
-    if (reader_) {
-        for (const ZipMember& member : reader_->Members()) {
-            const std::string original = OriginalOfStored(member.Name);
-            if (member.IsFolder() || IsPlugInData(member.Name) ||
-                !(original == path || (entry.Folder && original.rfind(path + "/", 0) == 0)))
-                continue;
-            const std::string to = target + original.substr(path.size());
-            if (!Inside(to) || !MakeFolders(FolderOf(to)))
-                continue;
-            bo.SetStatus(Msg("_ExtractingFile") + member.Name);
-            try {
-                reader_->Extract(member, to, password_.value_or(""));
-                bo.FThread->FTransferred += static_cast<int64_t>(member.Size);
-                ++bo.FFilesTransferred;
-            } catch (const std::exception&) {
-            }
-            bo.Refresh();
-        }
-    } else if (OnFtp(task)) {
-        if (entry.Folder)
-            RestoreFtpTree(bo, path, target);
-        else if (Inside(target))
-            Fetch(bo, path, target, 0);
-    } else if (entry.Folder) {
-        RestoreTree(bo, StoredPath(root_, path), target, false);
-    } else if (Inside(target) && rule_->Copy(StoredPath(root_, path), target)) {
-        ++bo.FFilesTransferred;
-    }
 }
 
 void RestoreRun::Closing(TBO& bo) {
@@ -619,69 +514,6 @@ void RestoreRun::Cleanup(TBO& bo) {
     RemoveTree(DownloadFolder(bo.FBackup.Task()));
     archive_.clear();
     stackWarning_.clear();
-}
-
-void RestoreRun::MeasureFtp(TBO& bo, const std::string& folder, int64_t& bytes, int64_t& files) {
-    std::vector<TFTPNodeObject> entries;
-    bo.FBackup.Task().ListSnapshotFolder(folder, entries);
-    const FileFilter filter = Filter(bo.FBackup.Task());
-    for (const TFTPNodeObject& entry : entries) {
-        if (entry.folder) {
-            MeasureFtp(bo, WithoutTrailingSlash(entry.path), bytes, files);
-        } else if (filter.Accepts(entry.name)) {
-            bytes += entry.size;
-            ++files;
-        }
-    }
-}
-
-// A folder of plain copies on an FTP server, as the task file recorded it.
-void RestoreRun::RestoreFtpTree(TBO& bo, const std::string& folder, const std::string& target) {
-    KBT& task = bo.FBackup.Task();
-    std::vector<TFTPNodeObject> entries;
-    task.ListSnapshotFolder(folder, entries);
-    if (!Inside(target + "/."))
-        return;
-    MakeFolders(target);
-    const FileFilter filter = Filter(task);
-    for (const TFTPNodeObject& entry : entries) {
-        if (bo.IsStopRequested())
-            return;
-        // Listed names are not trusted: a name is one part of a path.
-        if (entry.name.empty() || entry.name == "." || entry.name == ".." ||
-            entry.name.find('/') != std::string::npos) {
-            task.Log().AddEntry(4, kLogWarning, Msg("_UnsafeNameSkipped") + entry.name);
-            continue;
-        }
-        const std::string original = ChildPath(folder, entry.name);
-        const std::string to = ChildPath(target, entry.name);
-        if (entry.folder) {
-            RestoreFtpTree(bo, original, to);
-        } else if (filter.Accepts(entry.name)) {
-            bo.SetStatus("Downloading file: " + entry.name);
-            bo.Refresh();
-            Fetch(bo, original, to, entry.date);
-        }
-    }
-}
-
-// Downloads the copy of an original path and puts it in place by the
-// overwrite rule, with the time the listing recorded when it has one.
-bool RestoreRun::Fetch(TBO& bo, const std::string& original, const std::string& target,
-                       TDateTime time) {
-    const std::string local = ChildPath(DownloadFolder(bo.FBackup.Task()), "file");
-    if (!Download(bo, original.substr(1), RemoteSet(bo.FBackup.Task()), local))
-        return false;
-    if (time != 0) {
-        const std::time_t seconds = std::chrono::system_clock::to_time_t(SystemFromDateTime(time));
-        const timespec times[2] = {{seconds, 0}, {seconds, 0}};
-        ::utimensat(AT_FDCWD, local.c_str(), times, 0);
-    }
-    const bool copied = rule_->Copy(local, target);
-    ::unlink(local.c_str());
-    if (copied)
-        ++bo.FFilesTransferred;
-    return copied;
 }
 
 // A decrypted archive never stays behind: the container is the backup.

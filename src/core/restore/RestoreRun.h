@@ -73,6 +73,9 @@ private:
     void RestoreTree(TBO& bo, const std::string& stored, const std::string& target, bool top);
     void RestoreMembers(TBO& bo);
     void RestoreMember(TBO& bo, const ZipMember& member);
+    bool Put(TBO& bo, const std::string& from, const std::string& target);
+    bool ExtractMember(TBO& bo, const ZipMember& member, const std::string& target,
+                       const std::string& status);
     void RestoreFolderMember(TBO& bo, const ZipMember& member);
     void RestoreSingleFiles(TBO& bo);
     void RestoreSpecial(TBO& bo, TFis& item, const ZipMember* member);

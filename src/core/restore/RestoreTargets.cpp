@@ -46,14 +46,18 @@ std::string RestoreTargets::ForMember(const std::string& original) const {
     return target_ + "/" + NameOfPath(original);
 }
 
-std::string OriginalOfStored(const std::string& stored) {
-    if (stored.empty() || stored.front() == '/' || stored.back() == '/')
-        return {};
-    std::stringstream parts(stored);
+bool StaysBelow(const std::string& relative) {
+    if (relative.empty() || relative.front() == '/' || relative.back() == '/')
+        return false;
+    std::stringstream parts(relative);
     for (std::string part; std::getline(parts, part, '/');)
         if (part.empty() || part == "." || part == "..")
-            return {};
-    return "/" + stored;
+            return false;
+    return true;
+}
+
+std::string OriginalOfStored(const std::string& stored) {
+    return StaysBelow(stored) ? "/" + stored : std::string();
 }
 
 bool IsPlugInData(const std::string& stored) {

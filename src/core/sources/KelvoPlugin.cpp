@@ -1,6 +1,7 @@
 #include "sources/KelvoPlugin.h"
 
 #include "crypto/Base64.h"
+#include "files/FolderListing.h"
 #include "platform/Environment.h"
 #include "platform/FileSystem.h"
 #include "platform/RegistryStore.h"
@@ -9,7 +10,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <dirent.h>
 #include <set>
 
 namespace kelvo {
@@ -46,11 +46,6 @@ bool HasExtension(const std::string& path) {
     const size_t dot = path.rfind('.');
     return dot != std::string::npos && (part == std::string::npos || dot > part) &&
            dot + 1 < path.size();
-}
-
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 } // namespace
@@ -146,7 +141,7 @@ void TKelvoPlugin::ResolveAppFolder(RegistryStore& registry) {
         if (IsDirectory(FAppKey))
             FAppFolder = FAppKey.back() == '/' ? FAppKey : FAppKey + "/";
         else if (IsRegularFile(FAppKey))
-            FAppFolder = FolderOf(FAppKey);
+            FAppFolder = FolderOfPath(FAppKey);
         else
             FInstalled = false;
         return;
@@ -163,7 +158,7 @@ void TKelvoPlugin::ResolveAppFolder(RegistryStore& registry) {
         return;
     }
     const std::string value = registry.ReadText(root, key, FAppValue).value_or("");
-    FAppFolder = HasExtension(value) ? FolderOf(value) : value;
+    FAppFolder = HasExtension(value) ? FolderOfPath(value) : value;
 }
 
 std::string TKelvoPlugin::AppIconPath() const {
@@ -183,22 +178,17 @@ void TKelvoPluginsCollection::LoadFolders(const std::vector<std::string>& folder
                                           RegistryStore& registry) {
     std::set<std::string> seen;
     for (const std::string& folder : folders) {
-        std::vector<std::string> names;
-        if (DIR* dir = ::opendir(folder.c_str())) {
-            while (const dirent* entry = ::readdir(dir)) {
-                const std::string name = entry->d_name;
-                if (name.size() > 4 && name.compare(name.size() - 4, 4, ".xml") == 0)
-                    names.push_back(name);
-            }
-            ::closedir(dir);
-        }
-        std::sort(names.begin(), names.end());
-        for (const std::string& name : names) {
-            const std::string path = folder + "/" + name;
-            if (!IsRegularFile(path) || !seen.insert(name).second)
+        std::vector<ListedEntry> entries;
+        ListFolder(folder, entries); // a folder that is not there holds nothing
+        std::sort(entries.begin(), entries.end(),
+                  [](const ListedEntry& a, const ListedEntry& b) { return a.Name < b.Name; });
+        for (const ListedEntry& entry : entries) {
+            const std::string& name = entry.Name;
+            if (entry.Folder || name.size() <= 4 || name.compare(name.size() - 4, 4, ".xml") != 0 ||
+                !seen.insert(name).second)
                 continue;
             auto plugin = std::make_unique<TKelvoPlugin>();
-            plugin->LoadFromFile(path, registry);
+            plugin->LoadFromFile(ChildPath(folder, name), registry);
             Add(std::move(plugin));
         }
     }

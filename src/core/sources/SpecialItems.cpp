@@ -33,10 +33,6 @@ std::string Folder(std::string path) {
     return path.empty() || path.back() == '/' ? path : path + "/";
 }
 
-std::string FolderOf(const std::string& path) {
-    return path.substr(0, path.rfind('/') + 1);
-}
-
 std::vector<ListedEntry> Entries(const std::string& folder) {
     std::vector<ListedEntry> entries;
     if (!folder.empty())
@@ -47,7 +43,7 @@ std::vector<ListedEntry> Entries(const std::string& folder) {
 // A level-1 ZIP of chosen files under chosen member names.
 class Package {
 public:
-    explicit Package(const std::string& path) : path_(path), writer_(path) {}
+    explicit Package(const std::string& path) : writer_(path) {}
     void Add(const std::string& file, const std::string& member) {
         if (IsRegularFile(file))
             writer_.AddFile(file, member, kPackageLevel);
@@ -62,7 +58,6 @@ public:
     void Finish() { writer_.Finish(); }
 
 private:
-    std::string path_;
     ZipWriter writer_;
 };
 
@@ -184,7 +179,7 @@ void ApplyPackage(TFis& item, const std::string& package, const SpecialPlaces& p
         const ZipReader reader(package);
         for (const ZipMember& member : reader.Members()) {
             if (member.Name.rfind(kAddressBook, 0) == 0) {
-                if (!book.empty() && MakeFolders(FolderOf(book)))
+                if (!book.empty() && MakeFolders(FolderOfPath(book)))
                     reader.Extract(member, book);
             } else if (!store.empty() && !member.IsFolder() &&
                        member.Name.find('/') == std::string::npos) {
@@ -195,8 +190,8 @@ void ApplyPackage(TFis& item, const std::string& package, const SpecialPlaces& p
         return;
     }
     case kOutlookDataFile:
-        if (IsDirectory(FolderOf(item.Info)))
-            ExtractInto(package, FolderOf(item.Info));
+        if (IsDirectory(FolderOfPath(item.Info)))
+            ExtractInto(package, FolderOfPath(item.Info));
         return;
     case kEudoraMessages:
     case kEudoraFilters: {
@@ -211,7 +206,7 @@ void ApplyPackage(TFis& item, const std::string& package, const SpecialPlaces& p
             ExtractInto(package, "/");
         return;
     case kIcqContactList: {
-        const std::string folder = FolderOf(item.Info);
+        const std::string folder = FolderOfPath(item.Info);
         if (!folder.empty() && IsDirectory(folder)) {
             RemoveTree(folder);
             MakeFolders(folder);
@@ -293,10 +288,8 @@ EudoraFolders FindEudora(const SpecialPlaces& places) {
     // The key names make the folder from the root on; a folder that exists
     // is taken in its canonical form.
     found.Folder = "/" + path;
-    if (char* real = ::realpath(found.Folder.c_str(), nullptr)) {
+    if (const std::string real = RealPath(found.Folder); !real.empty())
         found.Folder = Folder(real);
-        std::free(real);
-    }
     return found;
 }
 
