@@ -24,6 +24,8 @@ int RunShow(const std::string& name, bool showPasswords);
 int RunImport(const std::string& file);
 // Backs the tasks up, started together; the worst outcome is the exit code.
 int RunTasks(const std::vector<std::string>& names, const std::string& passwordFile);
+// Synchronizes a synchronization task's two folders.
+int RunSync(const std::string& name, const std::string& passwordFile);
 // What `restore` was asked: the task, the folder to restore to (empty: the
 // original places), whether the original path is kept below it, and what
 // to do with files that exist ("ask", "all" or "none").

@@ -96,6 +96,22 @@ int RunTasks(const std::vector<std::string>& names, const std::string& passwordF
     return FinishRuns(entries, host);
 }
 
+int RunSync(const std::string& name, const std::string& passwordFile) {
+    LoadedRegistry loaded;
+    TBackup* entry = FindTask(loaded, name);
+    if (!entry)
+        return kExitUsage;
+    if (entry->Task().FGeneral.Type != 1) {
+        std::cerr << "\"" << name << "\" is a backup task: use run.\n";
+        return kExitUsage;
+    }
+    CliRunHost host{PasswordSource(passwordFile), false};
+    CatchInterrupt();
+    entry->Engine().SetHost(&host);
+    entry->StartRun();
+    return FinishRuns({entry}, host);
+}
+
 int RunRestore(const RestoreRequest& request) {
     OverwritePolicy overwrite = OverwritePolicy::None;
     if (request.overwrite == "all")

@@ -51,6 +51,12 @@ int main(int argc, char** argv) {
     restore->add_option("--password-file", restoreRequest.passwordFile,
                         "A file whose first line is the password");
 
+    CLI::App* sync = app.add_subcommand(
+        "sync", "Synchronize a task's two folders: progress on stderr, report on stdout");
+    std::string syncName;
+    sync->add_option("task", syncName, "Task name")->required();
+    sync->add_option("--password-file", passwordFile, "A file whose first line is the password");
+
     CLI::App* decrypt = app.add_subcommand("decrypt", "An encrypted archive back into its ZIP");
     std::string decryptInput, decryptOutput;
     decrypt->add_option("file", decryptInput, "The .kbc file")->required();
@@ -90,6 +96,8 @@ int main(int argc, char** argv) {
         return RunImport(taskFile);
     if (*run)
         return RunTasks(runNames, passwordFile);
+    if (*sync)
+        return RunSync(syncName, passwordFile);
     if (*restore) {
         if (restoreRequest.noOriginalPath && restoreRequest.to.empty()) {
             std::cerr << "--no-original-path goes with --to\n";

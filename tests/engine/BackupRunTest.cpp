@@ -148,6 +148,8 @@ TEST_F(BackupRunTest, AStoppedRunKeepsTheOldestStackedSet) {
         const std::string backups = test::MakeTempFolder("stacks");
         ::mkdir((backups + "/Set Old").c_str(), 0755);
         KBT& task = entry.Task();
+        task.FGeneral.Type = 0;
+        task.FGeneral.Type = 0;
         task.FGeneral.Name = "Walk";
         task.FGeneral.ArchiveFolderName = "Set";
         task.FGeneral.SetCollision = "stack";
@@ -179,6 +181,7 @@ TEST_F(BackupRunTest, AStopWhileTheArchiveIsBuiltAbortsAndLeavesTheLastArchive) 
     TaskEnvironment withOptions{tasks, {}, &SystemClock(), &options};
     TBackup archived(tasks, "Zipped", withOptions);
     KBT& task = archived.Task();
+    task.FGeneral.Type = 0;
     task.FGeneral.Name = task.FGeneral.ArchiveFolderName = "Zipped";
     task.FDestination.Folder.SetPath(backups);
     task.FDestination.dtype = kZipArchive;
@@ -232,6 +235,7 @@ TEST_F(BackupRunTest, ARemovableDiskThatCannotBeFormattedStillGetsItsBackup) {
     TaskEnvironment withFormatter{tasks, {}, &SystemClock(), nullptr, &formatter};
     TBackup disk(tasks, "Disk", withFormatter);
     KBT& task = disk.Task();
+    task.FGeneral.Type = 0;
     task.FGeneral.Name = task.FGeneral.ArchiveFolderName = "Disk";
     task.FGeneral.FormatDisk = true;
     task.FDestination.rb = kRemovableDisk;
@@ -257,6 +261,7 @@ TEST_F(BackupRunTest, ARemovableDiskThatCannotBeFormattedStillGetsItsBackup) {
 
 TEST_F(BackupRunTest, APasswordAskedForIsForgottenWhenTheRunStopsBeforeItsRealPass) {
     KBT& task = entry.Task();
+    task.FGeneral.Type = 0;
     task.FGeneral.ArchiveFolderName = "Zipped";
     task.FDestination.Folder.SetPath(target);
     task.FDestination.dtype = kZipArchive;

@@ -19,6 +19,23 @@ void TBackup::Reload() {
     FEngine = std::make_unique<TBO>(*this);
 }
 
+void TBackup::StartRun() {
+    if (FTask->FGeneral.Type == 1)
+        FEngine->StartSync(nullptr);
+    else
+        FEngine->StartBackup();
+}
+
+void TBackup::ExecuteSync() {
+    FEngine->StartSync(nullptr);
+    FEngine->WaitIdle();
+}
+
+void TBackup::ExecuteSyncEntry(TFD& entry) {
+    FEngine->StartSync(&entry);
+    FEngine->WaitIdle();
+}
+
 void TBackup::StopRun() {
     if (Busy())
         FEngine->RequestStop();

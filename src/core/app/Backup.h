@@ -44,8 +44,13 @@ public:
     const std::string& Folder() const { return FFolder; }
     const TaskEnvironment& Environment() const { return environment_; }
 
-    // A backup run in the background (for tasks of either type).
-    void StartRun() { FEngine->StartBackup(); }
+    // The task's run in the background: a backup, or the synchronization of
+    // a synchronization task.
+    void StartRun();
+    // Synchronizes the whole task, or one entry of its trees with what lies
+    // below it; both return when the run has ended and the task is idle.
+    void ExecuteSync();
+    void ExecuteSyncEntry(TFD& entry);
     // Restores the task's backup: to the original places (an empty target)
     // or below target, keeping the whole original path or not.
     void StartRestore(const std::string& target, bool keepFolders) {

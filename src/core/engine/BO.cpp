@@ -146,6 +146,7 @@ void TBO::SetCommand(std::string command) {
 }
 
 void TBO::PrepareThread() {
+    FSyncRoot = nullptr;
     if (!FThread)
         FThread = std::make_unique<TBOThread>(*this);
     // Normal is the priority the program itself was started with.
@@ -169,10 +170,14 @@ void TBO::StartRestore(const std::string& target, bool keepFolders) {
     StartOperation(kRestoreOperation);
 }
 
-void TBO::StartOperation(int operation) {
+void TBO::StartSync(TFD* entry) {
+    StartOperation(kSyncOperation, entry);
+}
+
+void TBO::StartOperation(int operation, TFD* syncRoot) {
     FOperation = operation; // a start that fails reports on this operation
     try {
-        Start(operation);
+        Start(operation, syncRoot);
     } catch (const std::exception& error) {
         // The report is of a run that never began, and says why.
         FFilesProcessed = FFilesTransferred = FCompressedSize = FUncompressedSize = 0;
@@ -206,8 +211,9 @@ void TBO::TakeRun(int operation) {
     FThread->FStatusCode = kStatusWorking;
 }
 
-void TBO::Start(int operation) {
+void TBO::Start(int operation, TFD* syncRoot) {
     TakeRun(operation);
+    FSyncRoot = syncRoot;
     if (!passes_)
         ownPasses_ = MakeOperationRun(operation, FBackup.Environment().Options);
     SetCommand(kSynchronize);

@@ -21,6 +21,7 @@ namespace kelvo {
 
 class TBackup;
 class TBO;
+class TFD;
 struct TEventObject;
 
 // One pass of a run (the size-only pass when TBO::FPrescan is set, else the
@@ -98,6 +99,7 @@ public:
     int FOperation = kBackupOperation;
     bool FPrescan = false;
     std::unique_ptr<TBOThread> FThread;
+    TFD* FSyncRoot = nullptr; // the entry a synchronization starts at; none: the whole task
     std::vector<std::string> FCdFiles, FCdFolders;
     int64_t FFilesProcessed = 0, FFilesTransferred = 0;
     int64_t FCompressedSize = 0, FUncompressedSize = 0;
@@ -116,9 +118,12 @@ public:
     // target, with the whole original path or only the part below each
     // source folder; a failed start ends at once, as StartBackup's.
     void StartRestore(const std::string& target, bool keepFolders);
+    // Starts a synchronization of the whole task (no entry) or of one entry
+    // of its trees and what lies below it; a failed start ends at once.
+    void StartSync(TFD* entry);
     // Starts a run of the operation on the worker thread; raises when the
     // task is running already, here or in another process.
-    void Start(int operation);
+    void Start(int operation, TFD* syncRoot = nullptr);
     // A run in the caller's own thread (restoring chosen entries): the run
     // lock, cleared counters and the log's run; EndInPlace reports and ends
     // it. BeginInPlace raises when the task is running already.
@@ -152,7 +157,7 @@ public:
 
 private:
     friend class TBOThread;
-    void StartOperation(int operation);
+    void StartOperation(int operation, TFD* syncRoot = nullptr);
     void TakeRun(int operation);
     RunPasses* Passes() const { return passes_ ? passes_ : ownPasses_.get(); }
     // The run's errors, warnings and summary lines as the log collected them.

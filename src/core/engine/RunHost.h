@@ -11,6 +11,7 @@
 namespace kelvo {
 
 class TBackup;
+class TFD;
 
 // Answers to "Destination file ... already exists. Overwrite?".
 enum class OverwriteAnswer { Yes, No, Cancel, NoToAll, YesToAll };
@@ -68,6 +69,12 @@ public:
     virtual void Notify(TBackup& entry, const RunNotification& notification) {
         (void)entry;
         (void)notification;
+    }
+    // A synchronization is at this entry of the task's trees: its row shows
+    // what is happening to it. Called from the run's thread, which waits.
+    virtual void EntryCurrent(TBackup& entry, const TFD& current) {
+        (void)entry;
+        (void)current;
     }
     // After every run of the thread loop, finished or not.
     virtual void PassFinished(TBackup& entry) { (void)entry; }

@@ -34,6 +34,8 @@ enum EntryState : int32_t {
     kStateMissingSource = 2,
     kStateAddedLeft = 3,
     kStateAddedRight = 4,
+    kStateDifferent = 5,
+    kStateUpdated = 7,
     kStateExcluded = 14,
     kStateIdentical = 78,
 };
@@ -117,6 +119,7 @@ public:
     TDi* FParent = nullptr;
     std::vector<TDi*> FSubDirs; // not owned: the root's flat lists own them
     std::vector<TFi*> FFiles;
+    int32_t FErrorCount = 0; // side 1: errors inside it during its last synchronization
     int Side() const override { return FSide; }
 };
 

@@ -58,6 +58,13 @@ std::string TfDestination::InHome(const std::string& path) const {
     return (FHomeDir == "/" ? "" : FHomeDir) + (remote.front() == '/' ? "" : "/") + remote;
 }
 
+std::string TfDestination::InBase(const std::string& relative) const {
+    std::string base = FtpBase();
+    if (base == "/")
+        base.clear();
+    return relative.empty() && base.empty() ? "/" : base + relative;
+}
+
 int TfDestination::DestinationType() const {
     if (FOwner && FOwner->FTask)
         return static_cast<int>(FOwner->FTask->FDestination.rb);
@@ -347,7 +354,7 @@ void TfDestination::ListFolder(TDir& root, const std::string& relative, const st
                                const MaskTest& passes) {
     std::vector<FtpItem> items;
     try {
-        items = FFtp->List(InHome(relative));
+        items = FFtp->List(InBase(relative));
     } catch (const FtpError& error) {
         if (EndpointHost* host = Host())
             host->ShowMessage(error.what());

@@ -51,10 +51,13 @@ public:
     bool DeleteInBase(const std::string& name);
     bool DownloadFile(const std::string& remotePath, const std::string& localPath,
                       const std::string& folder);
-    // FTP: fills the root's flat lists from the remote folders below it;
+    // FTP: fills the root's flat lists from the folders below the base;
     // passes decides the masks (name, whether it is a folder).
     using MaskTest = std::function<bool(const std::string& name, bool folder)>;
     void ListTree(TDir& root, const MaskTest& passes);
+    // FTP: the remote path of a path below the base folder ("" for the base
+    // itself, else "/" and the names).
+    std::string InBase(const std::string& relative) const;
     // The remote form of a local path: "\" as "/", without ":".
     static std::string RemotePath(std::string path);
 

@@ -258,4 +258,23 @@ void FtpClient::RemoveFolder(const std::string& path) {
     Commands("RMD", {path});
 }
 
+void FtpClient::Rename(const std::string& from, const std::string& to) {
+    SList quote;
+    quote.Add("RNFR " + from);
+    quote.Add("RNTO " + to);
+    Prepare("/");
+    Curl().easy_setopt(curl_, CURLOPT_NOBODY, 1L);
+    Curl().easy_setopt(curl_, CURLOPT_QUOTE, quote.list);
+    Perform("RNTO " + to);
+}
+
+void FtpClient::SetModified(const std::string& path, SystemTime when) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d%H%M%S", &utc);
+    Commands("MFMT", {std::string(stamp) + " " + path});
+}
+
 } // namespace kelvo

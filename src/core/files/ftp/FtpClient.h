@@ -58,6 +58,10 @@ public:
     // DELE / RMD; errors are ignored.
     void Delete(const std::string& path);
     void RemoveFolder(const std::string& path);
+    // RNFR/RNTO, replacing a file of the new name; raises when refused.
+    void Rename(const std::string& from, const std::string& to);
+    // MFMT: the file's last-write time; a server without it leaves the time.
+    void SetModified(const std::string& path, SystemTime when);
 
 private:
     void Prepare(const std::string& path);

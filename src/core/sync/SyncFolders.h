@@ -1,0 +1,61 @@
+#pragma once
+
+#include "files/FD.h"
+
+#include <set>
+#include <string>
+
+namespace kelvo {
+
+class TBO;
+class TfDestination;
+
+// The two folders of a synchronization and the copies between them. Entries
+// of both sides carry keys: their full paths in the first folder's
+// namespace. The first folder is local (or a mounted share); the second is
+// local too or a folder on an FTP server.
+class SyncFolders {
+public:
+    // ftp: the second folder's endpoint, connected, when it is on a server.
+    SyncFolders(TBO& bo, TDir& first, TDir& second, TfDestination* ftp);
+
+    TDir& Root(int side) { return side == 1 ? first_ : second_; }
+    const std::string& FirstPath() const { return firstPath_; }
+    // Where a key lies on a side: a local path, or the remote path.
+    std::string PathOf(int side, const std::string& key) const;
+    // Re-reads a local entry's size and time; false when the file or folder
+    // is not there. A remote entry is taken as listed.
+    bool Refresh(TFD& entry);
+    // The folder of the key on the side, with every missing level.
+    bool MakeFolder(int side, const std::string& key);
+    // Copies the entry's file to the same key on the other side: written
+    // under a temporary name beside the target and renamed into place, with
+    // the entry's last-write time. False when it could not be (a stop
+    // request ends a copy too).
+    bool CopyFile(const TFi& entry);
+
+    // Whether the second folder is on a server.
+    bool Remote() const { return ftp_ != nullptr; }
+    // A local file to a local path, as CopyFile writes it.
+    bool CopyItem(const std::string& from, const std::string& to);
+
+private:
+    std::string Relative(const std::string& key) const;
+    bool CopyLocal(const std::string& from, const std::string& to);
+    bool Upload(const std::string& from, const std::string& to, TDateTime time);
+    bool Download(const std::string& from, const std::string& to, TDateTime time);
+    bool MadeRemote(const std::string& relativeFolder);
+
+    TBO& bo_;
+    TDir& first_;
+    TDir& second_;
+    TfDestination* ftp_;
+    std::string firstPath_, secondPath_;
+    std::set<std::string> madeRemote_; // folders known to be on the server
+};
+
+// Gives the entries of the second folder's lists keys in the first folder's
+// namespace: its path at their start becomes the first folder's path.
+void KeyInFirstNamespace(TDir& second, const std::string& secondPath, const std::string& firstPath);
+
+} // namespace kelvo
