@@ -283,3 +283,34 @@ TEST_F(BackupRunTest, APasswordAskedForIsForgottenWhenTheRunStopsBeforeItsRealPa
     EXPECT_EQ(task.FDestination.Archive.FPassword, "");
     EXPECT_EQ(task.FDestination.Archive.FArchiveName, name);
 }
+
+TEST_F(BackupRunTest, SingleFilesShowWhatTheRunDidWithThem) {
+    KBT& task = entry.Task();
+    task.FGeneral.Type = 0;
+    task.FGeneral.ArchiveFolderName = "Items";
+    task.FGeneral.ItemCollision = "version";
+    task.FSource.ExclusionMask = "*.tmp";
+    task.FDestination.Folder.SetPath(target);
+    for (const char* name : {"a.txt", "b.txt", "skip.tmp", "gone.txt"}) {
+        task.FSource.Files.push_back(std::make_unique<TFis>(1));
+        task.FSource.Files.back()->SetPath(source + "/" + std::string(name));
+    }
+    test::WriteFile(source + "/skip.tmp", "t");
+    ASSERT_TRUE(task.Save(false));
+    StoppingHost host;
+    bo.SetHost(&host);
+    auto states = [&] {
+        entry.StartRun();
+        bo.WaitIdle();
+        std::vector<std::string> texts;
+        for (const auto& item : task.FSource.Files)
+            texts.push_back(item->StateText());
+        return texts;
+    };
+    EXPECT_EQ(states(), (std::vector<std::string>{Msg("_AddedRight"), Msg("_AddedRight"),
+                                                  Msg("_Excluded"), Msg("_MissingSource")}));
+    test::WriteFile(source + "/b.txt", "beta, changed");
+    EXPECT_EQ(states(), (std::vector<std::string>{Msg("_Identical"), Msg("_Updated"),
+                                                  Msg("_Excluded"), Msg("_MissingSource")}));
+    EXPECT_EQ(test::ReadFile(StoredPath(target + "/Items", source + "/b.txt")), "beta, changed");
+}

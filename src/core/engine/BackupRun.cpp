@@ -321,22 +321,25 @@ void BackupRun::BackUpRoots(TBO& bo) {
 void BackupRun::CopySingleFiles(TBO& bo) {
     KBT& task = bo.FBackup.Task();
     PlainCopyWalk walk(bo, Scope(task));
-    for (const auto& item : task.FSource.Files) {
-        if (bo.IsStopRequested())
-            return;
-        if (item->Special > 0) {
+    ItemActions actions;
+    actions.StoredAt = [&](const TFis& item) { return StoredPath(destination_, item.FullName()); };
+    actions.CopyOut = [&](TFis& item) {
+        if (item.Special > 0) {
             // Mail-client data: its package goes in the item's place.
-            const std::string package = CollectSpecialItem(bo, *item);
-            CopySingleFile(bo, walk, *item, package);
-            CleanupSpecial(*item, package);
-        } else if (Scope(task).Filter.Accepts(item->Name())) {
-            CopySingleFile(bo, walk, *item, item->FullName());
+            const std::string package = CollectSpecialItem(bo, item);
+            const ItemCopy copy = CopySingleFile(bo, walk, item, package);
+            CleanupSpecial(item, package);
+            return copy;
         }
-    }
+        if (!Scope(task).Filter.Accepts(item.Name()))
+            return ItemCopy::Excluded;
+        return CopySingleFile(bo, walk, item, item.FullName());
+    };
+    MergeItems(bo, actions);
 }
 
-void BackupRun::CopySingleFile(TBO& bo, PlainCopyWalk& walk, TFis& item,
-                               const std::string& source) {
+ItemCopy BackupRun::CopySingleFile(TBO& bo, PlainCopyWalk& walk, TFis& item,
+                                   const std::string& source) {
     KBT& task = bo.FBackup.Task();
     TfDestination& to = Destination(task);
     const std::string target = StoredPath(destination_, source);
@@ -353,14 +356,16 @@ void BackupRun::CopySingleFile(TBO& bo, PlainCopyWalk& walk, TFis& item,
         } else {
             task.Log().AddEntry(4, kLogWarning, Msg("_NotCreatedDestFile") + target);
         }
-        return;
+        return ItemCopy::Failed;
     }
     if (!walk.NeedsCopy({item.Name(), false, info.st_size, info.st_mtim}, target))
-        return;
+        return ItemCopy::Unchanged;
     item.FTask = &task;
     to.MakeDir(target.substr(0, target.rfind('/')));
-    if (walk.CopyFile(SourceEndpoint(item), to, source, target))
-        task.Log().AddEntry(4, kLogStatus, Msg("_CreatedDestFile") + target);
+    if (!walk.CopyFile(SourceEndpoint(item), to, source, target))
+        return ItemCopy::Failed;
+    task.Log().AddEntry(4, kLogStatus, Msg("_CreatedDestFile") + target);
+    return ItemCopy::Written;
 }
 
 void BackupRun::UploadSingleFiles(TBO& bo) {

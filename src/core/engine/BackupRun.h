@@ -4,6 +4,7 @@
 #include "engine/OperationRun.h"
 #include "engine/PlainCopyWalk.h"
 #include "engine/PluginBackup.h"
+#include "sync/ItemMerge.h"
 
 #include <memory>
 #include <optional>
@@ -42,7 +43,7 @@ private:
     void MeasureFile(TBO& bo, TFis& item);
     void BackUpRoots(TBO& bo);
     void CopySingleFiles(TBO& bo);
-    void CopySingleFile(TBO& bo, PlainCopyWalk& walk, TFis& item, const std::string& source);
+    ItemCopy CopySingleFile(TBO& bo, PlainCopyWalk& walk, TFis& item, const std::string& source);
     void UploadSingleFiles(TBO& bo);
     void BackUpRegistry(TBO& bo);
     // Where the chosen plug-ins' data goes in this run.

@@ -71,6 +71,8 @@ private:
         const ItemCopy copy = out ? actions_.CopyOut(entry) : actions_.CopyBack(entry);
         if (copy == ItemCopy::Unchanged)
             entry.SetState(kStateIdentical);
+        else if (copy == ItemCopy::Excluded)
+            entry.SetState(kStateExcluded);
         else if (copy == ItemCopy::Written)
             entry.SetState(out ? (hadCopy ? kStateUpdated : kStateAddedRight) : kStateAddedLeft);
     }

@@ -10,7 +10,7 @@ namespace kelvo {
 class TBO;
 class SyncFolders;
 
-enum class ItemCopy { Written, Unchanged, Failed };
+enum class ItemCopy { Written, Unchanged, Excluded, Failed };
 
 // What a run does with the single-file items: the task's items (side 1)
 // are walked with the copies stored for them (side 2) by the pairing rules
