@@ -1,0 +1,48 @@
+#include "TaskSpec.h"
+
+#include <gtest/gtest.h>
+
+using namespace kelvo::test;
+
+namespace {
+
+class SyncCommandTest : public CliRunTest {
+protected:
+    TaskSpec SyncSpec(const std::string& type) {
+        TaskSpec spec = Spec();
+        spec.edits = {{"<Type bCount=\"0\" rCount=\"0\">0</Type>",
+                       "<Type bCount=\"0\" rCount=\"0\">1</Type>"},
+                      {"<SyncType></SyncType>", "<SyncType>" + type + "</SyncType>"}};
+        return spec;
+    }
+};
+
+} // namespace
+
+TEST_F(SyncCommandTest, SyncCopiesBothWaysAndASecondRunCopiesNothing) {
+    Import(SyncSpec("mirror"));
+    WriteFile(destination + "/Sub/z.txt", "zeta");
+    ProcessResult run = Cli({"sync", "Docs"});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    const std::vector<std::string> both = {"Sub/b.txt=beta", "Sub/c.doc=gamma", "Sub/z.txt=zeta",
+                                           "a.txt=alpha"};
+    EXPECT_EQ(Tree(source), both);
+    EXPECT_EQ(Tree(destination), both);
+    for (const char* line : {"Transferred Files: 4", "Transferred Data: 18 bytes",
+                             "Status: Synchronize operation  finished successfully!"})
+        EXPECT_TRUE(HasLine(run.out, line)) << line << "\n" << run.out;
+    // A scheduled start (run) synchronizes too.
+    run = Cli({"run", "Docs"});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_TRUE(HasLine(run.out, "Transferred Files: 0")) << run.out;
+    EXPECT_EQ(Tree(destination), both);
+}
+
+TEST_F(SyncCommandTest, OnlySynchronizationTasksAreSynchronized) {
+    Import(Spec());
+    ProcessResult run = Cli({"sync", "Docs"});
+    EXPECT_EQ(run.exitCode, 64);
+    EXPECT_NE(run.err.find("is a backup task"), std::string::npos) << run.err;
+    EXPECT_EQ(Cli({"sync", "Nothing"}).exitCode, 64);
+    EXPECT_TRUE(ListFolder(destination).empty());
+}
