@@ -269,6 +269,29 @@ TEST_F(SyncRunTest, ASecondRunRightAfterCopiesNothing) {
     EXPECT_TRUE(test::Exists(tasks + "Sync.kbt")) << "the run saves the task";
 }
 
+TEST_F(SyncRunTest, AFolderInsideTheOtherIsNotCopiedIntoItself) {
+    Make(first, {{"a.txt", "a"}});
+    for (const bool inFirst : {true, false}) {
+        SCOPED_TRACE(inFirst);
+        const std::string outer = inFirst ? first : second;
+        const std::string inner = outer + "/inner";
+        (inFirst ? SecondRoot() : FirstRoot()).SetPath(inner);
+        Make(inner, {{"b.txt", "b"}});
+        entry.ExecuteSync();
+        entry.ExecuteSync();
+        EXPECT_EQ(host.status, Msg("_Successful"));
+        if (inFirst)
+            EXPECT_EQ(Snapshot(outer),
+                      (std::vector<std::string>{"a.txt=a", "b.txt=b", "inner/", "inner/a.txt=a",
+                                                "inner/b.txt=b"}));
+        else
+            EXPECT_EQ(Snapshot(outer),
+                      (std::vector<std::string>{"b.txt=b", "inner/", "inner/b.txt=b"}));
+        FirstRoot().SetPath(first);
+        SecondRoot().SetPath(second);
+    }
+}
+
 TEST_F(SyncRunTest, ACopyThatCannotBeMadeCountsAnErrorAndTheRestGoesOn) {
     // A file against a folder of the same name: neither can take the other's place.
     Make(first, {{"clash", "file"}, {"fine.txt", "ok"}});

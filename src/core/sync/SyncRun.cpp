@@ -22,6 +22,18 @@ bool OnFtp(const KBT& task) {
     return task.FDestination.rb == kFtpServer;
 }
 
+bool AtOrBelow(const std::string& path, const std::string& folder) {
+    return path.compare(0, folder.size(), folder) == 0 &&
+           (path.size() == folder.size() || path[folder.size()] == '/');
+}
+
+// Drops the entries a search found at or below the folder.
+void LeaveOut(TDir& root, const std::string& folder) {
+    auto below = [&](const auto& entry) { return AtOrBelow(entry->FullName(), folder); };
+    std::erase_if(root.FFoundDirs, below);
+    std::erase_if(root.FFoundFiles, below);
+}
+
 TDir& FirstRoot(KBT& task) {
     if (task.FSource.Folders.empty())
         throw std::runtime_error(Msg("_ChooseFolder"));
@@ -57,18 +69,24 @@ void SyncRun::BuildLists(TBO& bo) {
     const std::vector<UselessFile> useless =
         options_ ? options_->UselessFiles : std::vector<UselessFile>{};
     // A folder that is not there yet is empty: the run makes it.
-    if (IsDirectory(first.FullName())) {
+    if (IsDirectory(first.FullName()))
         CreateSourceList(task, useless, &first);
-    } else {
+    else
         first.ClearFound();
-        BuildTree(first);
-    }
     if (OnFtp(task) || IsDirectory(second.FullName()))
         CreateDestinationList(task, useless);
     else
         second.ClearFound();
-    KeyInFirstNamespace(second, WithoutTrailingSlash(second.FullName()),
-                        WithoutTrailingSlash(first.FullName()));
+    const std::string firstPath = WithoutTrailingSlash(first.FullName());
+    const std::string secondPath = WithoutTrailingSlash(second.FullName());
+    // One folder inside the other must not be copied into itself again at
+    // every run.
+    if (!OnFtp(task) && AtOrBelow(secondPath, firstPath))
+        LeaveOut(first, secondPath);
+    if (!OnFtp(task) && AtOrBelow(firstPath, secondPath))
+        LeaveOut(second, firstPath);
+    BuildTree(first);
+    KeyInFirstNamespace(second, secondPath, firstPath);
     BuildTree(second);
 }
 
