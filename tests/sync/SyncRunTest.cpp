@@ -356,34 +356,45 @@ TEST_F(SyncRunTest, SingleFilesAreStoredInTheSecondFolderAsABackupStoresThem) {
     EXPECT_EQ(test::ReadFile(StoredPath(second, elsewhere + "/notes.txt")), "notes, changed");
 }
 
+// With MLSD the listing gives times to the second; LIST gives the minute or
+// only the day, and the time of a pair is then asked for.
 TEST_F(SyncRunTest, TheSecondFolderOnAnFtpServer) {
-    const std::string home = test::MakeTempFolder("ftp");
-    test::FtpServer server{home};
-    auto connection = std::make_shared<TConnection>();
-    connection->Host = "127.0.0.1";
-    connection->Port = server.Port();
-    connection->UserName = "u";
-    connection->Pass = "pw";
-    connection->PsvMode = true;
-    connection->InitDir = "/sync";
-    task.FDestination.rb = kFtpServer;
-    SecondRoot().Endpoint.Kind = kFtpServer;
-    SecondRoot().Endpoint.Ftp = connection;
-    SecondRoot().SetPath("/");
-    Make(first, {{"a.txt", "a"}, {"sub/b.txt", "bb"}, {"both.txt", "first, newer", kOld + 600}});
-    Make(home, {{"sync/c.txt", "ccc"}, {"sync/deep/d.txt", "dddd"}, {"sync/both.txt", "second"}});
-    entry.ExecuteSync();
-    ASSERT_EQ(host.status, Msg("_Successful"));
-    const std::vector<std::string> expected = {"a.txt=a",     "both.txt=first, newer", "c.txt=ccc",
-                                               "deep/",       "deep/d.txt=dddd",       "sub/",
-                                               "sub/b.txt=bb"};
-    EXPECT_EQ(Snapshot(first), expected);
-    EXPECT_EQ(Snapshot(home + "/sync"), expected);
-    entry.ExecuteSync();
-    EXPECT_EQ(host.status, Msg("_Successful"));
-    EXPECT_EQ(entry.Engine().FFilesTransferred, 0) << "the copies kept their times";
-    task.FGeneral.SyncType = "second";
-    test::WriteFile(home + "/sync/sub/b.txt", "from the server");
-    entry.ExecuteSync();
-    EXPECT_EQ(test::ReadFile(first + "/sub/b.txt"), "from the server");
+    for (const bool mlsd : {true, false}) {
+        SCOPED_TRACE(mlsd);
+        const std::string home = test::MakeTempFolder("ftp");
+        test::FtpServer server{home, mlsd};
+        auto connection = std::make_shared<TConnection>();
+        connection->Host = "127.0.0.1";
+        connection->Port = server.Port();
+        connection->UserName = "u";
+        connection->Pass = "pw";
+        connection->PsvMode = true;
+        connection->InitDir = "/sync";
+        task.FGeneral.SyncType = "mirror";
+        task.FDestination.rb = kFtpServer;
+        SecondRoot().Endpoint.Kind = kFtpServer;
+        SecondRoot().Endpoint.Ftp = connection;
+        SecondRoot().FDestination.reset();
+        SecondRoot().SetPath("/");
+        first = test::MakeTempFolder("first");
+        FirstRoot().SetPath(first);
+        Make(first,
+             {{"a.txt", "a"}, {"sub/b.txt", "bb"}, {"both.txt", "first, newer", kOld + 600}});
+        Make(home,
+             {{"sync/c.txt", "ccc"}, {"sync/deep/d.txt", "dddd"}, {"sync/both.txt", "second"}});
+        entry.ExecuteSync();
+        ASSERT_EQ(host.status, Msg("_Successful"));
+        const std::vector<std::string> expected = {
+            "a.txt=a", "both.txt=first, newer", "c.txt=ccc", "deep/", "deep/d.txt=dddd",
+            "sub/",    "sub/b.txt=bb"};
+        EXPECT_EQ(Snapshot(first), expected);
+        EXPECT_EQ(Snapshot(home + "/sync"), expected);
+        entry.ExecuteSync();
+        EXPECT_EQ(host.status, Msg("_Successful"));
+        EXPECT_EQ(entry.Engine().FFilesTransferred, 0) << "the copies kept their times";
+        task.FGeneral.SyncType = "second";
+        test::WriteFile(home + "/sync/sub/b.txt", "from the server");
+        entry.ExecuteSync();
+        EXPECT_EQ(test::ReadFile(first + "/sub/b.txt"), "from the server");
+    }
 }

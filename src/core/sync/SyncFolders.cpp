@@ -80,6 +80,13 @@ bool SyncFolders::Refresh(TFD& entry) {
     return S_ISDIR(info.st_mode);
 }
 
+void SyncFolders::ExactTime(TFD& entry) {
+    if (entry.Side() != 2 || !ftp_ || ftp_->FFtp->ListsSeconds())
+        return;
+    if (const auto modified = ftp_->FFtp->Modified(PathOf(2, entry.FullName())))
+        entry.FTime = DateTimeFromSystem(*modified);
+}
+
 bool SyncFolders::MakeFolder(int side, const std::string& key) {
     if (side == 2 && ftp_)
         return MadeRemote(Relative(key));
@@ -169,6 +176,9 @@ bool SyncFolders::Download(const std::string& from, const std::string& to, TDate
         return false;
     }
     // The copy keeps the server's time, so that the next run sees them equal.
+    if (!ftp_->FFtp->ListsSeconds())
+        if (const auto modified = ftp_->FFtp->Modified(from))
+            time = DateTimeFromSystem(*modified);
     const timespec times[2] = {{0, UTIME_OMIT}, TimespecOf(time)};
     if (time != 0)
         ::utimensat(AT_FDCWD, to.c_str(), times, 0);

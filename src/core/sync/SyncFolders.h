@@ -26,6 +26,8 @@ public:
     // Re-reads a local entry's size and time; false when the file or folder
     // is not there. A remote entry is taken as listed.
     bool Refresh(TFD& entry);
+    // A remote entry's time to the second, where its listing gave less.
+    void ExactTime(TFD& entry);
     // The folder of the key on the side, with every missing level.
     bool MakeFolder(int side, const std::string& key);
     // Copies the entry's file to the same key on the other side: written

@@ -135,9 +135,10 @@ void TreeCompare::PairFiles(TFi& s, TFi& d) {
         s.SetState(kStateIdentical);
 }
 
-TFi* TreeCompare::MirrorWinner(TFi& s, TFi& d) const {
+TFi* TreeCompare::MirrorWinner(TFi& s, TFi& d) {
     // A newer edit wins over an older, larger file; a time the listing did
     // not give leaves the sizes to decide.
+    folders_.ExactTime(d);
     if (s.FTime != 0 && d.FTime != 0) {
         const double seconds = (s.FTime - d.FTime) * kSecondsPerDay;
         if (seconds > kSameTimeSeconds)

@@ -35,7 +35,7 @@ private:
     void PairFolders(TDi& s, TDi& d);
     void PairFiles(TFi& s, TFi& d);
     // The file that replaces its partner in a mirror with versions, if any.
-    TFi* MirrorWinner(TFi& s, TFi& d) const;
+    TFi* MirrorWinner(TFi& s, TFi& d);
     void OneSidedFolder(TDi& entry);
     void OneSidedFile(TFi& entry, bool update);
     TDi* FolderCounterpart(TDi& entry);

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <unistd.h>
 
@@ -266,6 +267,22 @@ void FtpClient::Rename(const std::string& from, const std::string& to) {
     Curl().easy_setopt(curl_, CURLOPT_NOBODY, 1L);
     Curl().easy_setopt(curl_, CURLOPT_QUOTE, quote.list);
     Perform("RNTO " + to);
+}
+
+std::optional<SystemTime> FtpClient::Modified(const std::string& path) {
+    Prepare(path);
+    Curl().easy_setopt(curl_, CURLOPT_NOBODY, 1L);
+    Curl().easy_setopt(curl_, CURLOPT_FILETIME, 1L);
+    try {
+        Perform("MDTM " + path);
+    } catch (const FtpError&) {
+        return std::nullopt;
+    }
+    long seconds = -1;
+    Curl().easy_getinfo(curl_, CURLINFO_FILETIME, &seconds);
+    if (seconds < 0)
+        return std::nullopt;
+    return std::chrono::system_clock::from_time_t(static_cast<std::time_t>(seconds));
 }
 
 void FtpClient::SetModified(const std::string& path, SystemTime when) {

@@ -5,6 +5,7 @@
 #include "files/ftp/FtpListing.h"
 
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -62,6 +63,12 @@ public:
     void Rename(const std::string& from, const std::string& to);
     // MFMT: the file's last-write time; a server without it leaves the time.
     void SetModified(const std::string& path, SystemTime when);
+    // MDTM: the file's last-write time to the second; none when the server
+    // does not tell.
+    std::optional<SystemTime> Modified(const std::string& path);
+    // Whether listings give times to the second (MLSD), not only to the
+    // minute or the day (LIST).
+    bool ListsSeconds() const { return mlsd_; }
 
 private:
     void Prepare(const std::string& path);
