@@ -269,6 +269,18 @@ TEST_F(SyncRunTest, ASecondRunRightAfterCopiesNothing) {
     EXPECT_TRUE(test::Exists(tasks + "Sync.kbt")) << "the run saves the task";
 }
 
+TEST_F(SyncRunTest, TheTaskMasksChooseTheFilesOnBothSides) {
+    task.FSource.InclusionMask = "*.txt;*.tmp";
+    task.FSource.ExclusionMask = "*.tmp";
+    Make(first, {{"a.txt", "a"}, {"a.tmp", "t"}, {"a.doc", "d"}});
+    Make(second, {{"sub/b.txt", "b"}, {"sub/b.tmp", "t"}});
+    entry.ExecuteSync();
+    EXPECT_EQ(Snapshot(first),
+              (std::vector<std::string>{"a.doc=d", "a.tmp=t", "a.txt=a", "sub/", "sub/b.txt=b"}));
+    EXPECT_EQ(Snapshot(second),
+              (std::vector<std::string>{"a.txt=a", "sub/", "sub/b.tmp=t", "sub/b.txt=b"}));
+}
+
 TEST_F(SyncRunTest, AFolderInsideTheOtherIsNotCopiedIntoItself) {
     Make(first, {{"a.txt", "a"}});
     for (const bool inFirst : {true, false}) {

@@ -2,6 +2,7 @@
 
 #include "app/Backup.h"
 #include "app/Options.h"
+#include "engine/Masks.h"
 #include "engine/SourceList.h"
 #include "files/BuildTree.h"
 #include "files/FolderListing.h"
@@ -77,6 +78,13 @@ void SyncRun::BuildLists(TBO& bo) {
         CreateDestinationList(task, useless);
     else
         second.ClearFound();
+    // The task's masks choose the files on both sides.
+    const TmSource& source = task.FSource;
+    const FileFilter filter{source.InclusionMask, source.ExclusionMask, TemporaryMasks(useless),
+                            source.ExcludeTemp};
+    for (TDir* root : {&first, &second})
+        std::erase_if(root->FFoundFiles,
+                      [&](const auto& file) { return !filter.Accepts(file->Name()); });
     const std::string firstPath = WithoutTrailingSlash(first.FullName());
     const std::string secondPath = WithoutTrailingSlash(second.FullName());
     // One folder inside the other must not be copied into itself again at
