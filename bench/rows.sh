@@ -33,6 +33,29 @@ TASK
 }
 KRUN="env XDG_CONFIG_HOME=$D/kelvo-home/config $KCLI --home $D/kelvo-home run"
 
+# A synchronization task from the corpus to a folder of $D:
+# kelvo_sync_task NAME SECOND SYNCTYPE
+kelvo_sync_task() {
+  local home="$D/kelvo-home" file="$D/$1.kbt"
+  mkdir -p "$home"
+  cat > "$file" <<TASK
+<XML><GENERAL><Type bCount="0" rCount="0">1</Type><Priority>Normal</Priority>
+<Enabled>true</Enabled><Name>$1</Name><ArchiveFolderName></ArchiveFolderName>
+<Description></Description><Email></Email><NextRunTime></NextRunTime><LastRunTime></LastRunTime>
+<SetCollision purge="3">replace</SetCollision><ItemCollision>full</ItemCollision>
+<SyncType>$3</SyncType><SyncCollision>version</SyncCollision></GENERAL>
+<SOURCE><AlsoFoldersMAsk>false</AlsoFoldersMAsk><ExcludeTemp>false</ExcludeTemp>
+<InclusionMask></InclusionMask><ExclusionMask></ExclusionMask>
+<folder><path>$BENCH/$S</path></folder></SOURCE>
+<DESTINATION><root dtype="0" rb="1"><path>$2</path></root>
+<archive selfextracting="false" security="" password="" quality="6">false</archive><list></list>
+</DESTINATION></XML>
+TASK
+  rm -f "$home/Tasks/$1.kbt"
+  XDG_CONFIG_HOME="$home/config" "$KCLI" --home "$home" import "$file" > /dev/null
+}
+KSYNC="env XDG_CONFIG_HOME=$D/kelvo-home/config $KCLI --home $D/kelvo-home sync"
+
 if [ "$P" = onegig ]; then
   W="cat $F > /dev/null"
   ctr="-aes-256-ctr -pbkdf2 -pass pass:secret"
@@ -72,7 +95,14 @@ else
     kelvo_task kzipincr "$D/kzipincr" version 1
     $KRUN kzipincr > /dev/null 2>&1
     row kelvo_run_zip_nochg "kelvo run, zip archive (incremental, no change)" "$KRUN kzipincr > /dev/null 2>&1" "sync && $W"
-    rm -rf "$D/kfull" "$D/kincr" "$D/kzip" "$D/kaes" "$D/kzipincr" "$D/kelvo-home"
+    # Synchronizations: one way into an empty folder, then both ways with
+    # nothing changed (the compare of the two trees alone).
+    kelvo_sync_task ksync "$D/ksync" first
+    row kelvo_sync_full "kelvo sync, first to second (to empty)" "$KSYNC ksync > /dev/null 2>&1" "rm -rf $D/ksync && sync && $W" "$D/ksync"
+    kelvo_sync_task kmirror "$D/kmirror" mirror
+    $KSYNC kmirror > /dev/null 2>&1
+    row kelvo_sync_nochg "kelvo sync, mirror (no change)" "$KSYNC kmirror > /dev/null 2>&1" "sync && $W"
+    rm -rf "$D/kfull" "$D/kincr" "$D/kzip" "$D/kaes" "$D/kzipincr" "$D/ksync" "$D/kmirror" "$D/kelvo-home"
   fi
   row kelvo_zip6 "kelvo zip -6" "$KB zip $D/k.zip $S 6" "rm -f $D/k.zip && sync && $W" "$D/k.zip"
   row kelvo_zip1 "kelvo zip -1" "$KB zip $D/k1.zip $S 1" "rm -f $D/k1.zip && sync && $W" "$D/k1.zip"

@@ -7,6 +7,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -63,8 +64,12 @@ struct RecordingHost : test::QuietRunHost {
     void RunEnded(TBackup&, const ReportOutcome& report) override { status = report.TaskStatus; }
     void ShowStatus(TBackup& entry, const std::string& text, int) override {
         // The size-only pass ends showing "Successful": stop before the real one.
-        if (stopAfterSizeOnly && entry.Engine().FPrescan && text == Msg("_Successful"))
-            entry.StopRun();
+        if (entry.Engine().FPrescan && text == Msg("_Successful")) {
+            if (stopAfterSizeOnly)
+                entry.StopRun();
+            if (betweenPasses)
+                betweenPasses();
+        }
     }
     void RepaintRow(TBackup& entry) override {
         if (stopAfterFirstCopy && !entry.Engine().FPrescan && entry.Engine().FFilesTransferred > 0)
@@ -73,6 +78,7 @@ struct RecordingHost : test::QuietRunHost {
     void EntryCurrent(TBackup&, const TFD& current) override { shown.push_back(current.Name()); }
     std::string status;
     bool stopAfterSizeOnly = false, stopAfterFirstCopy = false;
+    std::function<void()> betweenPasses;
     std::vector<std::string> shown;
 };
 
@@ -251,6 +257,16 @@ TEST_F(SyncRunTest, TheSizeOnlyPassWritesNothingAndShowsThePlan) {
     EXPECT_TRUE(folder->FVirtual);
     EXPECT_EQ(entry.Engine().FThread->FTotalSize, 5 + 12 + 3);
     EXPECT_EQ(entry.Engine().FFilesProcessed, 3);
+}
+
+TEST_F(SyncRunTest, AnEditBetweenThePassesIsNeverOverwrittenByAnOlderPlan) {
+    Make(first, {{"a.txt", "old"}});
+    Make(second, {{"a.txt", "newer on the second side", kOld + 600}});
+    host.betweenPasses = [&] { test::WriteFile(first + "/a.txt", "edited just now"); };
+    entry.ExecuteSync();
+    EXPECT_EQ(host.status, Msg("_Successful"));
+    EXPECT_EQ(test::ReadFile(first + "/a.txt"), "edited just now");
+    EXPECT_EQ(test::ReadFile(second + "/a.txt"), "edited just now");
 }
 
 TEST_F(SyncRunTest, ASecondRunRightAfterCopiesNothing) {

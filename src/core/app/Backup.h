@@ -49,6 +49,9 @@ public:
     void StartRun();
     // Synchronizes the whole task, or one entry of its trees with what lies
     // below it; both return when the run has ended and the task is idle.
+    // The run calls its host meanwhile: a host that carries those calls to
+    // the calling thread must start the run with StartRun or TBO::StartSync
+    // and wait for PassFinished instead.
     void ExecuteSync();
     void ExecuteSyncEntry(TFD& entry);
     // Restores the task's backup: to the original places (an empty target)

@@ -18,11 +18,6 @@ namespace kelvo {
 
 namespace {
 
-template <typename Entry> void SortByPath(std::vector<std::unique_ptr<Entry>>& entries) {
-    std::sort(entries.begin(), entries.end(),
-              [](const auto& a, const auto& b) { return PathLess(a->FullName(), b->FullName()); });
-}
-
 // One folder's entries; answers the subfolders to descend into.
 std::vector<std::string> SearchOne(TDir& root, const std::string& folder, const SearchMasks& masks,
                                    bool signatures) {

@@ -16,18 +16,55 @@ std::string ParentPath(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
-template <typename Entry> void SortByPath(std::vector<std::unique_ptr<Entry>>& entries) {
-    std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
-        return PathLess(a->FullName(), b->FullName());
-    });
+template <typename Entry> void SortEntries(std::vector<std::unique_ptr<Entry>>& entries) {
+    auto less = [](const auto& a, const auto& b) { return PathLess(a->FullName(), b->FullName()); };
+    // Searches deliver them sorted already.
+    if (std::is_sorted(entries.begin(), entries.end(), less))
+        return;
+    // Folded once, the paths compare as plain bytes.
+    std::vector<std::pair<std::string, size_t>> keys;
+    keys.reserve(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i)
+        keys.emplace_back(FoldedPath(entries[i]->FullName()), i);
+    std::sort(keys.begin(), keys.end());
+    std::vector<std::unique_ptr<Entry>> sorted;
+    sorted.reserve(entries.size());
+    for (const auto& key : keys)
+        sorted.push_back(std::move(entries[key.second]));
+    entries = std::move(sorted);
 }
 
 } // namespace
 
+void SortByPath(std::vector<std::unique_ptr<TDi>>& entries) {
+    SortEntries(entries);
+}
+
+void SortByPath(std::vector<std::unique_ptr<TFi>>& entries) {
+    SortEntries(entries);
+}
+
+std::string FoldedPath(std::string path) {
+    for (char& c : path)
+        c = Fold(c);
+    return path;
+}
+
 bool PathLess(const std::string& a, const std::string& b) {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return static_cast<unsigned char>(Fold(x)) < static_cast<unsigned char>(Fold(y));
-    });
+    // Paths share long prefixes: skip equal bytes quickly, fold only where
+    // they differ.
+    const size_t common = std::min(a.size(), b.size());
+    for (size_t i = 0;;) {
+        i = static_cast<size_t>(std::mismatch(a.data() + i, a.data() + common, b.data() + i).first -
+                                a.data());
+        if (i == common)
+            return a.size() < b.size();
+        const auto x = static_cast<unsigned char>(Fold(a[i]));
+        const auto y = static_cast<unsigned char>(Fold(b[i]));
+        if (x != y)
+            return x < y;
+        ++i;
+    }
 }
 
 void BuildTree(TDir& root) {

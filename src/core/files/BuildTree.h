@@ -2,7 +2,9 @@
 
 #include "files/FD.h"
 
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace kelvo {
 
@@ -15,6 +17,12 @@ void BuildTree(TDir& root);
 
 // Path order of the trees: ASCII letters folded.
 bool PathLess(const std::string& a, const std::string& b);
+// The path with ASCII letters folded: such paths compare in path order as
+// plain bytes do.
+std::string FoldedPath(std::string path);
+// Orders a root's flat list in path order, equal paths as they were.
+void SortByPath(std::vector<std::unique_ptr<TDi>>& entries);
+void SortByPath(std::vector<std::unique_ptr<TFi>>& entries);
 
 // The names from below the root down to folder, joined with "/"; empty for
 // the root. withRoot starts with the root's own name.

@@ -3,6 +3,7 @@
 #include "files/BuildTree.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace kelvo {
 
@@ -28,15 +29,30 @@ void Resolve(TFD& q, TFD& r, const PairRules& rules) {
 } // namespace
 
 void SortForWalk(std::vector<TFD*>& entries) {
-    std::stable_sort(entries.begin(), entries.end(), [](const TFD* a, const TFD* b) {
-        if (PathLess(a->FullName(), b->FullName()))
-            return true;
-        if (PathLess(b->FullName(), a->FullName()))
-            return false;
-        if (a->FullName() != b->FullName())
-            return a->FullName() < b->FullName();
-        return a->Side() < b->Side();
-    });
+    struct Key {
+        std::string folded;
+        const std::string* exact;
+        int side;
+        size_t index;
+        bool operator<(const Key& other) const {
+            if (const int order = folded.compare(other.folded))
+                return order < 0;
+            if (const int order = exact->compare(*other.exact))
+                return order < 0;
+            return std::tie(side, index) < std::tie(other.side, other.index);
+        }
+    };
+    std::vector<Key> keys;
+    keys.reserve(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i)
+        keys.push_back(
+            {FoldedPath(entries[i]->FullName()), &entries[i]->FullName(), entries[i]->Side(), i});
+    std::sort(keys.begin(), keys.end());
+    std::vector<TFD*> sorted;
+    sorted.reserve(entries.size());
+    for (const Key& key : keys)
+        sorted.push_back(entries[key.index]);
+    entries = std::move(sorted);
 }
 
 void WalkPairs(const std::vector<TFD*>& entries, const PairRules& rules) {

@@ -51,6 +51,25 @@ SyncFolders::SyncFolders(TBO& bo, TDir& first, TDir& second, TfDestination* ftp)
       firstPath_(WithoutTrailingSlash(first.FullName())),
       secondPath_(WithoutTrailingSlash(second.FullName())) {}
 
+SyncFolders::~SyncFolders() {
+    for (int folder : openFolder_)
+        if (folder >= 0)
+            ::close(folder);
+}
+
+bool SyncFolders::StatIn(int side, const std::string& path, struct stat& info) {
+    const std::string folder = ParentFolder(path);
+    if (folder != openPath_[side] || openFolder_[side] < 0) {
+        if (openFolder_[side] >= 0)
+            ::close(openFolder_[side]);
+        openFolder_[side] = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        openPath_[side] = folder;
+        if (openFolder_[side] < 0)
+            return false;
+    }
+    return ::fstatat(openFolder_[side], NameOfPath(path).c_str(), &info, 0) == 0;
+}
+
 std::string SyncFolders::Relative(const std::string& key) const {
     return key.size() > firstPath_.size() ? key.substr(firstPath_.size()) : std::string();
 }
@@ -68,7 +87,7 @@ bool SyncFolders::Refresh(TFD& entry) {
         return true;
     const std::string& key = entry.FKind == kRootFolder ? firstPath_ : entry.FullName();
     struct stat info {};
-    if (::stat(PathOf(entry.Side(), key).c_str(), &info) != 0)
+    if (!StatIn(entry.Side(), PathOf(entry.Side(), key), info))
         return false;
     if (entry.FKind == kFile || entry.FKind == kSingleFile) {
         if (!S_ISREG(info.st_mode))

@@ -4,6 +4,7 @@
 
 #include <set>
 #include <string>
+#include <sys/stat.h>
 
 namespace kelvo {
 
@@ -18,6 +19,9 @@ class SyncFolders {
 public:
     // ftp: the second folder's endpoint, connected, when it is on a server.
     SyncFolders(TBO& bo, TDir& first, TDir& second, TfDestination* ftp);
+    ~SyncFolders();
+    SyncFolders(const SyncFolders&) = delete;
+    SyncFolders& operator=(const SyncFolders&) = delete;
 
     TDir& Root(int side) { return side == 1 ? first_ : second_; }
     const std::string& FirstPath() const { return firstPath_; }
@@ -47,6 +51,9 @@ private:
     bool Upload(const std::string& from, const std::string& to, TDateTime time);
     bool Download(const std::string& from, const std::string& to, TDateTime time);
     bool MadeRemote(const std::string& relativeFolder);
+    // The facts of a local path, looked up in its folder, which stays open
+    // for the next file of the walk.
+    bool StatIn(int side, const std::string& path, struct stat& info);
 
     TBO& bo_;
     TDir& first_;
@@ -54,6 +61,8 @@ private:
     TfDestination* ftp_;
     std::string firstPath_, secondPath_;
     std::set<std::string> madeRemote_; // folders known to be on the server
+    std::string openPath_[3];          // per side, the folder open last
+    int openFolder_[3] = {-1, -1, -1};
 };
 
 // Gives the entries of the second folder's lists keys in the first folder's

@@ -39,6 +39,13 @@ bool TreeCompare::Prescan() const {
     return bo_.FPrescan;
 }
 
+bool TreeCompare::OnDisk(TFD& entry) {
+    // The size-only pass of a whole task runs on lists it has just made.
+    if (Prescan() && !bo_.FSyncRoot)
+        return true;
+    return folders_.Refresh(entry);
+}
+
 PairRules TreeCompare::Rules() {
     PairRules rules;
     rules.Stopping = [this] { return Stopping(); };
@@ -100,7 +107,7 @@ void TreeCompare::OneSided(TFD& entry, bool update) {
 void TreeCompare::PairFolders(TDi& s, TDi& d) {
     s.SetState(kStateNone);
     TFD::Pair(s, d);
-    if (!folders_.Refresh(s)) {
+    if (!OnDisk(s)) {
         OneSided(d); // gone since it was listed: made again from the second folder
         return;
     }
@@ -112,27 +119,43 @@ void TreeCompare::PairFolders(TDi& s, TDi& d) {
 void TreeCompare::PairFiles(TFi& s, TFi& d) {
     s.SetState(kStateNone);
     TFD::Pair(s, d);
-    if (!folders_.Refresh(s)) {
-        OneSidedFile(d, false);
+    // Trees of an earlier run are read again first; lists of this run before
+    // a copy, so that no copy rests on facts older than its pass.
+    const bool earlierTrees = bo_.FSyncRoot != nullptr;
+    if (earlierTrees && !BothThere(s, d))
         return;
-    }
-    if (!folders_.Refresh(d)) {
-        OneSidedFile(s, false);
-        return;
+    TFi* from = Winner(s, d);
+    if (from && !earlierTrees && !Prescan()) {
+        if (!BothThere(s, d))
+            return;
+        from = Winner(s, d);
     }
     Notify(s);
     ++processed_;
-    TFi* from = nullptr;
-    if (type_ == "first")
-        from = &s;
-    else if (type_ == "second")
-        from = &d;
-    else if (collision_ == "version")
-        from = MirrorWinner(s, d);
     if (from)
         OneSidedFile(*from, true);
     else
         s.SetState(kStateIdentical);
+}
+
+bool TreeCompare::BothThere(TFi& s, TFi& d) {
+    if (!folders_.Refresh(s)) {
+        OneSidedFile(d, false); // gone since it was listed: made again from the other side
+        return false;
+    }
+    if (!folders_.Refresh(d)) {
+        OneSidedFile(s, false);
+        return false;
+    }
+    return true;
+}
+
+TFi* TreeCompare::Winner(TFi& s, TFi& d) {
+    if (type_ == "first")
+        return &s;
+    if (type_ == "second")
+        return &d;
+    return collision_ == "version" ? MirrorWinner(s, d) : nullptr;
 }
 
 TFi* TreeCompare::MirrorWinner(TFi& s, TFi& d) {

@@ -30,10 +30,16 @@ private:
     PairRules Rules();
     bool Stopping() const;
     bool Prescan() const;
+    // Whether the entry is there, with its size and time read again.
+    bool OnDisk(TFD& entry);
     bool Mirror() const { return type_ == "mirror"; }
     void OneSided(TFD& entry, bool update = false);
     void PairFolders(TDi& s, TDi& d);
     void PairFiles(TFi& s, TFi& d);
+    // Both files read again; a side that is gone takes the other's copy.
+    bool BothThere(TFi& s, TFi& d);
+    // The file of a pair that replaces the other one, if any.
+    TFi* Winner(TFi& s, TFi& d);
     // The file that replaces its partner in a mirror with versions, if any.
     TFi* MirrorWinner(TFi& s, TFi& d);
     void OneSidedFolder(TDi& entry);
