@@ -51,23 +51,11 @@ SyncFolders::SyncFolders(TBO& bo, TDir& first, TDir& second, TfDestination* ftp)
       firstPath_(WithoutTrailingSlash(first.FullName())),
       secondPath_(WithoutTrailingSlash(second.FullName())) {}
 
-SyncFolders::~SyncFolders() {
-    for (int folder : openFolder_)
-        if (folder >= 0)
-            ::close(folder);
-}
+SyncFolders::~SyncFolders() = default;
 
-bool SyncFolders::StatIn(int side, const std::string& path, struct stat& info) {
-    const std::string folder = ParentFolder(path);
-    if (folder != openPath_[side] || openFolder_[side] < 0) {
-        if (openFolder_[side] >= 0)
-            ::close(openFolder_[side]);
-        openFolder_[side] = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        openPath_[side] = folder;
-        if (openFolder_[side] < 0)
-            return false;
-    }
-    return ::fstatat(openFolder_[side], NameOfPath(path).c_str(), &info, 0) == 0;
+bool SyncFolders::StatIn(const std::string& path, struct stat& info) {
+    const int folder = open_.Open(ParentFolder(path));
+    return folder >= 0 && ::fstatat(folder, NameOfPath(path).c_str(), &info, 0) == 0;
 }
 
 std::string SyncFolders::Relative(const std::string& key) const {
@@ -87,7 +75,7 @@ bool SyncFolders::Refresh(TFD& entry) {
         return true;
     const std::string& key = entry.FKind == kRootFolder ? firstPath_ : entry.FullName();
     struct stat info {};
-    if (!StatIn(entry.Side(), PathOf(entry.Side(), key), info))
+    if (!StatIn(PathOf(entry.Side(), key), info))
         return false;
     if (entry.FKind == kFile || entry.FKind == kSingleFile) {
         if (!S_ISREG(info.st_mode))
@@ -139,7 +127,7 @@ bool SyncFolders::CopyFile(const TFi& entry) {
     const std::string source = PathOf(entry.Side(), entry.FullName());
     const std::string target = PathOf(to, entry.FullName());
     if (!ftp_)
-        return MakeFolder(to, ParentFolder(entry.FullName())) && CopyLocal(source, target);
+        return CopyLocal(source, target);
     if (to == 2)
         return MadeRemote(Relative(ParentFolder(entry.FullName()))) &&
                Upload(source, target, entry.FTime);
@@ -147,14 +135,21 @@ bool SyncFolders::CopyFile(const TFi& entry) {
 }
 
 bool SyncFolders::CopyItem(const std::string& from, const std::string& to) {
-    return MakeFolders(ParentFolder(to)) && CopyLocal(from, to);
+    return CopyLocal(from, to);
 }
 
 bool SyncFolders::CopyLocal(const std::string& from, const std::string& to) {
-    const auto stream = FileReadStream::Open(from);
+    const std::string folder = ParentFolder(to);
+    int target = open_.Open(folder);
+    if (target < 0 && MakeFolders(folder))
+        target = open_.Open(folder);
+    const int source = open_.Open(ParentFolder(from));
+    if (target < 0 || source < 0)
+        return false;
+    const auto stream = FileReadStream::OpenAt(source, NameOfPath(from), from);
     if (!stream)
         return false;
-    const CopyResult result = CopyToFile(*stream, to, [this](size_t bytes) {
+    const CopyResult result = CopyToFileAt(*stream, target, NameOfPath(to), [this](size_t bytes) {
         bo_.Transferred(static_cast<int64_t>(bytes));
         return !bo_.IsStopRequested();
     });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "files/FD.h"
+#include "sync/OpenFolders.h"
 
 #include <set>
 #include <string>
@@ -53,7 +54,7 @@ private:
     bool MadeRemote(const std::string& relativeFolder);
     // The facts of a local path, looked up in its folder, which stays open
     // for the next file of the walk.
-    bool StatIn(int side, const std::string& path, struct stat& info);
+    bool StatIn(const std::string& path, struct stat& info);
 
     TBO& bo_;
     TDir& first_;
@@ -61,8 +62,7 @@ private:
     TfDestination* ftp_;
     std::string firstPath_, secondPath_;
     std::set<std::string> madeRemote_; // folders known to be on the server
-    std::string openPath_[3];          // per side, the folder open last
-    int openFolder_[3] = {-1, -1, -1};
+    OpenFolders open_;
 };
 
 // Gives the entries of the second folder's lists keys in the first folder's
