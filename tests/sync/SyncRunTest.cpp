@@ -379,7 +379,7 @@ TEST_F(SyncRunTest, SingleFilesAreStoredInTheSecondFolderAsABackupStoresThem) {
     entry.ExecuteSync();
     EXPECT_EQ(task.FSource.Files.back()->StateText(), Msg("_Identical"));
     test::WriteFile(elsewhere + "/notes.txt", "notes, changed");
-    entry.ExecuteSync();
+    entry.ExecuteSyncEntry(*task.FSource.Files.back());
     EXPECT_EQ(task.FSource.Files.back()->StateText(), Msg("_Updated"));
     EXPECT_EQ(test::ReadFile(StoredPath(second, elsewhere + "/notes.txt")), "notes, changed");
 }

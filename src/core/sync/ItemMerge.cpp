@@ -29,9 +29,11 @@ class Merge {
 public:
     Merge(TBO& bo, const ItemActions& actions) : bo_(bo), actions_(actions) {}
 
-    void Run() {
+    void Run(const TFis* only) {
         std::vector<TFD*> list;
         for (const auto& item : bo_.FBackup.Task().FSource.Files) {
+            if (only && item.get() != only)
+                continue;
             item->FTask = &bo_.FBackup.Task();
             list.push_back(item.get());
             auto copy = std::make_unique<TFis>(2);
@@ -84,11 +86,11 @@ private:
 
 } // namespace
 
-void MergeItems(TBO& bo, const ItemActions& actions) {
-    Merge(bo, actions).Run();
+void MergeItems(TBO& bo, const ItemActions& actions, const TFis* only) {
+    Merge(bo, actions).Run(only);
 }
 
-void MergeItems(TBO& bo, SyncFolders& folders) {
+void MergeItems(TBO& bo, SyncFolders& folders, const TFis* only) {
     const std::string store = WithoutTrailingSlash(folders.Root(2).FullName());
     if (folders.Remote() || bo.FBackup.Task().FSource.Files.empty())
         return;
@@ -106,7 +108,7 @@ void MergeItems(TBO& bo, SyncFolders& folders) {
     actions.CopyBack = [&](TFis& stored) {
         return copy(actions.StoredAt(stored), stored.FullName());
     };
-    MergeItems(bo, actions);
+    MergeItems(bo, actions, only);
 }
 
 } // namespace kelvo

@@ -27,11 +27,11 @@ struct ItemActions {
 
 // The merge for the run's operation: a backup copies items out, a restore
 // copies back what only the destination holds, a synchronization both. The
-// size-only pass writes nothing.
-void MergeItems(TBO& bo, const ItemActions& actions);
+// size-only pass writes nothing. only: that item alone.
+void MergeItems(TBO& bo, const ItemActions& actions, const TFis* only = nullptr);
 
 // The merge of a synchronization: items stored below the second folder as
 // a backup stores them, copied when their size or time differs.
-void MergeItems(TBO& bo, SyncFolders& folders);
+void MergeItems(TBO& bo, SyncFolders& folders, const TFis* only = nullptr);
 
 } // namespace kelvo

@@ -99,11 +99,18 @@ void SyncRun::BuildLists(TBO& bo) {
 }
 
 void SyncRun::Work(TBO& bo) {
+    // A single file the user chose is merged alone; a folder or file of the
+    // trees is compared with what lies below it; the whole task is both.
+    if (const auto* item = dynamic_cast<const TFis*>(bo.FSyncRoot)) {
+        MergeItems(bo, *folders_, item);
+        return;
+    }
     TreeCompare compare(bo, *folders_);
-    if (bo.FSyncRoot)
+    if (bo.FSyncRoot) {
         compare.CompareFrom(*bo.FSyncRoot);
-    else
-        compare.CompareRoots();
+        return;
+    }
+    compare.CompareRoots();
     if (!bo.IsStopRequested())
         MergeItems(bo, *folders_);
 }
