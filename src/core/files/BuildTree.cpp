@@ -26,7 +26,8 @@ template <typename Entry> void SortEntries(std::vector<std::unique_ptr<Entry>>& 
     keys.reserve(entries.size());
     for (size_t i = 0; i < entries.size(); ++i)
         keys.emplace_back(FoldedPath(entries[i]->FullName()), i);
-    std::sort(keys.begin(), keys.end());
+    // Nearly sorted as searches leave them: a merge sort takes that well.
+    std::stable_sort(keys.begin(), keys.end());
     std::vector<std::unique_ptr<Entry>> sorted;
     sorted.reserve(entries.size());
     for (const auto& key : keys)
