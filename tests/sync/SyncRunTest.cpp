@@ -5,6 +5,7 @@
 #include "support/QuietRunHost.h"
 #include "support/TestEnvironment.h"
 
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
@@ -283,6 +284,25 @@ TEST_F(SyncRunTest, ASecondRunRightAfterCopiesNothing) {
     EXPECT_EQ(entry.Engine().FThread->FTransferred, 0);
     EXPECT_EQ(Snapshot(first), synced);
     EXPECT_TRUE(test::Exists(tasks + "Sync.kbt")) << "the run saves the task";
+}
+
+TEST_F(SyncRunTest, ASecondFolderOnAShareIsReachedWhereItIsMounted) {
+    task.FDestination.rb = kLanFolder;
+    SecondRoot().Endpoint.Kind = kLanFolder;
+    Make(first, {{"a.txt", "a"}});
+    Make(second, {{"b.txt", "b"}});
+    entry.ExecuteSync();
+    EXPECT_EQ(host.status, Msg("_Successful"));
+    EXPECT_EQ(Snapshot(first), Snapshot(second));
+    EXPECT_EQ(Snapshot(second), (std::vector<std::string>{"a.txt=a", "b.txt=b"}));
+    ASSERT_EQ(test::RunProcess({"/bin/rm", "-rf", second}).exitCode, 0);
+    entry.ExecuteSync();
+    EXPECT_EQ(host.status, Msg("_Operation") + Msg("_FinishedWithErrors"));
+    EXPECT_FALSE(test::Exists(second)) << "nothing is copied to where the share should be";
+    EXPECT_NE(test::ReadFile(task.Log().FileName())
+                  .find(Msg("_LANFolderNotAccessible") + ": (" + second + ": " +
+                        std::strerror(ENOENT) + ")"),
+              std::string::npos);
 }
 
 TEST_F(SyncRunTest, TheTaskMasksChooseTheFilesOnBothSides) {

@@ -69,12 +69,16 @@ void SyncRun::BuildLists(TBO& bo) {
     first.FTask = second.FTask = &task;
     const std::vector<UselessFile> useless =
         options_ ? options_->UselessFiles : std::vector<UselessFile>{};
-    // A folder that is not there yet is empty: the run makes it.
+    // A local folder that is not there yet is empty: the run makes it. A
+    // share or a disk must be reached: nothing is copied to where it should
+    // be mounted.
     if (IsDirectory(first.FullName()))
         CreateSourceList(task, useless, &first);
+    else if (first.Endpoint.Kind == kLanFolder)
+        throw std::runtime_error(Msg("_LANFolderNotAccessible") + ": (" + first.FullName() + ")");
     else
         first.ClearFound();
-    if (OnFtp(task) || IsDirectory(second.FullName()))
+    if (task.FDestination.rb != kLocalFolder || IsDirectory(second.FullName()))
         CreateDestinationList(task, useless);
     else
         second.ClearFound();
