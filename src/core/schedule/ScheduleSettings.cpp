@@ -1,0 +1,68 @@
+#include "schedule/ScheduleSettings.h"
+
+#include "app/TaskFileFormats.h"
+#include "log/MessageTable.h"
+#include "schedule/NextRunTime.h"
+#include "task/TmGeneral.h"
+
+#include <algorithm>
+
+namespace kelvo {
+
+void SaveSchedule(TmGeneral& general, const ScheduleSettings& settings, ScheduleEditor editor,
+                  TDateTime now) {
+    if (editor == ScheduleEditor::Backup) {
+        general.SNotScheduled = settings.NotScheduled;
+        general.EnabledScheduler = !settings.NotScheduled;
+        general.SOneTimeRun.clear();
+        if (settings.OneTime) {
+            general.SOneTimeRunDate = DateOf(settings.OneTimeDate);
+            general.SOneTimeRunTime = TimeOf(settings.OneTimeTime);
+            general.SOneTimeRun = TaskFileFormats::FormatDate(settings.OneTimeDate) + " " +
+                                  TaskFileFormats::FormatLongTime(settings.OneTimeTime);
+        }
+    } else {
+        general.SFolderChange = settings.FolderChange;
+    }
+    general.SWindowsStartup = settings.WindowsStartup;
+    general.SWindowsShutDown = settings.WindowsShutDown;
+    general.SDays = settings.Days;
+    general.SWeeks = settings.Weeks;
+    if (settings.DaysWhen)
+        general.SDays_when = *settings.DaysWhen;
+    if (settings.WeeksWhen)
+        general.SWeeks_when = *settings.WeeksWhen;
+    general.SWeeks_hour = settings.WeeksHour;
+    general.SDays_hour = settings.DaysHour;
+    general.SDays_days = settings.DaysCount;
+    general.SWeeks_days = settings.WeekDays;
+    general.SWork_days = settings.WorkDays;
+    ComputeNextRunTime(general, true, now);
+}
+
+void SaveScheduleAfterRun(TmGeneral& general, TDateTime now) {
+    ComputeNextRunTime(general, false, now);
+}
+
+CheckedDays CheckedFromDaySet(int64_t days) {
+    CheckedDays checked{};
+    for (int day = 1; day <= 7; ++day)
+        checked[static_cast<size_t>(day - 1)] = InDaySet(days, day);
+    return checked;
+}
+
+int64_t DaySetFromChecked(const CheckedDays& checked) {
+    int64_t days = 0;
+    for (int day = 1; day <= 7; ++day)
+        if (checked[static_cast<size_t>(day - 1)])
+            days = days * 10 + day;
+    return days;
+}
+
+std::optional<std::string> DaySelectionError(const CheckedDays& checked) {
+    if (std::find(checked.begin(), checked.end(), true) == checked.end())
+        return Msg("_SelectLeastOneDay");
+    return std::nullopt;
+}
+
+} // namespace kelvo
