@@ -338,6 +338,8 @@ void TBO::FinalReport() {
         FThread->FStatusText = Msg("_LastTaskStatus") + report.TaskStatus;
     log.EndRun();
     log.SetRunLists(nullptr);
+    // However the run ended, the task may be started again.
+    FBackup.Task().FGeneral.WorkingNow = false;
     FBackup.Task().RunHost = nullptr;
     SetCommand({});
     EndSession(report);

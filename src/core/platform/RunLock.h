@@ -1,23 +1,23 @@
 #pragma once
 
-#include <memory>
+#include "platform/ExclusiveLock.h"
+
 #include <string>
 
 namespace kelvo {
 
 // Held while a task runs, so that one task never runs twice at once, not even
 // from two processes (the desktop program and the command line). The lock is
-// a file beside the task file; the system drops it when its holder ends.
+// a file beside the task file.
 class RunLock {
 public:
     // Raises an error naming the task when another run holds it.
-    RunLock(const std::string& taskFile, const std::string& taskName);
-    ~RunLock();
-    RunLock(const RunLock&) = delete;
-    RunLock& operator=(const RunLock&) = delete;
+    RunLock(const std::string& taskFile, const std::string& taskName)
+        : lock_(taskFile + ".lock", "Cannot lock the task " + taskName,
+                "The task " + taskName + " is running already") {}
 
 private:
-    int fd_ = -1;
+    ExclusiveLock lock_;
 };
 
 } // namespace kelvo

@@ -1,4 +1,4 @@
-#include "platform/RunLock.h"
+#include "platform/ExclusiveLock.h"
 
 #include <cerrno>
 #include <cstring>
@@ -9,21 +9,21 @@
 
 namespace kelvo {
 
-RunLock::RunLock(const std::string& taskFile, const std::string& taskName) {
-    const std::string path = taskFile + ".lock";
+ExclusiveLock::ExclusiveLock(const std::string& path, const std::string& cannotText,
+                             const std::string& heldText) {
     fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd_ < 0)
-        throw std::runtime_error("Cannot lock the task " + taskName + ": " + std::strerror(errno));
+        throw std::runtime_error(cannotText + ": " + std::strerror(errno));
     // flock locks belong to the open file: a second open in this process
     // conflicts as well as one in another process.
     if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd_);
         fd_ = -1;
-        throw std::runtime_error("The task " + taskName + " is running already");
+        throw std::runtime_error(heldText);
     }
 }
 
-RunLock::~RunLock() {
+ExclusiveLock::~ExclusiveLock() {
     if (fd_ >= 0)
         ::close(fd_);
 }
