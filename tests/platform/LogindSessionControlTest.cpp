@@ -1,8 +1,12 @@
 #include "platform/posix/LogindSessionControl.h"
+#include "platform/ShutdownWatch.h"
 #include "support/ChildProcess.h"
 #include "support/TestEnvironment.h"
 
+#include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace kelvo;
 
@@ -78,4 +82,23 @@ TEST_F(LogindSessionControlTest, ReportsFailureWhenNoLogindAnswers) {
     EXPECT_FALSE(control.PowerOff());
     LogindSessionControl nowhere("unix:path=" + folder + "/no-such-socket");
     EXPECT_FALSE(nowhere.LogOff());
+}
+
+TEST_F(LogindSessionControlTest, TheEndOfTheSessionWaitsForTheShutdownTasks) {
+    std::atomic<bool> ran{false};
+    auto watch = WatchForShutdown(
+        [&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            test::WriteFile(folder + "/tasks.txt", "ran");
+            ran = true;
+        },
+        address);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (test::ReadFile(record).find("released") == std::string::npos &&
+           std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(test::ReadFile(record), "Inhibit shutdown delay\nPrepareForShutdown true\nreleased\n")
+        << "the inhibitor is let go only after the tasks ran";
+    watch.reset();
 }

@@ -2,6 +2,8 @@
 #include "app/Backups.h"
 #include "log/MessageTable.h"
 #include "platform/Environment.h"
+#include "platform/posix/XdgAutostartEntry.h"
+#include "schedule/LogonEntryRule.h"
 #include "schedule/NextRunTime.h"
 #include "schedule/ScheduleSettings.h"
 #include "support/FakePlatform.h"
@@ -286,4 +288,23 @@ TEST_F(SchedulerTest, AFailedStartMarksTheTaskAndTheNextOneStillRuns) {
     EXPECT_EQ(host.started, std::vector<std::string>{"Fine"});
     EXPECT_EQ(host.statuses, std::vector<std::string>{"Broken: Failed"});
     EXPECT_FALSE(broken.Task().FGeneral.WorkingNow);
+}
+
+TEST_F(SchedulerTest, TheLogonEntryFollowsTheTasksThatRunAtStartup) {
+    const std::string file = test::MakeTempFolder("autostart") + "/kelvobackup.desktop";
+    XdgAutostartEntry autostart(file);
+    TOptions options(home, "ann", autostart, "/opt/kelvo/kelvobackup");
+    options.WindowsStartup = false;
+    ScheduleSettings weekly = WeekDaysAt(12345, 0, 0);
+    weekly.WeeksWhen = 0;
+    TBackup& atLogon = Task("AtLogon", weekly);
+    ApplyLogonEntryRule(*registry, options);
+    EXPECT_EQ(autostart.Command(), "\"/opt/kelvo/kelvobackup\" /startup");
+    atLogon.Task().FGeneral.Enabled = false;
+    options.WindowsStartup = true;
+    ApplyLogonEntryRule(*registry, options);
+    EXPECT_TRUE(test::Exists(file)) << "kept: the program starts at logon for its own sake";
+    options.WindowsStartup = false;
+    ApplyLogonEntryRule(*registry, options);
+    EXPECT_FALSE(test::Exists(file));
 }
