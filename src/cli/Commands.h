@@ -24,6 +24,9 @@ int RunShow(const std::string& name, bool showPasswords);
 int RunImport(const std::string& file);
 // Backs the tasks up, started together; the worst outcome is the exit code.
 int RunTasks(const std::vector<std::string>& names, const std::string& passwordFile);
+// The scheduler without a window, until Ctrl+C or the service stops;
+// startup: the tasks planned for the start of the session run first.
+int RunSchedule(bool startup, const std::string& passwordFile);
 // Synchronizes a synchronization task's two folders.
 int RunSync(const std::string& name, const std::string& passwordFile);
 // What `restore` was asked: the task, the folder to restore to (empty: the

@@ -1,32 +1,16 @@
 #include "CliRunHost.h"
 #include "Commands.h"
+#include "Interrupt.h"
 #include "TaskRegistryLoader.h"
 
 #include "log/MessageTable.h"
 
-#include <atomic>
-#include <csignal>
 #include <iostream>
 #include <unistd.h>
 
 namespace kelvo::cli {
 
 namespace {
-
-std::atomic<bool> interrupted{false};
-
-extern "C" void OnInterrupt(int) {
-    interrupted = true;
-}
-
-// Ctrl+C asks the runs to stop; they end with their reports.
-void CatchInterrupt() {
-    struct sigaction action {};
-    action.sa_handler = OnInterrupt;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
-}
 
 int ExitCodeOf(const std::string& status) {
     if (status == Msg("_Stopped"))
@@ -49,7 +33,7 @@ bool AnyBusy(const std::vector<TBackup*>& entries) {
 int FinishRuns(const std::vector<TBackup*>& entries, CliRunHost& host) {
     bool stopAsked = false;
     while (AnyBusy(entries)) {
-        if (interrupted && !stopAsked) {
+        if (Interrupted() && !stopAsked) {
             stopAsked = true;
             for (TBackup* entry : entries)
                 entry->StopRun();

@@ -57,6 +57,14 @@ int main(int argc, char** argv) {
     sync->add_option("task", syncName, "Task name")->required();
     sync->add_option("--password-file", passwordFile, "A file whose first line is the password");
 
+    CLI::App* schedule = app.add_subcommand(
+        "schedule", "The scheduler without a window: runs the tasks when they are due");
+    std::string startupArgument;
+    schedule->add_option("startup", startupArgument, "/startup: run the start-up tasks first")
+        ->check(CLI::IsMember({"/startup"}));
+    schedule->add_option("--password-file", passwordFile,
+                         "A file whose first line is the password");
+
     CLI::App* decrypt = app.add_subcommand("decrypt", "An encrypted archive back into its ZIP");
     std::string decryptInput, decryptOutput;
     decrypt->add_option("file", decryptInput, "The .kbc file")->required();
@@ -98,6 +106,8 @@ int main(int argc, char** argv) {
         return RunTasks(runNames, passwordFile);
     if (*sync)
         return RunSync(syncName, passwordFile);
+    if (*schedule)
+        return RunSchedule(!startupArgument.empty(), passwordFile);
     if (*restore) {
         if (restoreRequest.noOriginalPath && restoreRequest.to.empty()) {
             std::cerr << "--no-original-path goes with --to\n";
