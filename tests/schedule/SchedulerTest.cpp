@@ -188,12 +188,17 @@ TEST_F(SchedulerTest, NoWorkingDayMeansNever) {
 
 TEST_F(SchedulerTest, ATaskRunningAlreadyIsNotStartedAgain) {
     Task("Manual", WeekDaysAt(1234567, 9, 1));
-    host.busy.insert("Manual"); // started by hand: not marked working
+    Task("CatchesUp", WeekDaysAt(1234567, 9, 1), RunMissed);
+    host.busy = {"Manual", "CatchesUp"}; // started by hand: not marked working
     auto scheduler = Make();
-    TicksUntil(*scheduler, At(2026, 12, 10, 9, 1, 5));
+    TicksUntil(*scheduler, At(2026, 12, 10, 9, 1, 55));
     EXPECT_TRUE(host.started.empty());
     scheduler->RunAll();
     EXPECT_TRUE(host.started.empty());
+    host.busy.clear();
+    TicksUntil(*scheduler, At(2026, 12, 10, 9, 2, 5));
+    EXPECT_EQ(host.started, std::vector<std::string>{"CatchesUp"})
+        << "a missed run starts once the task is idle, when it asks to";
 }
 
 TEST_F(SchedulerTest, FolderChangesStartEachTaskOnce) {
