@@ -53,8 +53,8 @@ TEST_F(DiscWriterTest, SessionsAreAppendedAndReadBackByXorriso) {
     test::WriteFile(data + "/Task.kbt", "<task/>");
     ASSERT_TRUE(writer->Select(device));
     EXPECT_EQ(writer->DeviceName(), device);
-    const int64_t empty = writer->FreeBytes();
-    EXPECT_GT(empty, 0);
+    // A file's free space is its file system's, which other tests change.
+    EXPECT_GT(writer->FreeBytes(), 0);
     ASSERT_TRUE(writer->LoadImage("Backup_Docs"));
     EXPECT_EQ(writer->CountEntries(), 0);
     ASSERT_TRUE(writer->MakeFolders("backups/Set Old"));
@@ -66,7 +66,6 @@ TEST_F(DiscWriterTest, SessionsAreAppendedAndReadBackByXorriso) {
 
     // A second session sees the first one's tree; an entry can leave it.
     ASSERT_TRUE(writer->Select(device));
-    EXPECT_LT(writer->FreeBytes(), empty);
     ASSERT_TRUE(writer->LoadImage("Backup_Docs"));
     EXPECT_TRUE(writer->Exists("BACKUPS/set old/SUB/B.TXT")) << "lookups ignore case";
     EXPECT_FALSE(writer->Exists("backups/none"));

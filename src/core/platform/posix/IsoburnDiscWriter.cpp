@@ -2,10 +2,13 @@
 #include "platform/Environment.h"
 
 #include <cstdint>
-// libburn puts its API in namespace burn for C++; libisoburn's header uses it so.
+// In this order: libisoburn's header needs both of the others. libburn puts
+// its API in namespace burn for C++.
+// clang-format off
 #include <libburn/libburn.h>
-#include <libisoburn/libisoburn.h>
 #include <libisofs/libisofs.h>
+#include <libisoburn/libisoburn.h>
+// clang-format on
 
 #include <mutex>
 #include <strings.h>
