@@ -1,5 +1,7 @@
 #include "engine/ArchiveBackup.h"
 
+#include "engine/DiscBurn.h"
+
 #include "app/Backup.h"
 #include "crypto/Container.h"
 #include "engine/SpecialPackage.h"
@@ -229,7 +231,7 @@ void ArchiveBackup::Build() {
 }
 
 void ArchiveBackup::Close(TfDestination& to, const std::string& destination,
-                          const std::string& stack) {
+                          const std::string& stack, DiscBurn* disc) {
     KBT& task = Task();
     task.Log().AddEntry(2, kLogStatus, Msg("_DeliveringArch"));
     TBOThread& thread = *bo_.FThread;
@@ -241,7 +243,8 @@ void ArchiveBackup::Close(TfDestination& to, const std::string& destination,
     std::string target = ChildPath(destination, NameOfPath(Working()));
     bool delivered = true;
     try {
-        delivered = !built_ || Deliver(to, destination, stack, target);
+        delivered = !built_ ||
+                    (disc ? DeliverToDisc(*disc, target) : Deliver(to, destination, stack, target));
     } catch (const std::exception& error) {
         task.Log().AddEntry(2, kLogError, error.what());
         delivered = false;
@@ -293,6 +296,33 @@ bool ArchiveBackup::Deliver(TfDestination& to, const std::string& destination,
     for (size_t i = 0; i < files.size() && delivered; ++i)
         delivered = DeliverFile(to, files[i], ftp ? names[i] : ChildPath(destination, names[i]));
     return delivered;
+}
+
+bool ArchiveBackup::DeliverToDisc(DiscBurn& disc, std::string& target) {
+    KBT& task = Task();
+    const TAr& settings = task.FDestination.Archive;
+    const std::string& name = task.FGeneral.ArchiveFolderName;
+    std::vector<std::string> files = WorkingFiles();
+    if (files.empty())
+        return true;
+    const int32_t errors = bo_.FErrorCount;
+    std::string extension = Extension();
+    if (settings.FSecurity == "AES") {
+        if (!key_)
+            key_ = std::make_unique<ContainerKey>(settings.FPassword);
+        container_ = temporary_ + name + ".kbc";
+        EncryptArchive(Working(), container_, *key_);
+        files = {container_};
+        extension = ".kbc";
+    }
+    target = name + extension;
+    if (files.size() > 1) {
+        // Each volume on a disc of its own; the task file goes with a ZIP.
+        return disc.BurnVolumes(files, extension == ".zip") && bo_.FErrorCount == errors;
+    }
+    disc.EraseIfRequested();
+    disc.BurnArchive(files.front(), target);
+    return bo_.FErrorCount == errors;
 }
 
 bool ArchiveBackup::DeliverContainer(TfDestination& to, const std::string& container,

@@ -10,6 +10,7 @@
 
 namespace kelvo {
 
+class DiscBurn;
 class KBT;
 class TBO;
 class TFis;
@@ -41,8 +42,10 @@ public:
     void QueueMade(const std::string& path, const std::string& member);
     // The add operation over the queue; a stop ends the run as aborted.
     void Build();
-    // The closing step: delivery, the run's statistics, the purge.
-    void Close(TfDestination& to, const std::string& destination, const std::string& stack);
+    // The closing step: delivery (to the disc when one is given), the run's
+    // statistics, the purge.
+    void Close(TfDestination& to, const std::string& destination, const std::string& stack,
+               DiscBurn* disc = nullptr);
     // The oldest stacked archive, named with the extension delivered.
     void RemoveStacked(TfDestination& to, const std::string& destination, const std::string& stack);
     // Removes the run's working files and puts the settings back; once.
@@ -66,6 +69,7 @@ private:
                  std::string& target);
     bool DeliverFile(TfDestination& to, const std::string& file, const std::string& target);
     bool DeliverContainer(TfDestination& to, const std::string& container, std::string& target);
+    bool DeliverToDisc(DiscBurn& disc, std::string& target);
 
     TBO& bo_;
     std::string temporary_; // with a trailing "/"

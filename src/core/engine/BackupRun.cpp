@@ -44,6 +44,40 @@ bool BackupRun::OnFtp(const KBT& task) const {
     return task.FDestination.rb == kFtpServer;
 }
 
+bool BackupRun::OnDisc(const KBT& task) const {
+    return task.FDestination.rb == kOpticalDisc;
+}
+
+// Plain copies to a disc: the folder roots and single files, and the
+// registry export, go on the disc in one session with the task file.
+void BackupRun::BurnPlainCopies(TBO& bo) {
+    KBT& task = bo.FBackup.Task();
+    std::vector<std::string> paths;
+    for (const auto& root : task.FSource.Folders)
+        paths.push_back(root->FullName());
+    for (const auto& item : task.FSource.Files)
+        if (item->Special <= 0 && Scope(task).Filter.Accepts(item->Name()))
+            paths.push_back(item->FullName());
+    std::vector<std::string> made;
+    TRegCollection& keys = task.FSource.Registry;
+    if (keys.Count() > 0) {
+        bo.SetStatus(Msg("_ProcessingReg"));
+        keys.RegistryFile = TemporaryFolder() + "Registry.reg";
+        keys.ExportAll(TheRegistry(), [&](bool& abort) { abort = bo.IsStopRequested(); });
+        made.push_back(keys.RegistryFile);
+    }
+    disc_->EraseIfRequested();
+    try {
+        disc_->BurnList(paths, true, false, made);
+    } catch (...) {
+        for (const std::string& file : made)
+            ::unlink(file.c_str());
+        throw;
+    }
+    for (const std::string& file : made)
+        ::unlink(file.c_str());
+}
+
 TfDestination& BackupRun::Destination(KBT& task) {
     return DestinationEndpoint(task);
 }
@@ -66,8 +100,6 @@ WalkScope BackupRun::Scope(const KBT& task) const {
 
 void BackupRun::BeginSizeOnlyPass(TBO& bo) {
     KBT& task = bo.FBackup.Task();
-    if (task.FDestination.rb == kOpticalDisc)
-        throw std::runtime_error("CD/DVD destinations are not available in this version");
     archive_.reset();
     if (task.FDestination.dtype != kPlainCopies) {
         archive_ = std::make_unique<ArchiveBackup>(bo, TemporaryFolder());
@@ -100,6 +132,14 @@ std::string BackupRun::NewStack(TBO& bo) const {
 
 void BackupRun::Starting(TBO& bo) {
     KBT& task = bo.FBackup.Task();
+    if (OnDisc(task)) {
+        disc_ = std::make_unique<DiscBurn>(bo);
+        if (!disc_->PrepareWriter()) {
+            disc_.reset();
+            throw std::runtime_error(Msg("_CantPrepare"));
+        }
+        return;
+    }
     if (task.FDestination.rb != kRemovableDisk || !task.FGeneral.FormatDisk)
         return;
     const std::string formatting = Msg("_Formatting");
@@ -143,9 +183,14 @@ void BackupRun::Work(TBO& bo) {
         MeasureRoots(bo);
         return;
     }
-    if (!OnFtp(task))
+    if (OnDisc(task) && !archive_) {
+        BurnPlainCopies(bo);
+        return;
+    }
+    if (!OnFtp(task) && !OnDisc(task))
         Destination(task).MakeDir(destination_);
-    CopyTaskFile(bo);
+    if (!OnDisc(task))
+        CopyTaskFile(bo);
     if (archive_) {
         PlainCopyWalk walk(bo, Scope(task));
         archive_->QueueRoots(walk);
@@ -422,7 +467,7 @@ void BackupRun::Closing(TBO& bo) {
             newStack_ = NewStack(bo);
             task.FDestination.Stacks.push_back(newStack_);
         }
-        archive_->Close(Destination(task), destination_, newStack_);
+        archive_->Close(Destination(task), destination_, newStack_, disc_.get());
     }
     Purge(bo);
     if (archive_)
@@ -430,8 +475,9 @@ void BackupRun::Closing(TBO& bo) {
     archive_.reset();
     RestoreItemCollision(bo);
     ++task.FGeneral.bCount;
+    disc_.reset();
     // New copies are on the medium before the run reports them.
-    if (!OnFtp(task))
+    if (!OnFtp(task) && !OnDisc(task))
         FlushFileSystem(destination_);
     Destination(task).Disconnect();
     ftpPassword_.Forget(bo);
@@ -440,6 +486,7 @@ void BackupRun::Closing(TBO& bo) {
 
 void BackupRun::Abandon(TBO& bo) {
     KBT& task = bo.FBackup.Task();
+    disc_.reset();
     RestoreItemCollision(bo);
     if (archive_)
         archive_->Finish();

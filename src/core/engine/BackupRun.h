@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/DiscBurn.h"
 #include "engine/FtpPassword.h"
 #include "engine/OperationRun.h"
 #include "engine/PlainCopyWalk.h"
@@ -35,6 +36,8 @@ protected:
 
 private:
     bool OnFtp(const KBT& task) const;
+    bool OnDisc(const KBT& task) const;
+    void BurnPlainCopies(TBO& bo);
     TfDestination& Destination(KBT& task);
     WalkScope Scope(const KBT& task) const;
     std::string NewStack(TBO& bo) const;
@@ -59,6 +62,7 @@ private:
     std::string newStack_;                   // the stacked set this run makes, if any
     FtpPassword ftpPassword_;                // an answer is for this run, not for the task file
     std::unique_ptr<ArchiveBackup> archive_; // the run builds an archive
+    std::unique_ptr<DiscBurn> disc_;         // the writer of a run to CD/DVD
 };
 
 } // namespace kelvo

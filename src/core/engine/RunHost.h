@@ -70,6 +70,13 @@ public:
         (void)entry;
         (void)notification;
     }
+    // A Retry/Cancel question about the disc in the writer (none, or too
+    // small); true to try again. Without a user there is no other disc.
+    virtual bool AskForDisc(TBackup& entry, const std::string& text) {
+        (void)entry;
+        (void)text;
+        return false;
+    }
     // A synchronization is at this entry of the task's trees: its row shows
     // what is happening to it. Called from the run's thread, which waits.
     virtual void EntryCurrent(TBackup& entry, const TFD& current) {
