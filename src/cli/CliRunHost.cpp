@@ -149,6 +149,23 @@ RetryAnswer CliRunHost::AskRetry(TBackup& entry, const std::string& target) {
     return RetryAnswer::No;
 }
 
+bool CliRunHost::AskForDisc(TBackup& entry, const std::string& text) {
+    std::lock_guard guard(lock_);
+    ClearProgress();
+    const std::optional<std::string> answer =
+        AskTerminal(Prefix(entry) + text + " (r)etry, (c)ancel: ", true);
+    return answer && (*answer == "r" || *answer == "R");
+}
+
+void CliRunHost::NextDisc(TBackup& entry, const std::string& text) {
+    std::lock_guard guard(lock_);
+    ClearProgress();
+    // Without a terminal nobody can change the disc: the line says why the
+    // next volume goes where it goes.
+    if (!AskTerminal(Prefix(entry) + text + " Press Enter when it is in. ", true))
+        Line(Prefix(entry) + text);
+}
+
 void CliRunHost::ShowMessage(TBackup& entry, const std::string& text) {
     std::lock_guard guard(lock_);
     Line(Prefix(entry) + text);

@@ -30,6 +30,8 @@ public:
     void ShowMessage(TBackup& entry, const std::string& text) override;
     OverwriteAnswer AskOverwrite(TBackup& entry, const std::string& target) override;
     RetryAnswer AskRetry(TBackup& entry, const std::string& target) override;
+    bool AskForDisc(TBackup& entry, const std::string& text) override;
+    void NextDisc(TBackup& entry, const std::string& text) override;
     void RunEnded(TBackup& entry, const ReportOutcome& report) override;
     void PassFinished(TBackup& entry) override;
     // Waits until a run ends, or at most the time given.

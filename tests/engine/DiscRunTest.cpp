@@ -108,6 +108,10 @@ TEST_F(DiscRunTest, PlainCopiesGoBelowTheDiscFolderSessionBySession) {
     test::WriteFile(source + "/a.txt", "alpha, changed");
     Run();
     EXPECT_EQ(Sessions(image), 2) << "the disc stays open for the next session";
+    EXPECT_NE(
+        test::RunProcess({"/usr/bin/xorriso", "-indev", image, "-toc"}).out.find("Backup_Docs"),
+        std::string::npos)
+        << "the volume label";
     EXPECT_EQ(Extracted(image, StoredPath("/A/B/Set", source) + "/a.txt"), "alpha, changed");
 }
 

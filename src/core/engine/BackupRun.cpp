@@ -58,24 +58,34 @@ void BackupRun::BurnPlainCopies(TBO& bo) {
     for (const auto& item : task.FSource.Files)
         if (item->Special <= 0 && Scope(task).Filter.Accepts(item->Name()))
             paths.push_back(item->FullName());
+    // The registry export and the plug-ins' data are made in a working
+    // folder and go on the disc in the set folder.
+    const std::string working = TemporaryFolder() + task.FGeneral.Name + ".disc";
+    MakeFolders(working);
     std::vector<std::string> made;
     TRegCollection& keys = task.FSource.Registry;
     if (keys.Count() > 0) {
         bo.SetStatus(Msg("_ProcessingReg"));
-        keys.RegistryFile = TemporaryFolder() + "Registry.reg";
+        keys.RegistryFile = ChildPath(working, "Registry.reg");
         keys.ExportAll(TheRegistry(), [&](bool& abort) { abort = bo.IsStopRequested(); });
         made.push_back(keys.RegistryFile);
     }
+    TfDestination local;
+    local.SetKind(kLocalFolder);
+    PluginTarget plugins;
+    plugins.Root = working;
+    plugins.Destination = &local;
+    PluginBackup(bo, plugins).BackUp();
+    if (IsDirectory(ChildPath(working, "Plug")))
+        made.push_back(ChildPath(working, "Plug"));
     disc_->EraseIfRequested();
     try {
         disc_->BurnList(paths, true, false, made);
     } catch (...) {
-        for (const std::string& file : made)
-            ::unlink(file.c_str());
+        RemoveTree(working);
         throw;
     }
-    for (const std::string& file : made)
-        ::unlink(file.c_str());
+    RemoveTree(working);
 }
 
 TfDestination& BackupRun::Destination(KBT& task) {

@@ -204,8 +204,16 @@ void DiscBurn::AddPlainCopies(const std::vector<std::string>& paths,
         }
         plainFiles_ += FilesBelow(path);
     }
-    for (const std::string& file : made)
-        writer_->AddFile(set, file);
+    for (const std::string& file : made) {
+        if (!IsDirectory(file)) {
+            writer_->AddFile(set, file);
+            continue;
+        }
+        const std::string folder = Joined(set, NameOfPath(file));
+        writer_->Remove(folder);
+        writer_->MakeFolders(folder);
+        writer_->AddTree(folder, file);
+    }
 }
 
 void DiscBurn::Write(int64_t files) {
@@ -264,7 +272,7 @@ bool DiscBurn::BurnVolumes(const std::vector<std::string>& volumes, bool include
             return false;
         BurnList({volumes[i]}, includeTaskFile, true);
         if (i + 1 < volumes.size() && bo_.Host())
-            bo_.Host()->ShowMessage(bo_.FBackup, kNextDisc);
+            bo_.Host()->NextDisc(bo_.FBackup, kNextDisc);
     }
     for (const std::string& volume : volumes)
         ::unlink(volume.c_str());

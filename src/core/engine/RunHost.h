@@ -77,6 +77,8 @@ public:
         (void)text;
         return false;
     }
+    // "Please insert your next CD/DVD!": returns when the user has seen it.
+    virtual void NextDisc(TBackup& entry, const std::string& text) { ShowMessage(entry, text); }
     // A synchronization is at this entry of the task's trees: its row shows
     // what is happening to it. Called from the run's thread, which waits.
     virtual void EntryCurrent(TBackup& entry, const TFD& current) {
