@@ -187,6 +187,8 @@ TEST_F(DiscRunTest, AnErasedDiscHoldsOnlyTheNewSession) {
 
 // A disc the tests cannot burn on a file: write-once, or failing to erase.
 struct FakeWriter : DiscWriter {
+    bool LayerReady() override { return ready; }
+    bool Finalizing() override { return false; }
     std::vector<std::string> Devices() override { return {"fake"}; }
     bool Select(const std::string&) override { return true; }
     std::string DeviceName() const override { return "fake"; }
@@ -207,7 +209,7 @@ struct FakeWriter : DiscWriter {
     void Abort() override {}
     std::string Error() override { return error; }
     void Release(bool) override {}
-    bool erasable = false;
+    bool erasable = false, ready = true;
     std::string error;
     std::vector<bool> erased;
 };
@@ -232,6 +234,14 @@ TEST_F(DiscRunTest, TheEraseStepWarnsOnAWriteOnceDiscAndCountsAFailedErase) {
     const std::string log = test::ReadFile(task.Log().FileName());
     EXPECT_NE(log.find(Msg("_DiskNotErasable")), std::string::npos) << log;
     EXPECT_NE(log.find("medium error"), std::string::npos) << log;
+}
+
+TEST_F(DiscRunTest, WithoutTheDeviceLayerTheUserIsToldAndNoWriterIsReady) {
+    auto fake = std::make_unique<FakeWriter>();
+    fake->ready = false;
+    DiscBurn burn(entry.Engine(), std::move(fake));
+    EXPECT_FALSE(burn.PrepareWriter());
+    EXPECT_EQ(host.messages, std::vector<std::string>{Msg("_ErrInitASPI")});
 }
 
 TEST_F(DiscRunTest, AStopDuringWritingAbortsAndTheRunEndsWithItsReport) {

@@ -87,6 +87,10 @@ std::string DiscBurn::DiscFolder() const {
 }
 
 bool DiscBurn::PrepareWriter() {
+    if (!writer_->LayerReady()) {
+        bo_.ShowMessage(Msg("_ErrInitASPI"));
+        return false;
+    }
     device_ = ChosenDiscDevice(*writer_);
     return !device_.empty() && Selected();
 }
@@ -104,9 +108,15 @@ void DiscBurn::ReleaseWriter() {
 }
 
 void DiscBurn::WaitDone() {
+    bool finalizing = false;
     while (writer_->Busy()) {
         if (bo_.IsStopRequested())
             writer_->Abort();
+        if (!finalizing && writer_->Finalizing()) {
+            finalizing = true;
+            bo_.SetStatus(Msg("_FinalizingMedia"));
+            Task().Log().AddEntry(2, kLogStatus, Msg("_FinalizingMedia"));
+        }
         std::this_thread::sleep_for(kPoll);
         if (bo_.FThread)
             bo_.FThread->FTransferred = writer_->BytesWritten();

@@ -16,6 +16,8 @@ class DiscWriter {
 public:
     virtual ~DiscWriter() = default;
 
+    // Whether the libraries that reach the devices could be started.
+    virtual bool LayerReady() = 0;
     // The devices that can write CD-R, CD-RW or DVD.
     virtual std::vector<std::string> Devices() = 0;
     // Takes the device (a drive, or "stdio:" and a file); false when it
@@ -47,6 +49,8 @@ public:
     virtual int64_t BytesToWrite() = 0;
     virtual int64_t BytesWritten() = 0;
     virtual bool Busy() = 0;
+    // The write is closing its track or session.
+    virtual bool Finalizing() = 0;
     virtual void Abort() = 0;
     // How the last erase or write ended: empty when it went well.
     virtual std::string Error() = 0;

@@ -99,6 +99,16 @@ class IsoburnDiscWriter : public DiscWriter {
 public:
     ~IsoburnDiscWriter() override { Release(false); }
 
+    bool LayerReady() override { return Initialized(); }
+
+    bool Finalizing() override {
+        if (!drive_ || !writing_)
+            return false;
+        const auto status = burn::burn_drive_get_status(drive_, nullptr);
+        return status == burn::BURN_DRIVE_CLOSING_TRACK ||
+               status == burn::BURN_DRIVE_CLOSING_SESSION;
+    }
+
     std::vector<std::string> Devices() override {
         std::vector<std::string> devices;
         burn_drive_info* infos = nullptr;
