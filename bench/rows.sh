@@ -8,10 +8,10 @@ KCLI=${KELVO_CLI:-$(dirname "$KB")/../src/cli/kelvobackup-cli}
 [ -x "$KB" ] || { echo "rows.sh: build kelvo-bench first ($KB)" >&2; return 0; }
 
 # A task from the corpus to a folder of $D, in a data folder of its own:
-# kelvo_task NAME DESTINATION ITEMCOLLISION [DTYPE SECURITY PASSWORD]
-# (DTYPE 0 plain copies, 1 zip at level 6, 3 AES)
+# kelvo_task NAME DESTINATION ITEMCOLLISION [DTYPE SECURITY PASSWORD [RB]]
+# (DTYPE 0 plain copies, 1 zip at level 6, 3 AES; RB 1 a folder, 4 a disc)
 kelvo_task() {
-  local home="$D/kelvo-home" file="$D/$1.kbt" dtype=${4:-0} archive=false
+  local home="$D/kelvo-home" file="$D/$1.kbt" dtype=${4:-0} archive=false rb=${7:-1}
   [ "$dtype" = 0 ] || archive=true
   local password=""
   [ -z "${6:-}" ] || password=$("$KB" encode-password "$6")
@@ -24,7 +24,7 @@ kelvo_task() {
 <SOURCE><AlsoFoldersMAsk>false</AlsoFoldersMAsk><ExcludeTemp>false</ExcludeTemp>
 <InclusionMask></InclusionMask><ExclusionMask></ExclusionMask>
 <folder><path>$BENCH/$S</path></folder></SOURCE>
-<DESTINATION><root dtype="$dtype" rb="1"><path>$2</path></root>
+<DESTINATION><root dtype="$dtype" rb="$rb"><path>$2</path></root>
 <archive selfextracting="false" security="${5:-}" password="$password" quality="6">$archive</archive><list></list>
 </DESTINATION></XML>
 TASK
@@ -102,6 +102,12 @@ else
     kelvo_sync_task kmirror "$D/kmirror" mirror
     $KSYNC kmirror > /dev/null 2>&1
     row kelvo_sync_nochg "kelvo sync, mirror (no change)" "$KSYNC kmirror > /dev/null 2>&1" "sync && $W"
+    # A disc: plain copies burnt into an image file as one session, against
+    # xorriso mapping the same tree into a new image.
+    kelvo_task kdisc /media/cdrom full 0 "" "" 4
+    row kelvo_disc "kelvo run, plain copies to a disc image" "env KELVOBACKUP_BURNER=stdio:$D/k.iso $KRUN kdisc > /dev/null 2>&1" "rm -f $D/k.iso && sync && $W" "$D/k.iso"
+    row xorriso_map "xorriso -map (Rock Ridge, Joliet) to an image" "xorriso -outdev stdio:$D/x.iso -joliet on -map $S /s > /dev/null 2>&1" "rm -f $D/x.iso && sync && $W" "$D/x.iso"
+    rm -f "$D/k.iso" "$D/x.iso"
     rm -rf "$D/kfull" "$D/kincr" "$D/kzip" "$D/kaes" "$D/kzipincr" "$D/ksync" "$D/kmirror" "$D/kelvo-home"
   fi
   row kelvo_zip6 "kelvo zip -6" "$KB zip $D/k.zip $S 6" "rm -f $D/k.zip && sync && $W" "$D/k.zip"
