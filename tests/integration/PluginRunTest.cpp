@@ -164,3 +164,23 @@ TEST_F(PluginRunTest, AMailClientItemTravelsAsItsPackageInTheItemsPlace) {
     EXPECT_EQ(member.out, export_) << member.err;
     EXPECT_FALSE(Exists(home + "/Editor.reg"));
 }
+
+TEST_F(PluginRunTest, PlugInDataAndMailClientPackagesGoOnADiscInTheSetFolder) {
+    TaskSpec spec = WithPlugin();
+    spec.rb = 4;
+    spec.destination = "/media/cdrom";
+    spec.edits = {{"</ExclusionMask>",
+                   "</ExclusionMask><file special=\"1\" "
+                   "info=\"HKEY_CURRENT_USER\\Software\\Editor\"><path>Editor.reg</path></file>"}};
+    Import(spec);
+    const std::string image = MakeTempFolder("discs") + "/disc.iso";
+    const ProcessResult run = Cli({"run", "Docs"}, {{"KELVOBACKUP_BURNER", "stdio:" + image}});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    const std::string listing =
+        RunProcess({"/usr/bin/xorriso", "-indev", image, "-find", "/", "--"}).out;
+    for (const std::string& path : std::vector<std::string>{
+             "/DocsSet/Plug/Editor-Settings/editor.conf",
+             "/DocsSet/Plug/Editor-Settings/reg/Registry.reg", "/DocsSet" + home + "/Editor.reg"})
+        EXPECT_NE(listing.find("'" + path + "'"), std::string::npos) << path << "\n" << listing;
+    EXPECT_FALSE(Exists(home + "/Editor.reg")) << "the package goes after the burn";
+}

@@ -55,9 +55,16 @@ void BackupRun::BurnPlainCopies(TBO& bo) {
     std::vector<std::string> paths;
     for (const auto& root : task.FSource.Folders)
         paths.push_back(root->FullName());
-    for (const auto& item : task.FSource.Files)
-        if (item->Special <= 0 && Scope(task).Filter.Accepts(item->Name()))
+    // Mail-client data: the package is made in the item's place.
+    std::vector<std::pair<TFis*, std::string>> packages;
+    for (const auto& item : task.FSource.Files) {
+        if (item->Special > 0) {
+            packages.emplace_back(item.get(), CollectSpecialItem(bo, *item));
+            paths.push_back(packages.back().second);
+        } else if (Scope(task).Filter.Accepts(item->Name())) {
             paths.push_back(item->FullName());
+        }
+    }
     // The registry export and the plug-ins' data are made in a working
     // folder and go on the disc in the set folder.
     const std::string working = TemporaryFolder() + task.FGeneral.Name + ".disc";
@@ -78,14 +85,19 @@ void BackupRun::BurnPlainCopies(TBO& bo) {
     PluginBackup(bo, plugins).BackUp();
     if (IsDirectory(ChildPath(working, "Plug")))
         made.push_back(ChildPath(working, "Plug"));
+    auto cleanUp = [&] {
+        RemoveTree(working);
+        for (const auto& [item, package] : packages)
+            CleanupSpecial(*item, package);
+    };
     disc_->EraseIfRequested();
     try {
         disc_->BurnList(paths, true, false, made);
     } catch (...) {
-        RemoveTree(working);
+        cleanUp();
         throw;
     }
-    RemoveTree(working);
+    cleanUp();
 }
 
 TfDestination& BackupRun::Destination(KBT& task) {

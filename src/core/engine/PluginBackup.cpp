@@ -23,12 +23,15 @@ namespace kelvo {
 
 namespace {
 
-WalkScope PluginScope(const KBT& task) {
+// Copies go where the target's endpoint reaches (a disc's data is made in a
+// local working folder first).
+WalkScope PluginScope(const KBT& task, const PluginTarget& target) {
     WalkScope scope; // plug-in data is taken whole: no masks
     const bool changedOnly =
         task.FGeneral.ItemCollision == "version" || task.FGeneral.Complementary;
     scope.Rule = changedOnly ? CopyRule::Changed : CopyRule::Every;
-    scope.DestinationType = static_cast<int>(task.FDestination.rb);
+    scope.DestinationType =
+        target.Destination ? target.Destination->FKind : static_cast<int>(task.FDestination.rb);
     return scope;
 }
 
@@ -44,7 +47,7 @@ std::string PlugFolder(const TTRes& item, const std::string& ident) {
 }
 
 PluginBackup::PluginBackup(TBO& bo, PluginTarget target)
-    : bo_(bo), target_(std::move(target)), walk_(bo, PluginScope(bo.FBackup.Task())),
+    : bo_(bo), target_(std::move(target)), walk_(bo, PluginScope(bo.FBackup.Task(), target_)),
       tokens_(PluginTokens::Current()) {}
 
 PluginBackup::~PluginBackup() {
