@@ -80,7 +80,7 @@ public:
                 return -1;
         }
         if (!buffer_)
-            buffer_ = std::make_unique<char[]>(kCopyChunk);
+            buffer_ = std::make_unique_for_overwrite<char[]>(kCopyChunk); // no zeroing
         const size_t n = stream_.Read(buffer_.get(), kCopyChunk);
         for (size_t done = 0; done < n;) {
             const ssize_t written = ::write(out_, buffer_.get() + done, n - done);

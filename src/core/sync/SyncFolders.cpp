@@ -95,6 +95,7 @@ void SyncFolders::ExactTime(TFD& entry) {
 }
 
 bool SyncFolders::MakeFolder(int side, const std::string& key) {
+    wrote_[side] = true;
     if (side == 2 && ftp_)
         return MadeRemote(Relative(key));
     const std::string path = PathOf(side, key);
@@ -124,6 +125,7 @@ bool SyncFolders::MadeRemote(const std::string& relativeFolder) {
 
 bool SyncFolders::CopyFile(const TFi& entry) {
     const int to = entry.Side() == 1 ? 2 : 1;
+    wrote_[to] = true;
     const std::string source = PathOf(entry.Side(), entry.FullName());
     const std::string target = PathOf(to, entry.FullName());
     if (!ftp_)
@@ -135,6 +137,7 @@ bool SyncFolders::CopyFile(const TFi& entry) {
 }
 
 bool SyncFolders::CopyItem(const std::string& from, const std::string& to) {
+    wrote_[1] = wrote_[2] = true; // items go either way
     return CopyLocal(from, to);
 }
 

@@ -41,6 +41,8 @@ public:
     // request ends a copy too).
     bool CopyFile(const TFi& entry);
 
+    // Whether anything was written on the side.
+    bool Wrote(int side) const { return wrote_[side]; }
     // Whether the second folder is on a server.
     bool Remote() const { return ftp_ != nullptr; }
     // A local file to a local path, as CopyFile writes it.
@@ -63,6 +65,7 @@ private:
     std::string firstPath_, secondPath_;
     std::set<std::string> madeRemote_; // folders known to be on the server
     OpenFolders open_;
+    bool wrote_[3] = {false, false, false};
 };
 
 // Gives the entries of the second folder's lists keys in the first folder's

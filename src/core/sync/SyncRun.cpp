@@ -122,10 +122,11 @@ void SyncRun::Work(TBO& bo) {
 void SyncRun::Closing(TBO& bo) {
     KBT& task = bo.FBackup.Task();
     task.FGeneral.WorkingNow = false;
-    // New copies are on the media before the run reports them.
-    if (folders_)
+    // New copies are on the media before the run reports them; a side
+    // nothing was written to is left alone.
+    if (folders_ && folders_->Wrote(1))
         FlushFileSystem(folders_->FirstPath());
-    if (!OnFtp(task))
+    if (folders_ && folders_->Wrote(2) && !OnFtp(task))
         FlushFileSystem(WithoutTrailingSlash(task.FDestination.Folder.FullName()));
     Disconnect(bo);
     task.Save(false);
