@@ -57,11 +57,12 @@ void BackupRun::BurnPlainCopies(TBO& bo) {
         paths.push_back(root->FullName());
     // Mail-client data: the package is made in the item's place.
     std::vector<std::pair<TFis*, std::string>> packages;
+    const FileFilter filter = Scope(task).Filter;
     for (const auto& item : task.FSource.Files) {
         if (item->Special > 0) {
             packages.emplace_back(item.get(), CollectSpecialItem(bo, *item));
             paths.push_back(packages.back().second);
-        } else if (Scope(task).Filter.Accepts(item->Name())) {
+        } else if (filter.Accepts(item->Name())) {
             paths.push_back(item->FullName());
         }
     }
@@ -386,8 +387,8 @@ void BackupRun::BackUpRoots(TBO& bo) {
 }
 
 void BackupRun::CopySingleFiles(TBO& bo) {
-    KBT& task = bo.FBackup.Task();
-    PlainCopyWalk walk(bo, Scope(task));
+    const WalkScope scope = Scope(bo.FBackup.Task());
+    PlainCopyWalk walk(bo, scope);
     ItemActions actions;
     actions.StoredAt = [&](const TFis& item) { return StoredPath(destination_, item.FullName()); };
     actions.CopyOut = [&](TFis& item) {
@@ -398,7 +399,7 @@ void BackupRun::CopySingleFiles(TBO& bo) {
             CleanupSpecial(item, package);
             return copy;
         }
-        if (!Scope(task).Filter.Accepts(item.Name()))
+        if (!scope.Filter.Accepts(item.Name()))
             return ItemCopy::Excluded;
         return CopySingleFile(bo, walk, item, item.FullName());
     };

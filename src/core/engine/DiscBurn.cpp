@@ -246,7 +246,7 @@ void DiscBurn::Write(int64_t files) {
         bo_.FThread->FTotalSize = total;
     WaitDone();
     if (const std::string error = writer_->Error(); !error.empty()) {
-        bo_.FTaskStatus = Msg("_CDBurnErr") + " - " + error;
+        bo_.SetStatus(Msg("_CDBurnErr") + " - " + error);
         task.Log().AddEntry(2, kLogError, error);
         ++bo_.FErrorCount;
         return;
@@ -267,7 +267,7 @@ bool DiscBurn::WaitForDisc(const std::string& volume) {
         ReleaseWriter();
         RunHost* host = bo_.Host();
         if (!host || !host->AskForDisc(bo_.FBackup, kNoDisc)) {
-            bo_.FTaskStatus = "stop";
+            bo_.SetStatus("stop");
             return false;
         }
         EraseIfRequested();

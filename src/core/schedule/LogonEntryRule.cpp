@@ -2,13 +2,14 @@
 
 #include "app/Backups.h"
 #include "app/Options.h"
+#include "schedule/NextRunTime.h"
 
 namespace kelvo {
 
 bool RunsAtStartup(const TmGeneral& general) {
     return general.Enabled && general.EnabledScheduler &&
-           (general.SWindowsStartup || (general.SWeeks && general.SWeeks_when == 0) ||
-            (general.SDays && general.SDays_when == 0));
+           (general.SWindowsStartup || (general.SWeeks && general.SWeeks_when == kAtSessionStart) ||
+            (general.SDays && general.SDays_when == kAtSessionStart));
 }
 
 void ApplyLogonEntryRule(const TBackups& registry, TOptions& options) {

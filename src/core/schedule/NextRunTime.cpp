@@ -15,9 +15,9 @@ constexpr int kWeekDayLimit = 100;
 
 // " at " and the time, or the start-up or shut-down words.
 std::string WhenText(int64_t when, TDateTime hour) {
-    if (when == 0)
+    if (when == kAtSessionStart)
         return Msg("_AtStartup");
-    if (when == 1)
+    if (when == kAtSessionEnd)
         return Msg("_AtShutDown");
     // The table's text brings its own blanks besides the one it adds.
     std::string at = Msg("_At");

@@ -9,6 +9,10 @@ namespace kelvo {
 
 struct TmGeneral;
 
+// The "when" values of day schedules: at the start of the session, at its
+// end, or at a time of day.
+constexpr int64_t kAtSessionStart = 0, kAtSessionEnd = 1, kAtTimeOfDay = 2;
+
 // A date later than any: what a planned date that cannot be read stands for.
 constexpr TDateTime kNeverDate = 2147483647;
 

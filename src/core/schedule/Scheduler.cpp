@@ -133,7 +133,7 @@ bool Scheduler::DayRunDue(TBackup& entry) {
 
 bool Scheduler::AtTimeDue(TBackup& entry, int64_t when, TDateTime hour) {
     TmGeneral& general = entry.Task().FGeneral;
-    if (when != 2 || general.NextRunTime.find(Msg("_Never")) != std::string::npos)
+    if (when != kAtTimeOfDay || general.NextRunTime.find(Msg("_Never")) != std::string::npos)
         return false;
     const TDateTime now = Now();
     const TDateTime planned = PlannedDate(general.NextRunTime);
@@ -161,28 +161,23 @@ void Scheduler::TimeSchedule() {
 }
 
 void Scheduler::RunStartupTasks() {
-    ForEachSchedulable([&](TBackup& entry) {
-        const TmGeneral& general = entry.Task().FGeneral;
-        if (!general.Enabled || !general.EnabledScheduler || host_.Busy(entry))
-            return false;
-        if (general.SWindowsStartup)
-            return true;
-        if (general.SWeeks && general.SWeeks_when == 0)
-            return DayRunDue(entry);
-        return general.SDays && general.SDays_when == 0 && DayRunDue(entry);
-    });
+    RunSessionTasks(kAtSessionStart);
 }
 
 void Scheduler::RunShutdownTasks() {
+    RunSessionTasks(kAtSessionEnd);
+}
+
+void Scheduler::RunSessionTasks(int64_t when) {
     ForEachSchedulable([&](TBackup& entry) {
         const TmGeneral& general = entry.Task().FGeneral;
         if (!general.Enabled || !general.EnabledScheduler || host_.Busy(entry))
             return false;
-        if (general.SWindowsShutDown)
+        if (when == kAtSessionStart ? general.SWindowsStartup : general.SWindowsShutDown)
             return true;
-        if (general.SWeeks && general.SWeeks_when == 1)
+        if (general.SWeeks && general.SWeeks_when == when)
             return DayRunDue(entry);
-        return general.SDays && general.SDays_when == 1 && DayRunDue(entry);
+        return general.SDays && general.SDays_when == when && DayRunDue(entry);
     });
 }
 

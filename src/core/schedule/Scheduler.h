@@ -73,6 +73,9 @@ private:
     bool OneTimeDue(const TBackup& entry) const;
     bool AtTimeDue(TBackup& entry, int64_t when, TDateTime hour);
     bool DayRunDue(TBackup& entry);
+    // The tasks planned for the start or the end of the session (the
+    // "when" values of the schedule).
+    void RunSessionTasks(int64_t when);
     void MarkFailed(TBackup& entry);
     TDateTime Now() const;
 

@@ -12,22 +12,20 @@ class SyncFolders;
 
 enum class ItemCopy { Written, Unchanged, Excluded, Failed };
 
-// What a run does with the single-file items: the task's items (side 1)
-// are walked with the copies stored for them (side 2) by the pairing rules
-// of a synchronization; each item's state tells what happened to it.
+// What a run does with the single-file items: each of the task's items is
+// looked at with the copy stored for it, and its state tells what happened.
+// A stored copy always belongs to an item of the task (stored copies are
+// found by the items' paths), so every item is handled from its own side.
 struct ItemActions {
     // Where the copy of an item is stored.
     std::function<std::string(const TFis& item)> StoredAt;
     // Copies the item out to the destination unless its copy is current.
     std::function<ItemCopy(TFis& item)> CopyOut;
-    // Copies a stored item back to its original place (restores and
-    // synchronizations).
-    std::function<ItemCopy(TFis& stored)> CopyBack;
 };
 
-// The merge for the run's operation: a backup copies items out, a restore
-// copies back what only the destination holds, a synchronization both. The
-// size-only pass writes nothing. only: that item alone.
+// The merge for the run's operation: backups and synchronizations copy the
+// items out; a restore, which puts them back its own way, clears their
+// states. The size-only pass writes nothing. only: that item alone.
 void MergeItems(TBO& bo, const ItemActions& actions, const TFis* only = nullptr);
 
 // The merge of a synchronization: items stored below the second folder as

@@ -121,7 +121,6 @@ void SyncRun::Work(TBO& bo) {
 
 void SyncRun::Closing(TBO& bo) {
     KBT& task = bo.FBackup.Task();
-    task.FGeneral.WorkingNow = false;
     // New copies are on the media before the run reports them; a side
     // nothing was written to is left alone.
     if (folders_ && folders_->Wrote(1))

@@ -10,8 +10,9 @@
 #include <libisoburn/libisoburn.h>
 // clang-format on
 
-#include <mutex>
+#include <chrono>
 #include <strings.h>
+#include <thread>
 
 namespace kelvo {
 
@@ -47,11 +48,10 @@ bool Initialized() {
 // The latest message the libraries queued, or the fallback.
 std::string LastMessage(const std::string& fallback) {
     char minimum[] = "SORRY", text[BURN_MSGS_MESSAGE_LEN] = "", severity[80] = "";
-    int code = 0, priority = 0, os = 0;
+    int code = 0, os = 0;
     std::string last;
     while (burn::burn_msgs_obtain(minimum, &code, text, &os, severity) == 1)
         last = text;
-    (void)priority;
     return last.empty() ? fallback : last;
 }
 
@@ -304,6 +304,7 @@ public:
             return;
         while (Busy()) {
             Abort();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
             burn::burn_drive_get_status(drive_, nullptr);
         }
         isoburn_drive_release(Out(drive_), eject ? 1 : 0);
