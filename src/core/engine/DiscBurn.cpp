@@ -52,8 +52,7 @@ int64_t FilesBelow(const std::string& path) {
 std::string DiscFolderOf(const std::string& destination, const std::string& mountPoint) {
     std::string path = WithoutTrailingSlash(destination);
     const std::string mount = WithoutTrailingSlash(mountPoint);
-    if (!mount.empty() && mount != "/" && path.rfind(mount, 0) == 0 &&
-        (path.size() == mount.size() || path[mount.size()] == '/'))
+    if (!mount.empty() && mount != "/" && AtOrBelow(path, mount))
         path.erase(0, mount.size());
     else
         for (int level = 0; level < 2 && !path.empty(); ++level) {
@@ -82,16 +81,14 @@ KBT& DiscBurn::Task() const {
     return bo_.FBackup.Task();
 }
 
-std::string DiscBurn::DiscFolder() const {
-    return DiscFolderOf(Task().FDestination.Folder.FullName(), WriterMountPoint(device_));
-}
-
 bool DiscBurn::PrepareWriter() {
     if (!writer_->LayerReady()) {
         bo_.ShowMessage(Msg("_ErrInitASPI"));
         return false;
     }
     device_ = ChosenDiscDevice(*writer_);
+    // Device and destination stay for the run: the folder is worked out once.
+    discFolder_ = DiscFolderOf(Task().FDestination.Folder.FullName(), WriterMountPoint(device_));
     return !device_.empty() && Selected();
 }
 
@@ -152,13 +149,14 @@ bool DiscBurn::Load() {
     return Selected() && writer_->LoadImage("Backup_" + Task().FGeneral.Name);
 }
 
-void DiscBurn::RotateStack(const std::string& entryName) {
+void DiscBurn::RotateStack(const std::string& extension) {
     KBT& task = Task();
     std::vector<std::string>& stacks = task.FDestination.Stacks;
     if (task.FGeneral.SetCollision != "stack" || stacks.empty() ||
         stacks.size() != static_cast<size_t>(task.FGeneral.purge))
         return;
-    if (writer_->Remove(Joined(DiscFolder(), entryName)))
+    const std::string oldest = task.FGeneral.ArchiveFolderName + " " + stacks.front() + extension;
+    if (writer_->Remove(Joined(discFolder_, oldest)))
         stacks.erase(stacks.begin());
 }
 
@@ -169,13 +167,10 @@ void DiscBurn::BurnList(const std::vector<std::string>& paths, bool includeTaskF
     try {
         if (!Load())
             throw std::runtime_error(writer_->Error());
-        const std::string& set = task.FGeneral.ArchiveFolderName;
-        if (!task.FDestination.Stacks.empty())
-            RotateStack(set + " " + task.FDestination.Stacks.front());
-        const std::string folder = DiscFolder();
-        writer_->MakeFolders(folder);
+        RotateStack("");
+        writer_->MakeFolders(discFolder_);
         if (includeTaskFile)
-            writer_->AddFile(folder, bo_.FTaskFileName);
+            writer_->AddFile(discFolder_, bo_.FTaskFileName);
         if (paths.empty() && made.empty()) {
             task.Log().AddEntry(2, kLogWarning, Msg("_AtLeastOneFileShouldBeSelected"));
             bo_.SetStatus(Msg("_AtLeastOneFileShouldBeSelected"));
@@ -183,7 +178,7 @@ void DiscBurn::BurnList(const std::vector<std::string>& paths, bool includeTaskF
         }
         if (archives)
             for (const std::string& path : paths)
-                writer_->AddFile(folder, path);
+                writer_->AddFile(discFolder_, path);
         else
             AddPlainCopies(paths, made);
         task.Log().AddEntry(2, kLogStatus, Msg("_AddFilesToMediaDone"));
@@ -197,7 +192,7 @@ void DiscBurn::BurnList(const std::vector<std::string>& paths, bool includeTaskF
 
 void DiscBurn::AddPlainCopies(const std::vector<std::string>& paths,
                               const std::vector<std::string>& made) {
-    const std::string set = Joined(DiscFolder(), Task().FGeneral.ArchiveFolderName);
+    const std::string set = Joined(discFolder_, Task().FGeneral.ArchiveFolderName);
     writer_->MakeFolders(set);
     for (const std::string& path : paths) {
         // The layout of a set folder: each item below its whole path.
@@ -294,18 +289,14 @@ void DiscBurn::BurnArchive(const std::string& archiveFile, const std::string& di
     try {
         if (!Load())
             throw std::runtime_error(writer_->Error());
-        const std::string folder = DiscFolder();
-        writer_->Remove(Joined(folder, discName));
-        const std::string extension = discName.substr(discName.rfind('.'));
-        if (!task.FDestination.Stacks.empty())
-            RotateStack(task.FGeneral.ArchiveFolderName + " " + task.FDestination.Stacks.front() +
-                        extension);
-        writer_->MakeFolders(folder);
+        writer_->Remove(Joined(discFolder_, discName));
+        RotateStack(discName.substr(discName.rfind('.')));
+        writer_->MakeFolders(discFolder_);
         const std::string named = ChildPath(ParentFolder(archiveFile), discName);
         // The disc takes the file's own name: give it the one it goes under.
         if (named != archiveFile && ::rename(archiveFile.c_str(), named.c_str()) != 0)
             throw std::runtime_error(archiveFile);
-        writer_->AddFile(folder, named);
+        writer_->AddFile(discFolder_, named);
         task.Log().AddEntry(2, kLogStatus, Msg("_AddFilesDone"));
         Write(1);
     } catch (const std::exception&) {

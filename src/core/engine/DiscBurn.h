@@ -49,10 +49,11 @@ public:
 
 private:
     KBT& Task() const;
-    std::string DiscFolder() const;
     bool Selected();
     bool Load();
-    void RotateStack(const std::string& entryName);
+    // The oldest stacked set (folder, or archive with that extension) leaves
+    // the image when the task keeps its purge count of sets.
+    void RotateStack(const std::string& extension);
     void AddPlainCopies(const std::vector<std::string>& paths,
                         const std::vector<std::string>& made);
     // Steps common to every burn: the image prepared, written and waited for.
@@ -62,7 +63,7 @@ private:
 
     TBO& bo_;
     std::unique_ptr<DiscWriter> writer_;
-    std::string device_;
+    std::string device_, discFolder_;
     bool selected_ = false;
     int64_t plainFiles_ = 0;
 };

@@ -45,6 +45,12 @@ inline std::string ParentFolder(const std::string& path) {
     return slash == std::string::npos || slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// Whether path is folder or lies below it (whole parts, exact case).
+inline bool AtOrBelow(const std::string& path, const std::string& folder) {
+    return path.compare(0, folder.size(), folder) == 0 &&
+           (path.size() == folder.size() || path[folder.size()] == '/');
+}
+
 // The last part of a path, a trailing "/" ignored.
 inline std::string NameOfPath(const std::string& path) {
     const std::string trimmed = WithoutTrailingSlash(path);

@@ -137,7 +137,7 @@ bool SyncFolders::CopyFile(const TFi& entry) {
 }
 
 bool SyncFolders::CopyItem(const std::string& from, const std::string& to) {
-    wrote_[1] = wrote_[2] = true; // items go either way
+    wrote_[2] = true; // items are stored below the second folder
     return CopyLocal(from, to);
 }
 

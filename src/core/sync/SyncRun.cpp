@@ -23,11 +23,6 @@ bool OnFtp(const KBT& task) {
     return task.FDestination.rb == kFtpServer;
 }
 
-bool AtOrBelow(const std::string& path, const std::string& folder) {
-    return path.compare(0, folder.size(), folder) == 0 &&
-           (path.size() == folder.size() || path[folder.size()] == '/');
-}
-
 // Drops the entries a search found at or below the folder.
 void LeaveOut(TDir& root, const std::string& folder) {
     auto below = [&](const auto& entry) { return AtOrBelow(entry->FullName(), folder); };
