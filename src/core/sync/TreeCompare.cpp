@@ -21,6 +21,17 @@ template <typename Entry> Entry* PartnerOn(TFD& entry, int side) {
     return dynamic_cast<Entry*>(partner);
 }
 
+// The entry of a root's lists with the key and kind of the given one.
+TFD* Listed(const TDir& root, const TFD& entry) {
+    auto find = [&](const auto& list) -> TFD* {
+        for (const auto& listed : list)
+            if (listed->FullName() == entry.FullName())
+                return listed.get();
+        return nullptr;
+    };
+    return entry.FKind == kFolder ? find(root.FFoundDirs) : find(root.FFoundFiles);
+}
+
 } // namespace
 
 TreeCompare::TreeCompare(TBO& bo, SyncFolders& folders) : bo_(bo), folders_(folders) {
@@ -302,18 +313,9 @@ void TreeCompare::CompareFrom(TFD& entry) {
     }
     const int side = entry.Side();
     const int other = 3 - side;
-    TFD* partner = entry.FPartner;
-    if (partner && (partner->Side() != other || partner->FullName() != entry.FullName()))
-        partner = nullptr;
-    const TDir& otherRoot = folders_.Root(other);
-    if (!partner && entry.FKind == kFolder)
-        for (const auto& folder : otherRoot.FFoundDirs)
-            if (folder->FullName() == entry.FullName())
-                partner = folder.get();
-    if (!partner && entry.FKind == kFile)
-        for (const auto& file : otherRoot.FFoundFiles)
-            if (file->FullName() == entry.FullName())
-                partner = file.get();
+    TFD* partner = PartnerOn<TFD>(entry, other);
+    if (!partner)
+        partner = Listed(folders_.Root(other), entry);
     current_[side] = &FolderAbove(side, entry.FullName());
     current_[other] = &FolderAbove(other, entry.FullName());
     if (!partner || partner->FVirtual)
