@@ -60,15 +60,20 @@ TBackup* FindTask(LoadedRegistry& loaded, const std::string& name) {
     return entry;
 }
 
-} // namespace
-
-int RunTasks(const std::vector<std::string>& names, const std::string& passwordFile) {
+// Starts the named tasks' runs together and waits for them; synchronizeOnly
+// refuses backup tasks.
+int StartRuns(const std::vector<std::string>& names, const std::string& passwordFile,
+              bool synchronizeOnly) {
     LoadedRegistry loaded;
     std::vector<TBackup*> entries;
     for (const std::string& name : names) {
         TBackup* entry = FindTask(loaded, name);
         if (!entry)
             return kExitUsage;
+        if (synchronizeOnly && entry->Task().FGeneral.Type != 1) {
+            std::cerr << "\"" << name << "\" is a backup task: use run.\n";
+            return kExitUsage;
+        }
         entries.push_back(entry);
     }
     CliRunHost host{PasswordSource(passwordFile), entries.size() > 1};
@@ -80,20 +85,14 @@ int RunTasks(const std::vector<std::string>& names, const std::string& passwordF
     return FinishRuns(entries, host);
 }
 
+} // namespace
+
+int RunTasks(const std::vector<std::string>& names, const std::string& passwordFile) {
+    return StartRuns(names, passwordFile, false);
+}
+
 int RunSync(const std::string& name, const std::string& passwordFile) {
-    LoadedRegistry loaded;
-    TBackup* entry = FindTask(loaded, name);
-    if (!entry)
-        return kExitUsage;
-    if (entry->Task().FGeneral.Type != 1) {
-        std::cerr << "\"" << name << "\" is a backup task: use run.\n";
-        return kExitUsage;
-    }
-    CliRunHost host{PasswordSource(passwordFile), false};
-    CatchInterrupt();
-    entry->Engine().SetHost(&host);
-    entry->StartRun();
-    return FinishRuns({entry}, host);
+    return StartRuns({name}, passwordFile, true);
 }
 
 int RunRestore(const RestoreRequest& request) {
