@@ -153,7 +153,7 @@ TEST_F(BackupRunTest, AStoppedRunKeepsTheOldestStackedSet) {
         task.FGeneral.Name = "Walk";
         task.FGeneral.ArchiveFolderName = "Set";
         task.FGeneral.SetCollision = "stack";
-        task.FGeneral.purge = 2;
+        task.FGeneral.purge = 1;
         task.FGeneral.bCount = 1;
         task.FDestination.Stacks = {"Old"};
         task.FDestination.Folder.SetPath(backups);

@@ -141,28 +141,37 @@ TEST_F(ArchiveRunTest, AnIncrementalArchiveGrowsFromItsBaseAndStaysTheSameWithou
     EXPECT_EQ(ReadFile(archive), before);
 }
 
-TEST_F(ArchiveRunTest, StackedArchivesKeepTheNewestLastNMinusOne) {
+TEST_F(ArchiveRunTest, StackedArchivesKeepTheLastNAndALoweredNPurgesAtTheNextRun) {
     TaskSpec spec = Archived();
     spec.setCollision = "stack";
     spec.purge = 3;
     Import(spec);
-    for (int i = 0; i < 4; ++i) {
+    const std::regex stacked(R"(DocsSet [A-Z][a-z]+ \d+, \d{4} \(\d+\.\d+(\.\d+)?\)\.zip)");
+    auto keptRuns = [&] {
+        std::vector<std::string> runs;
+        for (const std::string& file : ListFolder(destination)) {
+            if (file == "Docs.kbt")
+                continue;
+            EXPECT_TRUE(std::regex_match(file, stacked)) << file;
+            const std::string members = Members(destination + "/" + file);
+            runs.push_back(members.substr(members.find("('a.txt', '") + 11, 5));
+        }
+        std::sort(runs.begin(), runs.end());
+        return runs;
+    };
+    for (int i = 0; i < 5; ++i) {
         WriteFile(source + "/a.txt", "run " + std::to_string(i));
         ASSERT_EQ(Run("Docs").exitCode, 0);
     }
-    const std::vector<std::string> files = ListFolder(destination);
-    ASSERT_EQ(files.size(), 3u) << files.size();
-    const std::regex stacked(R"(DocsSet [A-Z][a-z]+ \d+, \d{4} \(\d+\.\d+(\.\d+)?\)\.zip)");
-    std::vector<std::string> runs;
-    for (const std::string& file : files) {
-        if (file == "Docs.kbt")
-            continue;
-        EXPECT_TRUE(std::regex_match(file, stacked)) << file;
-        const std::string members = Members(destination + "/" + file);
-        runs.push_back(members.substr(members.find("('a.txt', '") + 11, 5));
-    }
-    std::sort(runs.begin(), runs.end());
-    EXPECT_EQ(runs, (std::vector<std::string>{"run 2", "run 3"}));
+    EXPECT_EQ(keptRuns(), (std::vector<std::string>{"run 2", "run 3", "run 4"}));
+    std::string text = ReadFile(TaskFile("Docs"));
+    Replace(text, "purge=\"3\"", "purge=\"1\"");
+    WriteFile(TaskFile("Docs"), text);
+    WriteFile(source + "/a.txt", "run 5");
+    ASSERT_EQ(Run("Docs").exitCode, 0);
+    EXPECT_EQ(keptRuns(), std::vector<std::string>{"run 5"});
+    const std::string saved = ReadFile(TaskFile("Docs"));
+    EXPECT_EQ(saved.find("<stack>"), saved.rfind("<stack>")) << "one set, one stack entry";
 }
 
 TEST_F(ArchiveRunTest, ArchivesGoToTheFtpBaseFolderUnderTheirOwnNames) {
@@ -186,10 +195,10 @@ TEST_F(ArchiveRunTest, ArchivesGoToTheFtpBaseFolderUnderTheirOwnNames) {
     for (int i = 0; i < 4; ++i)
         ASSERT_EQ(Run("Docs").exitCode, 0);
     const std::vector<std::string> files = ListFolder(served + "/base");
-    EXPECT_EQ(files.size(), 4u); // the task file, the replaced set and two stacked ones
+    EXPECT_EQ(files.size(), 5u); // the task file, the replaced set and three stacked ones
     EXPECT_EQ(std::count_if(files.begin(), files.end(),
                             [](const std::string& name) { return name.rfind("DocsSet ", 0) == 0; }),
-              2);
+              3);
     EXPECT_TRUE(ListFolder(temporary).empty());
 }
 

@@ -145,7 +145,7 @@ TEST_F(RunCommandTest, StackedSetsAreNamedByTheirTimeAndTheOldestGoesAfterTheLas
             EXPECT_TRUE(HasLine(result.out, "Transferred Files: 3")) << result.out;
         }
         std::vector<std::string> sets = test::ListFolder(spec.destination);
-        ASSERT_EQ(sets.size(), keep == 3 ? 3u : 4u);
+        ASSERT_EQ(sets.size(), keep == 3 ? 4u : 2u); // the first set is never stacked
         EXPECT_EQ(ReadFile(spec.destination + "/DocsSet" + source + "/a.txt"), "run 0");
         const std::string task = ReadFile(TaskFile(spec.name));
         std::vector<std::string> stacked;
@@ -159,8 +159,8 @@ TEST_F(RunCommandTest, StackedSetsAreNamedByTheirTimeAndTheOldestGoesAfterTheLas
         }
         std::sort(stacked.begin(), stacked.end());
         const std::vector<std::string> kept =
-            keep == 3 ? std::vector<std::string>{"run 2", "run 3"}
-                      : std::vector<std::string>{"run 1", "run 2", "run 3"};
+            keep == 3 ? std::vector<std::string>{"run 1", "run 2", "run 3"}
+                      : std::vector<std::string>{"run 3"};
         EXPECT_EQ(stacked, kept);
     }
 }
@@ -250,7 +250,7 @@ TEST_F(RunCommandTest, PlainCopiesGoToAnFtpServerBelowItsBaseFolder) {
     test::FtpServer server(served);
     TaskSpec spec = Spec();
     spec.setCollision = "stack";
-    spec.purge = 2;
+    spec.purge = 1;
     // No stored password: the run asks, and the password file answers.
     OnFtpServer(spec, server.Port(), "");
     Import(spec);
@@ -269,7 +269,7 @@ TEST_F(RunCommandTest, PlainCopiesGoToAnFtpServerBelowItsBaseFolder) {
     ASSERT_EQ(first.size(), 3u); // Docs.kbt, DocsSet and the first stacked set
     EXPECT_EQ(Tree(served + "/base/" + first[2] + source).size(), 3u) << first[2];
 
-    // With the last 2 kept, the next stacked set takes the place of the first.
+    // With the last one kept, the next stacked set takes the place of the first.
     run = Cli({"run", "Docs"}, {{"KELVOBACKUP_PASSWORD", "pw"}});
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
     const std::vector<std::string> second = test::ListFolder(served + "/base");

@@ -56,6 +56,13 @@ bool CopyFileTo(const std::string& source, const std::string& target) {
 
 } // namespace
 
+std::string NoPasswordText(const std::string& task) {
+    return "No password for the encrypted backup of \"" + task +
+           "\": the task stores none and none was given. Store it in the task, or give it when "
+           "the run asks (kelvobackup-cli: --password-file FILE, KELVOBACKUP_PASSWORD or a "
+           "terminal). Nothing was written; the previous backup is kept.";
+}
+
 ArchiveBackup::ArchiveBackup(TBO& bo, std::string temporaryFolder)
     : bo_(bo), temporary_(std::move(temporaryFolder)) {
     if (temporary_.empty() || temporary_.back() != '/')
@@ -96,10 +103,14 @@ std::vector<std::string> ArchiveBackup::WorkingFiles() const {
 void ArchiveBackup::AskPassword() {
     TAr& settings = Task().FDestination.Archive;
     if ((settings.FSecurity != "AES" && settings.FSecurity != "Zip") ||
-        !settings.FPassword.empty() || !bo_.Host())
+        !settings.FPassword.empty())
         return;
-    if (const auto password = bo_.Host()->AskPassword(bo_.FBackup, Msg("_Password_required")))
-        settings.FPassword = *password; // for this run: Finish puts the stored one back
+    if (bo_.Host())
+        if (const auto password = bo_.Host()->AskPassword(bo_.FBackup, Msg("_Password_required")))
+            settings.FPassword = *password; // for this run: Finish puts the stored one back
+    // An encrypted task never falls back to an open archive.
+    if (settings.FPassword.empty())
+        throw std::runtime_error(NoPasswordText(Task().FGeneral.Name));
 }
 
 void ArchiveBackup::Prepare(TfDestination& to, const std::string& destination) {
@@ -230,7 +241,7 @@ void ArchiveBackup::Build() {
     }
 }
 
-void ArchiveBackup::Close(TfDestination& to, const std::string& destination,
+bool ArchiveBackup::Close(TfDestination& to, const std::string& destination,
                           const std::string& stack, DiscBurn* disc) {
     KBT& task = Task();
     task.Log().AddEntry(2, kLogStatus, Msg("_DeliveringArch"));
@@ -261,6 +272,7 @@ void ArchiveBackup::Close(TfDestination& to, const std::string& destination,
     bo_.FCompressedSize =
         task.FDestination.Archive.FSplit ? 0 : static_cast<int64_t>(archive.FArchiveSize);
     bo_.FUncompressedSize = uncompressed;
+    return delivered;
 }
 
 bool ArchiveBackup::Deliver(TfDestination& to, const std::string& destination,
@@ -364,18 +376,19 @@ bool ArchiveBackup::DeliverFile(TfDestination& to, const std::string& file,
     return true;
 }
 
-void ArchiveBackup::RemoveStacked(TfDestination& to, const std::string& destination,
+bool ArchiveBackup::RemoveStacked(TfDestination& to, const std::string& destination,
                                   const std::string& stack) {
     KBT& task = Task();
     const TAr& settings = task.FDestination.Archive;
     const std::string stem = task.FGeneral.ArchiveFolderName + " " + stack;
     const std::string last = stem + (settings.FSecurity == "AES" ? ".kbc" : Extension());
-    if (task.FDestination.rb == kFtpServer) {
-        to.DeleteInBase(last);
-        return;
-    }
-    for (const std::string& file : SetFiles(destination, stem, last))
-        to.DeleteFile(file);
+    if (task.FDestination.rb == kFtpServer)
+        return to.DeleteInBase(last);
+    // The last volume goes first: a set cut short is not taken for whole.
+    const std::vector<std::string> files = SetFiles(destination, stem, last);
+    for (auto file = files.rbegin(); file != files.rend(); ++file)
+        to.DeleteFile(*file);
+    return SetFiles(destination, stem, last).empty();
 }
 
 void ArchiveBackup::Finish() {

@@ -16,6 +16,9 @@ class TBO;
 class TFis;
 class TfDestination;
 
+// The error of an encrypted task's run that has no password to encrypt with.
+std::string NoPasswordText(const std::string& task);
+
 // The archive form of a backup: the working archive in the temporary
 // folder and its base, the files queued by the walk, the one build of the
 // run, the delivery to the destination and the purge of stacked archives.
@@ -43,11 +46,12 @@ public:
     // The add operation over the queue; a stop ends the run as aborted.
     void Build();
     // The closing step: delivery (to the disc when one is given), the run's
-    // statistics, the purge.
-    void Close(TfDestination& to, const std::string& destination, const std::string& stack,
+    // statistics. False when the set was not delivered.
+    bool Close(TfDestination& to, const std::string& destination, const std::string& stack,
                DiscBurn* disc = nullptr);
-    // The oldest stacked archive, named with the extension delivered.
-    void RemoveStacked(TfDestination& to, const std::string& destination, const std::string& stack);
+    // The oldest stacked archive, named with the extension delivered; false
+    // when a file of it stayed.
+    bool RemoveStacked(TfDestination& to, const std::string& destination, const std::string& stack);
     // Removes the run's working files and puts the settings back; once.
     void Finish();
 

@@ -252,6 +252,15 @@ bool TBO::IsStopRequested() const {
     return (FThread && FThread->Terminated()) || Command() == kStop;
 }
 
+bool TBO::HasErrors() const {
+    if (FErrorCount > 0)
+        return true;
+    if (!FThread)
+        return false;
+    std::lock_guard lock(FThread->FRunLists.Lock);
+    return !FThread->FRunLists.Errors.empty();
+}
+
 void TBO::ShowTaskStatus(const std::string& text, int code) {
     FTaskStatus = text;
     if (host_)

@@ -133,6 +133,8 @@ public:
     void WaitIdle();
     void RequestStop();
     bool IsStopRequested() const;
+    // Whether the run so far counted or logged an error.
+    bool HasErrors() const;
     void PrepareThread();
     std::string Command() const;
     void SetCommand(std::string command);

@@ -459,19 +459,35 @@ void BackupRun::Purge(TBO& bo) {
     KBT& task = bo.FBackup.Task();
     std::vector<std::string>& stacks = task.FDestination.Stacks;
     const int64_t keep = task.FGeneral.purge;
-    // A stopped run's set is not complete: the oldest one stays.
-    if (!Stacking(task) || bo.IsStopRequested() || keep <= 1 ||
-        stacks.size() != static_cast<size_t>(keep))
+    // Only a run that delivered its whole set makes room for it: a failed or
+    // stopped one keeps every set there is.
+    if (!Stacking(task) || keep < 1 || bo.IsStopRequested() || bo.HasErrors())
         return;
-    const std::string oldest = SetFolderName(task.FGeneral.ArchiveFolderName, stacks.front());
     TfDestination& to = Destination(task);
-    if (archive_)
-        archive_->RemoveStacked(to, destination_, stacks.front());
-    else if (OnFtp(task))
-        to.RemoveBaseFolder(oldest);
-    else
-        to.RemoveDir(ChildPath(destination_, oldest));
-    stacks.erase(stacks.begin());
+    // The last entry is the set just written, which is never deleted.
+    while (stacks.size() > static_cast<size_t>(keep) && stacks.size() > 1) {
+        const std::string oldest = SetFolderName(task.FGeneral.ArchiveFolderName, stacks.front());
+        bool removed = false;
+        if (archive_)
+            removed = archive_->RemoveStacked(to, destination_, stacks.front());
+        else if (OnFtp(task))
+            removed = to.RemoveBaseFolder(oldest);
+        else
+            removed = to.RemoveDir(ChildPath(destination_, oldest)) ||
+                      !IsDirectory(ChildPath(destination_, oldest));
+        if (!removed) {
+            // The list keeps naming what is still on the destination.
+            task.Log().AddEntry(2, kLogWarning, "Could not delete the old set " + oldest);
+            return;
+        }
+        stacks.erase(stacks.begin());
+    }
+}
+
+void BackupRun::DropNewStack(KBT& task) {
+    std::vector<std::string>& stacks = task.FDestination.Stacks;
+    if (!newStack_.empty() && !stacks.empty() && stacks.back() == newStack_)
+        stacks.pop_back();
 }
 
 void BackupRun::RestoreItemCollision(TBO& bo) {
@@ -490,7 +506,8 @@ void BackupRun::Closing(TBO& bo) {
             newStack_ = NewStack(bo);
             task.FDestination.Stacks.push_back(newStack_);
         }
-        archive_->Close(Destination(task), destination_, newStack_, disc_.get());
+        if (!archive_->Close(Destination(task), destination_, newStack_, disc_.get()))
+            DropNewStack(task); // the list names only sets that are there
     }
     Purge(bo);
     if (archive_)
@@ -514,11 +531,9 @@ void BackupRun::Abandon(TBO& bo) {
     if (archive_)
         archive_->Finish();
     archive_.reset();
-    std::vector<std::string>& stacks = task.FDestination.Stacks;
     // A set that was never begun is no set.
-    if (!newStack_.empty() && !stacks.empty() && stacks.back() == newStack_ &&
-        !IsDirectory(destination_) && !OnFtp(task))
-        stacks.pop_back();
+    if (!IsDirectory(destination_) && !OnFtp(task))
+        DropNewStack(task);
     newStack_.clear();
     if (task.FDestination.Folder.FDestination)
         task.FDestination.Folder.FDestination->Disconnect();

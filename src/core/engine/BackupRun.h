@@ -55,6 +55,8 @@ private:
     void RequireSpace(TBO& bo, int64_t bytes);
     bool SpaceFits(TBO& bo, int64_t bytes) const;
     void Purge(TBO& bo);
+    // Takes the set this run began off the stack list.
+    void DropNewStack(KBT& task);
     void RestoreItemCollision(TBO& bo);
 
     std::string destination_;                // the folder in use: D, or the set folder F
