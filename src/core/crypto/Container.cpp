@@ -1,4 +1,5 @@
 #include "crypto/Container.h"
+#include "util/WorkName.h"
 
 #include "crypto/Cfb8Cipher.h"
 #include "crypto/StoredPassword.h"
@@ -149,7 +150,7 @@ std::string OutputPath(const std::string& containerPath, const std::string& outp
 }
 
 std::string Temporary(const std::string& path) {
-    return path + ".part-" + std::to_string(::getpid());
+    return WorkName(path);
 }
 
 // Version "1.0": AES-256-CBC over full blocks, the tail xor-ed with AES of the

@@ -179,8 +179,13 @@ void ArchiveBackup::QueueSingleFiles(const FileFilter& filter) {
             QueueSpecial(*item);
             continue;
         }
-        if (!filter.Accepts(item->Name()) || !IsRegularFile(path))
+        struct stat info {};
+        if (!filter.Accepts(item->Name()) || ::stat(path.c_str(), &info) != 0)
             continue;
+        if (!S_ISREG(info.st_mode)) {
+            Task().Log().AddEntry(4, kLogWarning, SkippedText(path, SpecialKindText(info.st_mode)));
+            continue;
+        }
         bo_.SetStatus(Msg("_AddingFileToArch") + path);
         bo_.Refresh();
         Archive().QueueFile(path.substr(0, path.rfind('/') + 1), item->Name());

@@ -18,8 +18,11 @@
 #include "sources/SpecialItems.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <thread>
 
 namespace kelvo {
@@ -207,9 +210,11 @@ void BackupRun::Work(TBO& bo) {
         return;
     }
     if (OnDisc(task) && !archive_) {
+        CheckSources(bo);
         BurnPlainCopies(bo);
         return;
     }
+    CheckSources(bo);
     if (!OnFtp(task) && !OnDisc(task))
         Destination(task).MakeDir(destination_);
     if (!OnDisc(task))
@@ -232,6 +237,48 @@ void BackupRun::Work(TBO& bo) {
     BackUpRegistry(bo);
     if (!bo.IsStopRequested())
         PluginBackup(bo, Plugins(bo)).BackUp();
+}
+
+void BackupRun::CheckSources(TBO& bo) {
+    KBT& task = bo.FBackup.Task();
+    unreadable_.clear();
+    size_t sources = 0, missing = 0;
+    for (const auto& root : task.FSource.Folders) {
+        ++sources;
+        root->FTask = &task;
+        const std::string path = WithoutTrailingSlash(root->FullName());
+        struct stat info {};
+        int error = 0;
+        if (!SourceEndpoint(*root).Connect())
+            error = EHOSTUNREACH;
+        else if (::stat(path.c_str(), &info) != 0)
+            error = errno;
+        else if (!S_ISDIR(info.st_mode))
+            error = ENOTDIR;
+        else if (::access(path.c_str(), R_OK | X_OK) != 0)
+            error = errno;
+        if (error == 0)
+            continue;
+        ++missing;
+        unreadable_.push_back(path);
+        task.Log().AddEntry(2, kLogError,
+                            "Cannot read the source folder " + path + ": " + std::strerror(error));
+    }
+    for (const auto& item : task.FSource.Files) {
+        ++sources;
+        struct stat info {};
+        if (item->Special <= 0 && ::stat(item->FullName().c_str(), &info) != 0)
+            ++missing; // the item merge names it
+    }
+    const bool otherData = task.FSource.Registry.Count() > 0 || !task.FSource.Plugins.empty();
+    // A disk that is not mounted must not turn the backup into an empty one.
+    if (sources > 0 && missing == sources && !otherData)
+        throw std::runtime_error("None of the task's sources could be read: nothing was backed "
+                                 "up, and the previous backup is kept.");
+    // An archive replaces the whole set: never with one that lacks a folder.
+    if (archive_ && !unreadable_.empty())
+        throw std::runtime_error("The archive was not made, for a source folder could not be "
+                                 "read: the previous backup is kept.");
 }
 
 PluginTarget BackupRun::Plugins(TBO& bo) {
@@ -369,9 +416,10 @@ void BackupRun::BackUpRoots(TBO& bo) {
             return;
         root->FTask = &task;
         TfSource& from = SourceEndpoint(*root);
-        if (!from.Connect())
-            continue;
         const std::string source = WithoutTrailingSlash(root->FullName());
+        if (std::find(unreadable_.begin(), unreadable_.end(), source) != unreadable_.end() ||
+            !from.Connect())
+            continue; // told as an error already
         if (OnFtp(task)) {
             walk.Upload(to, source, setFolder_);
         } else {
@@ -425,6 +473,10 @@ ItemCopy BackupRun::CopySingleFile(TBO& bo, PlainCopyWalk& walk, TFis& item,
             task.Log().AddEntry(4, kLogWarning, Msg("_NotCreatedDestFile") + target);
         }
         return ItemCopy::Failed;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        task.Log().AddEntry(4, kLogWarning, SkippedText(source, SpecialKindText(info.st_mode)));
+        return ItemCopy::Excluded;
     }
     if (!walk.NeedsCopy({item.Name(), false, info.st_size, info.st_mtim}, target))
         return ItemCopy::Unchanged;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kelvo {
 
@@ -42,6 +43,9 @@ private:
     WalkScope Scope(const KBT& task) const;
     std::string NewStack(TBO& bo) const;
     void CopyTaskFile(TBO& bo);
+    // Each source folder that cannot be read is an error; a run that can
+    // read no source at all, or an archive that would lack a folder, raises.
+    void CheckSources(TBO& bo);
     void MeasureRoots(TBO& bo);
     void MeasureFile(TBO& bo, TFis& item);
     void BackUpRoots(TBO& bo);
@@ -62,6 +66,7 @@ private:
     std::string destination_;                // the folder in use: D, or the set folder F
     std::string setFolder_;                  // F; below the remote base folder for FTP: A or A S
     std::string newStack_;                   // the stacked set this run makes, if any
+    std::vector<std::string> unreadable_;    // source folders the run cannot read
     FtpPassword ftpPassword_;                // an answer is for this run, not for the task file
     std::unique_ptr<ArchiveBackup> archive_; // the run builds an archive
     std::unique_ptr<DiscBurn> disc_;         // the writer of a run to CD/DVD

@@ -81,10 +81,15 @@ bool PlainCopyWalk::Skipped(const std::string& folder) const {
 }
 
 bool PlainCopyWalk::ListSource(const std::string& folder, std::vector<ListedEntry>& entries) const {
-    if (ListFolder(folder, entries))
-        return true;
-    Warn(folder, errno);
-    return false;
+    std::vector<LeftOutEntry> leftOut;
+    if (!ListFolder(folder, entries, &leftOut)) {
+        Warn(folder, errno);
+        return false;
+    }
+    for (const LeftOutEntry& entry : leftOut)
+        if (!entry.Work) // a run's own work file is no data
+            bo_.FBackup.Task().Log().AddEntry(3, kLogWarning, SkippedText(ChildPath(folder, entry.Name), entry.Reason));
+    return true;
 }
 
 bool PlainCopyWalk::NeedsCopy(const ListedEntry& source, const std::string& target) const {
@@ -100,9 +105,14 @@ FolderLister& PlainCopyWalk::Lister() {
     return *lister_;
 }
 
+std::string SkippedText(const std::string& path, const std::string& reason) {
+    return "Skipped " + path + ": it is " + reason + ", which is not backed up";
+}
+
 void PlainCopyWalk::Warn(const std::string& folder, int error) const {
+    // What lies below the folder is not in the backup: an error.
     bo_.FBackup.Task().Log().AddEntry(
-        3, kLogWarning, "Cannot read the folder " + folder + ": " + std::strerror(error));
+        2, kLogError, "Cannot read the folder " + folder + ": " + std::strerror(error));
 }
 
 FolderMeasure PlainCopyWalk::Measure(const std::string& source, const std::string& target) {

@@ -15,6 +15,10 @@ class TBO;
 class TfDestination;
 class TfSource;
 
+// The warning for a source entry that is not backed up (a FIFO, a socket,
+// a device, a dangling link...).
+std::string SkippedText(const std::string& path, const std::string& reason);
+
 // Which files a plain-copy run writes again.
 enum class CopyRule {
     Every,   // every accepted file

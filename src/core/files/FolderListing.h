@@ -15,11 +15,24 @@ struct ListedEntry {
     timespec Modified{};
 };
 
+// An entry a listing leaves out, and why.
+struct LeftOutEntry {
+    std::string Name;
+    std::string Reason; // "a FIFO", "a dangling link", ...; empty for a work file
+    bool Work = false;  // a file a run was writing (see WorkName)
+};
+
+// What an entry that is neither a file nor a folder is, by its mode: "a
+// FIFO", "a socket", "a device".
+const char* SpecialKindText(unsigned mode);
+
 // The files and folders of one folder, sorted by name, from one lstat each:
 // links to files count as the files they name; links to folders (which
-// could loop), dangling links and other kinds of entries are left out.
+// could loop), dangling links, other kinds of entries and the work files of
+// runs are left out, and named in leftOut when it is given.
 // Answers false, with errno set, when the folder cannot be read.
-bool ListFolder(const std::string& folder, std::vector<ListedEntry>& entries);
+bool ListFolder(const std::string& folder, std::vector<ListedEntry>& entries,
+                std::vector<LeftOutEntry>* leftOut = nullptr);
 
 // The path without trailing "/" ("/" stays).
 inline std::string WithoutTrailingSlash(std::string path) {

@@ -1,5 +1,7 @@
 #include "files/LocalFiles.h"
 
+#include "util/WorkName.h"
+
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -147,9 +149,8 @@ int OpenFolder(const std::string& path) {
 
 CopyResult CopyToFileAt(TStream& stream, int folder, const std::string& name,
                         const std::function<bool(size_t bytes)>& chunk) {
-    static const std::string suffix = ".part-" + std::to_string(::getpid());
     stream.Rewind();
-    const std::string temporary = name + suffix;
+    const std::string temporary = WorkName(name);
     const int fd =
         ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)

@@ -15,12 +15,15 @@ std::unique_ptr<FileReadStream> FileReadStream::Open(const std::string& path) {
 
 std::unique_ptr<FileReadStream> FileReadStream::OpenAt(int folder, const std::string& name,
                                                        const std::string& path) {
-    const int fd = ::openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without blocking: a FIFO would wait at the open for a writer that
+    // may never come. Only regular files are read.
+    const int fd = ::openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return nullptr;
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
+        errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
         return nullptr;
     }
     return std::unique_ptr<FileReadStream>(new FileReadStream(fd, path, info));

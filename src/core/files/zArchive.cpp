@@ -139,9 +139,11 @@ ZipResult TzArchive::Build() {
 
 int TzArchive::AddFile(const std::string& source, const std::string& target,
                        const std::string& name) {
-    const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     struct stat info {};
-    const bool readable = fd >= 0 && ::fstat(fd, &info) == 0;
+    const bool readable = fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    if (fd >= 0 && !readable)
+        errno = EINVAL; // not a regular file: never read
     if (fd >= 0)
         ::close(fd);
     std::string failure = readable ? "" : std::strerror(errno);

@@ -1,6 +1,7 @@
 #include "files/ftp/FtpClient.h"
 
 #include "net/CurlLibrary.h"
+#include "util/WorkName.h"
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -204,7 +205,7 @@ std::string FtpClient::Download(const std::string& path) {
 }
 
 void FtpClient::DownloadToFile(const std::string& path, const std::string& target) {
-    const std::string temporary = target + ".part-" + std::to_string(::getpid());
+    const std::string temporary = WorkName(target);
     std::FILE* out = std::fopen(temporary.c_str(), "wb");
     if (!out)
         throw FtpError("Cannot create " + target + ": " + std::strerror(errno), CURLE_WRITE_ERROR);

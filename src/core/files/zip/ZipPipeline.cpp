@@ -123,11 +123,17 @@ void ZipPipeline::ReadFile(size_t index, const ZipQueued& member) {
     auto first = std::make_shared<ZipChunk>();
     first->Member = index;
     first->First = true;
-    const int fd = ::open(member.Source.c_str(), O_RDONLY | O_CLOEXEC);
+    // A FIFO would block the open; only regular files are read.
+    const int fd = ::open(member.Source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     struct stat info {};
-    if (fd < 0 || ::fstat(fd, &info) != 0) {
+    std::string error;
+    if (fd < 0 || ::fstat(fd, &info) != 0)
+        error = std::strerror(errno);
+    else if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) // a folder fails at its read
+        error = "not a regular file";
+    if (!error.empty()) {
         first->Last = first->Skipped = true;
-        first->Error = std::strerror(errno);
+        first->Error = error;
         if (fd >= 0)
             ::close(fd);
         Push(std::move(first), false);

@@ -1,4 +1,5 @@
 #include "files/zip/ZipReader.h"
+#include "util/WorkName.h"
 
 #include "files/zip/ChunkCompressor.h"
 #include "files/zip/ZipCrypto.h"
@@ -337,7 +338,7 @@ void ZipReader::Inflate(const ZipMember& m, const std::string& password, Sink&& 
 
 void ZipReader::Extract(const ZipMember& member, const std::string& target,
                         const std::string& password) const {
-    const std::string temporary = target + ".part-" + std::to_string(::getpid());
+    const std::string temporary = WorkName(target);
     const int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (out < 0)
         throw ZipError("Cannot create " + target + ": " + std::strerror(errno));

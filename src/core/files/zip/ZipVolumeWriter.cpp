@@ -1,4 +1,5 @@
 #include "files/zip/ZipVolumeWriter.h"
+#include "util/WorkName.h"
 
 #include "files/zip/ZipError.h"
 #include "files/zip/ZipFormat.h"
@@ -22,8 +23,7 @@ ZipError IoError(const std::string& what, const std::string& path) {
 }
 
 std::string TemporaryName(const std::string& path) {
-    static std::atomic<unsigned> counter{0};
-    return path + ".part-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    return WorkName(path);
 }
 
 void WriteAll(int fd, const char* data, size_t size, const std::string& path) {
