@@ -102,8 +102,7 @@ std::vector<std::string> ArchiveBackup::WorkingFiles() const {
 
 void ArchiveBackup::AskPassword() {
     TAr& settings = Task().FDestination.Archive;
-    if ((settings.FSecurity != "AES" && settings.FSecurity != "Zip") ||
-        !settings.FPassword.empty())
+    if ((settings.FSecurity != "AES" && settings.FSecurity != "Zip") || !settings.FPassword.empty())
         return;
     if (bo_.Host())
         if (const auto password = bo_.Host()->AskPassword(bo_.FBackup, Msg("_Password_required")))

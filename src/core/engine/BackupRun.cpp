@@ -22,8 +22,8 @@
 #include <cstring>
 #include <stdexcept>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <thread>
+#include <unistd.h>
 
 namespace kelvo {
 
@@ -332,14 +332,11 @@ void BackupRun::CopyTaskFile(TBO& bo) {
         return;
     }
     const std::string target = ChildPath(destination_, task.FGeneral.Name + ".kbt");
-    to.DeleteFile(target);
-    struct stat info {};
-    if (::lstat(target.c_str(), &info) == 0)
-        throw std::runtime_error("Cannot overwrite kbt file to destination");
-    // Not part of the run's data: copied without counting.
+    // Not part of the run's data: copied without counting. The copy
+    // replaces the earlier one only once it is complete.
     const auto stream = FileReadStream::Open(bo.FTaskFileName);
     if (!stream || CopyToFile(*stream, target, {}) != CopyResult::Done)
-        throw std::runtime_error(cannotWrite);
+        throw std::runtime_error(cannotWrite + " (" + LastCopyFailureText() + ")");
 }
 
 bool BackupRun::SpaceChecked(const KBT& task) const {
@@ -578,14 +575,19 @@ void BackupRun::Closing(TBO& bo) {
 
 void BackupRun::Abandon(TBO& bo) {
     KBT& task = bo.FBackup.Task();
+    const bool plainSet = !archive_ && !OnFtp(task) && !OnDisc(task);
     disc_.reset();
     RestoreItemCollision(bo);
     if (archive_)
         archive_->Finish();
     archive_.reset();
-    // A set that was never begun is no set.
-    if (!IsDirectory(destination_) && !OnFtp(task))
-        DropNewStack(task);
+    // A failed run leaves no half set behind, and the list names none.
+    if (!newStack_.empty() && plainSet) {
+        const std::string set = ChildPath(
+            bo.FOriginalDestDir, SetFolderName(task.FGeneral.ArchiveFolderName, newStack_));
+        if (!IsDirectory(set) || RemoveTree(set))
+            DropNewStack(task);
+    }
     newStack_.clear();
     if (task.FDestination.Folder.FDestination)
         task.FDestination.Folder.FDestination->Disconnect();

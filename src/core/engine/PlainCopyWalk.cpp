@@ -88,7 +88,8 @@ bool PlainCopyWalk::ListSource(const std::string& folder, std::vector<ListedEntr
     }
     for (const LeftOutEntry& entry : leftOut)
         if (!entry.Work) // a run's own work file is no data
-            bo_.FBackup.Task().Log().AddEntry(3, kLogWarning, SkippedText(ChildPath(folder, entry.Name), entry.Reason));
+            bo_.FBackup.Task().Log().AddEntry(
+                3, kLogWarning, SkippedText(ChildPath(folder, entry.Name), entry.Reason));
     return true;
 }
 
@@ -183,7 +184,10 @@ bool PlainCopyWalk::Copied(int64_t written, const std::string& target) {
         log.AddEntry(2, kLogError, Msg("_Aborted"));
         throw std::runtime_error(Msg("_Aborted"));
     }
-    log.AddEntry(4, kLogWarning, Msg("_NotCreatedDestFile") + target);
+    // A file that did not reach the backup is lost protection: an error.
+    const std::string reason = LastCopyFailureText();
+    log.AddEntry(2, kLogError,
+                 Msg("_NotCreatedDestFile") + target + (reason.empty() ? "" : " (" + reason + ")"));
     return false;
 }
 
@@ -232,6 +236,8 @@ void PlainCopyWalk::Copy(TfSource& from, TfDestination& to, const std::string& s
             }
             if (originals.Fd() >= 0 && folder.Fd() >= 0) {
                 const auto stream = from.OpenReadAt(originals.Fd(), entry.Name, path);
+                if (!stream)
+                    NoteCopyFailure("source", errno);
                 Copied(stream ? to.WriteAt(*stream, folder.Fd(), entry.Name) : 0, copy);
             } else {
                 CopyFile(from, to, path, copy);

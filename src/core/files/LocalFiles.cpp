@@ -3,6 +3,7 @@
 #include "util/WorkName.h"
 
 #include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
@@ -51,6 +52,12 @@ bool RemoveTree(const std::string& path) {
 }
 
 namespace {
+
+thread_local CopyFailure lastFailure;
+
+void Failed(const char* side, int error) {
+    lastFailure = {side, std::strerror(error)};
+}
 
 // Moves one chunk after another from the stream into an open file: in the
 // kernel while the stream is a file and the file systems allow it, else
@@ -115,14 +122,19 @@ CopyResult CopyInto(TStream& stream, int fd, const std::function<bool(size_t byt
     try {
         for (;;) {
             const ssize_t n = copier.Next();
-            if (n < 0)
+            if (n < 0) {
+                Failed("destination", errno);
                 return CopyResult::WriteFailed;
+            }
             if (n == 0)
                 return CopyResult::Done;
-            if (chunk && !chunk(static_cast<size_t>(n)))
+            if (chunk && !chunk(static_cast<size_t>(n))) {
+                lastFailure = {"", "stopped"};
                 return CopyResult::Cancelled;
+            }
         }
     } catch (const std::exception&) {
+        Failed("source", errno);
         return CopyResult::ReadFailed;
     }
 }
@@ -143,6 +155,24 @@ bool PutInPlace(int fd, int folder, const std::string& temporary, const std::str
 
 } // namespace
 
+void NoteCopyFailure(const char* side, int error) {
+    if (error == 0)
+        lastFailure = {};
+    else
+        Failed(side, error);
+}
+
+const CopyFailure& LastCopyFailure() {
+    return lastFailure;
+}
+
+std::string LastCopyFailureText() {
+    if (lastFailure.Reason.empty())
+        return {};
+    return lastFailure.Side.empty() ? lastFailure.Reason
+                                    : lastFailure.Side + ": " + lastFailure.Reason;
+}
+
 int OpenFolder(const std::string& path) {
     return ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 }
@@ -153,18 +183,24 @@ CopyResult CopyToFileAt(TStream& stream, int folder, const std::string& name,
     const std::string temporary = WorkName(name);
     const int fd =
         ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
+    if (fd < 0) {
+        Failed("destination", errno);
         return CopyResult::CannotCreate;
+    }
     CopyResult result = CopyInto(stream, fd, chunk);
     if (const struct stat* facts = stream.Facts(); facts && result == CopyResult::Done) {
         ::fchmod(fd, facts->st_mode & 07777);
         const timespec times[2] = {facts->st_atim, facts->st_mtim};
         ::futimens(fd, times);
     }
-    if (result == CopyResult::Done && !PutInPlace(fd, folder, temporary, name))
+    if (result == CopyResult::Done && !PutInPlace(fd, folder, temporary, name)) {
+        Failed("destination", errno);
         result = CopyResult::CannotCreate;
-    if (::close(fd) != 0 && result == CopyResult::Done)
+    }
+    if (::close(fd) != 0 && result == CopyResult::Done) {
+        Failed("destination", errno);
         result = CopyResult::WriteFailed;
+    }
     if (result != CopyResult::Done)
         ::unlinkat(folder, temporary.c_str(), 0);
     return result;

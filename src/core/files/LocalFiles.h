@@ -33,6 +33,19 @@ CopyResult CopyToFile(TStream& stream, const std::string& target,
 // folder's files saves looking up the whole path for each of them.
 CopyResult CopyToFileAt(TStream& stream, int folder, const std::string& name,
                         const std::function<bool(size_t bytes)>& chunk);
+// Why the last copy of this thread that did not finish failed: the side
+// ("source" or "destination") and the system's reason.
+struct CopyFailure {
+    std::string Side, Reason;
+};
+const CopyFailure& LastCopyFailure();
+// Records a failure before a copy began (the source would not open); an
+// error of 0 forgets the last one.
+void NoteCopyFailure(const char* side, int error);
+// "source: No such file or directory"-like text of LastCopyFailure; empty
+// when none is known.
+std::string LastCopyFailureText();
+
 // A folder opened for the *At functions, -1 when it cannot be.
 int OpenFolder(const std::string& path);
 

@@ -1,9 +1,12 @@
 #include "files/Transfer.h"
 
+#include "files/LocalFiles.h"
 #include "files/fDestination.h"
 #include "files/fSource.h"
 #include "files/zArchive.h"
 #include "platform/FileSystem.h"
+
+#include <cerrno>
 
 namespace kelvo {
 
@@ -15,8 +18,11 @@ namespace {
 template <typename Target>
 int64_t WriteAcross(std::unique_ptr<TStream> stream, Target& to, const std::string& target,
                     const std::string& source, bool bothLocal) {
-    if (!stream || stream->Size() < 0)
+    NoteCopyFailure("", 0);
+    if (!stream || stream->Size() < 0) {
+        NoteCopyFailure("source", stream ? EIO : errno);
         return 0;
+    }
     const int64_t written = to.Write(*stream, target);
     if (written > 0 && bothLocal && !stream->Facts())
         CopyFileFacts(target, source);

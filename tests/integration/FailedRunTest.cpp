@@ -1,0 +1,214 @@
+// Runs that cannot complete: each must fail loudly and leave the previous
+// backup exactly as it was.
+
+#include "TaskSpec.h"
+#include "files/LocalFiles.h"
+
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace kelvo;
+using namespace kelvo::test;
+
+namespace {
+
+class FailedRunTest : public CliRunTest {
+protected:
+    // Every file below the destination with its content, to compare before
+    // and after a run.
+    std::vector<std::string> Backup() { return Tree(destination); }
+    ProcessResult RunWithPasswordFile(const std::string& task, const std::string& file) {
+        return Cli({"run", task, "--password-file", file});
+    }
+};
+
+// A small file system that really fills; unmounted at the end.
+class SmallDisk {
+public:
+    explicit SmallDisk(const std::string& folder, const std::string& size) : folder_(folder) {
+        mounted_ = ::mount("tmpfs", folder.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
+    }
+    ~SmallDisk() {
+        if (mounted_)
+            ::umount2(folder_.c_str(), MNT_DETACH);
+    }
+    bool Mounted() const { return mounted_; }
+
+private:
+    std::string folder_;
+    bool mounted_ = false;
+};
+
+// The stack list of a task file, one name a line.
+std::string Stacks(const std::string& task) {
+    std::string names;
+    for (size_t at = 0; (at = task.find("<stack>", at)) != std::string::npos; at += 7)
+        names += task.substr(at + 7, task.find("</stack>", at) - at - 7) + "\n";
+    return names;
+}
+
+std::string Noise(size_t size, unsigned seed) {
+    std::string data(size, '\0');
+    for (char& c : data) {
+        seed = seed * 1103515245 + 12345;
+        c = static_cast<char>(seed >> 16);
+    }
+    return data;
+}
+
+} // namespace
+
+TEST_F(FailedRunTest, AnEncryptedTaskWithoutAPasswordWritesNothingAndKeepsTheBackup) {
+    struct Case {
+        std::string security;
+        std::string passwordFile; // none: no terminal and nothing else to ask
+    } cases[] = {{"Zip", ""},
+                 {"Zip", "/nonexistent/password"},
+                 {"AES", ""},
+                 {"AES", "/nonexistent/password"}};
+    for (const Case& form : cases) {
+        SCOPED_TRACE(form.security + " " + form.passwordFile);
+        TaskSpec spec = Spec();
+        spec.name = "Enc" + form.security + std::to_string(form.passwordFile.size());
+        spec.dtype = form.security == "AES" ? 3 : 1;
+        spec.security = form.security;
+        spec.destination = MakeTempFolder("encrypted");
+        Import(spec);
+        WriteFile(media + "/password", "secret\n");
+        ASSERT_EQ(RunWithPasswordFile(spec.name, media + "/password").exitCode, 0);
+        const std::vector<std::string> before = Tree(spec.destination);
+        ASSERT_EQ(before.size(), 2u);
+
+        WriteFile(source + "/a.txt", "changed");
+        const ProcessResult run = form.passwordFile.empty()
+                                      ? Cli({"run", spec.name})
+                                      : RunWithPasswordFile(spec.name, form.passwordFile);
+        EXPECT_EQ(run.exitCode, 2) << run.out << run.err;
+        EXPECT_NE(run.err.find("No password for the encrypted backup of \"" + spec.name + "\""),
+                  std::string::npos)
+            << run.err;
+        EXPECT_NE(run.err.find("--password-file"), std::string::npos) << run.err;
+        EXPECT_EQ(Tree(spec.destination), before);
+        EXPECT_TRUE(ListFolder(temporary).empty());
+        WriteFile(source + "/a.txt", "alpha");
+    }
+}
+
+TEST_F(FailedRunTest, ASourceThatIsGoneNeverReplacesTheBackupWithAnEmptyOne) {
+    struct Case {
+        int dtype;
+        std::string security, setCollision;
+    } cases[] = {{0, "", "replace"}, {1, "", "replace"}, {3, "AES", "replace"}, {1, "", "stack"}};
+    for (const Case& form : cases) {
+        SCOPED_TRACE(std::to_string(form.dtype) + " " + form.setCollision);
+        TaskSpec spec = Spec();
+        spec.name = "Gone" + std::to_string(form.dtype) + form.setCollision;
+        spec.dtype = form.dtype;
+        spec.security = form.security;
+        spec.password = form.security.empty() ? "" : "secret";
+        spec.setCollision = form.setCollision;
+        spec.purge = 1;
+        spec.destination = MakeTempFolder("gone");
+        Import(spec);
+        ASSERT_EQ(Run(spec.name).exitCode, 0);
+        const std::vector<std::string> before = Tree(spec.destination);
+        const std::string taskBefore = ReadFile(TaskFile(spec.name));
+
+        // The disk the source lives on is not mounted.
+        ASSERT_EQ(::rename(source.c_str(), (source + ".away").c_str()), 0);
+        const ProcessResult run = Run(spec.name);
+        ASSERT_EQ(::rename((source + ".away").c_str(), source.c_str()), 0);
+        EXPECT_EQ(run.exitCode, 2) << run.out << run.err;
+        EXPECT_NE(
+            run.out.find("Cannot read the source folder " + source + ": No such file or directory"),
+            std::string::npos)
+            << run.out;
+        EXPECT_EQ(Tree(spec.destination), before);
+        EXPECT_EQ(Stacks(ReadFile(TaskFile(spec.name))), Stacks(taskBefore));
+    }
+}
+
+TEST_F(FailedRunTest, OneMissingFolderOfSeveralIsAnErrorAndTheOthersAreStillCopied) {
+    TaskSpec spec = Spec();
+    const std::string other = MakeTempFolder("Other");
+    WriteFile(other + "/o.txt", "other");
+    spec.folders = {source, other};
+    Import(spec);
+    ASSERT_EQ(::rename(source.c_str(), (source + ".away").c_str()), 0);
+    const ProcessResult run = Run("Docs");
+    ASSERT_EQ(::rename((source + ".away").c_str(), source.c_str()), 0);
+    EXPECT_EQ(run.exitCode, 2) << run.out << run.err;
+    EXPECT_EQ(Tree(destination + "/DocsSet" + other), std::vector<std::string>{"o.txt=other"});
+}
+
+TEST_F(FailedRunTest, ADiskThatFillsDuringTheRunPurgesNothingAndKeepsTheStackList) {
+    const std::string disk = MakeTempFolder("disk");
+    SmallDisk small(disk, "3m");
+    if (!small.Mounted())
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    for (int dtype : {0, 1}) {
+        SCOPED_TRACE(dtype);
+        TaskSpec spec = Spec();
+        spec.name = "Full" + std::to_string(dtype);
+        spec.dtype = dtype;
+        spec.quality = 0;
+        spec.setCollision = "stack";
+        spec.purge = 2;
+        spec.destination = disk + "/" + spec.name;
+        const std::string filler = media + "/fill" + spec.name + ".sh";
+        spec.edits = {{"<StartRunPath wait=\"false\"></StartRunPath>",
+                       "<StartRunPath wait=\"true\">" + filler + "</StartRunPath>"}};
+        WriteFile(filler, "#!/bin/sh\n");
+        ::chmod(filler.c_str(), 0755);
+        WriteFile(source + "/noise.bin", Noise(600 * 1024, 5));
+        Import(spec);
+        for (int i = 0; i < 3; ++i) // the first plain set is never stacked
+            ASSERT_EQ(Run(spec.name).exitCode, 0) << i;
+        const std::vector<std::string> before = Tree(spec.destination);
+        const std::string task = ReadFile(TaskFile(spec.name));
+        const std::string stacks = Stacks(task);
+        ASSERT_EQ(std::count(stacks.begin(), stacks.end(), '\n'), 2) << stacks;
+
+        // The space check passes; then the disk fills before the copies go.
+        WriteFile(filler, "#!/bin/sh\nhead -c 100000000 /dev/zero > " + disk +
+                              "/filler 2>/dev/null\n"
+                              "exit 0\n");
+        WriteFile(source + "/noise.bin", Noise(600 * 1024, 6));
+        const ProcessResult run = Run(spec.name);
+        ::unlink((disk + "/filler").c_str());
+        EXPECT_EQ(run.exitCode, 2) << run.out << run.err;
+        const std::vector<std::string> after = Tree(spec.destination);
+        for (const std::string& file : before)
+            EXPECT_NE(std::find(after.begin(), after.end(), file), after.end())
+                << "lost: " << file.substr(0, file.find('='));
+        EXPECT_EQ(after.size(), before.size()) << "a failed run leaves no half set";
+        EXPECT_EQ(Stacks(ReadFile(TaskFile(spec.name))), stacks);
+        RemoveTree(spec.destination);
+    }
+}
+
+TEST_F(FailedRunTest, SpecialFilesAreNamedAndLeftOutWithoutHangingTheRun) {
+    ASSERT_EQ(::mkfifo((source + "/pipe").c_str(), 0644), 0);
+    ASSERT_EQ(::symlink("nowhere", (source + "/dangling").c_str()), 0);
+    ASSERT_EQ(::symlink("loop", (source + "/loop").c_str()), 0);
+    const std::string single = MakeTempFolder("single") + "/fifo";
+    ASSERT_EQ(::mkfifo(single.c_str(), 0644), 0);
+    for (int dtype : {0, 1}) {
+        SCOPED_TRACE(dtype);
+        TaskSpec spec = Spec();
+        spec.name = "Special" + std::to_string(dtype);
+        spec.dtype = dtype;
+        spec.files = {single};
+        spec.destination = MakeTempFolder("special");
+        Import(spec);
+        const ProcessResult run = Run(spec.name); // a hang here is the fault
+        EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+        for (const std::string& line : {"Skipped " + source + "/pipe: it is a FIFO",
+                                        "Skipped " + source + "/dangling: it is a dangling link",
+                                        "Skipped " + source + "/loop: it is a link loop",
+                                        "Skipped " + single + ": it is a FIFO"})
+            EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
+    }
+}
