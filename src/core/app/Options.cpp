@@ -30,6 +30,7 @@ const std::vector<TOptions::Field>& TOptions::Fields() {
         {kMain, "WaitXMinutes", &TOptions::WaitXMinutes},
         {kMain, "TemporaryPath", &TOptions::TemporaryPath},
         {kMain, "LastLocalFolder", &TOptions::LastLocalFolder},
+        {kMain, "StallTimeout", &TOptions::StallTimeout},
         {kGeneral, "Password", &TOptions::Password},
         {kGeneral, "PasswordHint", &TOptions::PasswordHint},
         {kGeneral, "DefaultIcon", &TOptions::DefaultIcon},

@@ -44,6 +44,7 @@ public:
     std::string SummarySound = "wsummary.wav";
     std::string SMTPServer;
     int64_t SMTPPort = 25;
+    int64_t StallTimeout = 60; // seconds a transfer may make no progress
     std::string FromEmail = "reports@kelvobackup.example";
     std::string FromName = "Kelvo Backup Reports";
     std::vector<UselessFile> UselessFiles;

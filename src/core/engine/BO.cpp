@@ -298,6 +298,11 @@ void TBO::Transferred(int64_t bytes) {
         FThread->FTransferred += bytes;
 }
 
+int64_t TBO::StallSeconds() const {
+    const TOptions* options = FBackup.Environment().Options;
+    return options && options->StallTimeout > 0 ? options->StallTimeout : 60;
+}
+
 void TBO::ShowMessage(const std::string& text) {
     if (host_)
         host_->ShowMessage(FBackup, text);

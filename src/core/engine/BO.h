@@ -156,6 +156,7 @@ public:
     void AddDiscFile(const std::string& path) override { FCdFiles.push_back(path); }
     void ShowMessage(const std::string& text) override;
     bool StopRequested() const override { return IsStopRequested(); }
+    int64_t StallSeconds() const override;
 
 private:
     friend class TBOThread;

@@ -496,8 +496,13 @@ void BackupRun::UploadSingleFiles(TBO& bo) {
         const std::string source =
             item->Special > 0 ? CollectSpecialItem(bo, *item) : item->FullName();
         bo.SetStatus(Msg("_UploadingFile") + source);
-        if (!to.UploadFile(source, setFolder_))
-            task.Log().AddEntry(4, kLogWarning, Msg("_NotCreatedDestFile") + source);
+        if (!to.UploadFile(source, setFolder_)) {
+            // A file that is there and did not arrive is lost protection.
+            const bool there = IsRegularFile(source);
+            task.Log().AddEntry(there ? 2 : 4, there ? kLogError : kLogWarning,
+                                Msg("_NotCreatedDestFile") + source +
+                                    (there ? " (destination: " + to.FLastError + ")" : ""));
+        }
         if (item->Special > 0)
             CleanupSpecial(*item, source);
         bo.Refresh();

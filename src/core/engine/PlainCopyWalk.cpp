@@ -277,8 +277,17 @@ void PlainCopyWalk::Upload(TfDestination& to, const std::string& source,
     Visit(source, "_ProcessingFile", [&](const std::string& folder, const std::string& name) {
         const std::string path = ChildPath(folder, name);
         if (!to.UploadFile(path, remoteFolder))
-            bo_.FBackup.Task().Log().AddEntry(4, kLogWarning, Msg("_NotCreatedDestFile") + path);
+            UploadFailed(to, path);
     });
+}
+
+void PlainCopyWalk::UploadFailed(TfDestination& to, const std::string& path) {
+    if (bo_.IsStopRequested())
+        throw std::runtime_error(Msg("_Aborted"));
+    bo_.FBackup.Task().Log().AddEntry(2, kLogError,
+                                      Msg("_NotCreatedDestFile") + path + " (destination: " +
+                                          (to.FLastError.empty() ? "not uploaded" : to.FLastError) +
+                                          ")");
 }
 
 void PlainCopyWalk::CountRemoved(const std::string& folder) {

@@ -89,6 +89,9 @@ private:
     // The entries of a source folder, with a warning when it cannot be read.
     bool ListSource(const std::string& folder, std::vector<ListedEntry>& entries) const;
     void ShowFile(const std::string& path);
+    // An upload that failed: an error with the server's answer, or the end
+    // of the run when it came from a stop.
+    void UploadFailed(TfDestination& to, const std::string& path);
     void CountRemoved(const std::string& folder);
 
     TBO& bo_;

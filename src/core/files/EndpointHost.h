@@ -22,6 +22,8 @@ public:
     virtual void ShowMessage(const std::string& text) = 0;
     // Whether the run was asked to stop: a transfer then ends early.
     virtual bool StopRequested() const { return false; }
+    // Seconds a transfer may make no progress before it fails.
+    virtual int64_t StallSeconds() const { return 60; }
 };
 
 } // namespace kelvo

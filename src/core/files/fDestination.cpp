@@ -35,6 +35,10 @@ std::string TfDestination::RemotePath(std::string path) {
 void TfDestination::ConnectFtp() {
     try {
         FFtp = std::make_unique<FtpClient>(FFtpSettings ? *FFtpSettings : TConnection{});
+        if (EndpointHost* host = Host()) {
+            FFtp->SetStallTimeout(static_cast<long>(host->StallSeconds()));
+            FFtp->SetCancel([host] { return host->StopRequested(); });
+        }
         FFtp->Connect();
         FHomeDir = FFtp->EntryPath();
         FCurrentDir = FHomeDir;
@@ -158,7 +162,8 @@ int64_t TfDestination::Write(TStream& stream, const std::string& path) {
     FBytesToGo = stream.Size();
     BeginProgress();
     try {
-        FFtp->Upload(stream, InHome(path), [this](size_t bytes) { ProgressChunk(bytes); });
+        FFtp->UploadReplacing(stream, InHome(path),
+                              [this](size_t bytes) { ProgressChunk(bytes); });
     } catch (const FtpError& error) {
         EndProgress("_DestTransferComplete");
         DebugTrace(error.what());
@@ -279,11 +284,11 @@ bool TfDestination::UploadHere(const std::string& localPath, const std::string& 
     if (!stream)
         return false;
     const std::string remote = (FCurrentDir == "/" ? "" : FCurrentDir) + "/" + name;
+    FLastError.clear();
     FBytesToGo = stream->Size();
     BeginProgress();
     try {
-        FFtp->Delete(remote);
-        FFtp->Upload(
+        FFtp->UploadReplacing(
             *stream, remote,
             [&](size_t bytes) {
                 if (counted)
@@ -293,6 +298,7 @@ bool TfDestination::UploadHere(const std::string& localPath, const std::string& 
     } catch (const FtpError& error) {
         EndProgress("_DestTransferComplete");
         DebugTrace(error.what());
+        FLastError = error.what();
         return false;
     }
     EndProgress("_DestTransferComplete");

@@ -22,6 +22,7 @@ public:
     std::shared_ptr<TConnection> FFtpSettings;
     std::unique_ptr<FtpClient> FFtp; // kind 3, one control connection for the run
     std::string FCurrentDir, FHomeDir;
+    std::string FLastError; // the server's answer to the last upload that failed
 
     void SetKind(int kind);
     bool Connect();

@@ -19,7 +19,6 @@ namespace kelvo {
 
 namespace {
 
-constexpr const char* kPartSuffix = ".kelvo-part";
 
 timespec TimespecOf(TDateTime time) {
     const auto since = SystemFromDateTime(time).time_since_epoch();
@@ -166,19 +165,14 @@ bool SyncFolders::Upload(const std::string& from, const std::string& to, TDateTi
     const auto stream = FileReadStream::Open(from);
     if (!stream)
         return false;
-    const std::string part = to + kPartSuffix;
     FtpClient& ftp = *ftp_->FFtp;
     try {
-        ftp.Upload(*stream, part,
-                   [this](size_t bytes) { bo_.Transferred(static_cast<int64_t>(bytes)); });
-        ftp.Rename(part, to);
+        ftp.UploadReplacing(*stream, to, [this](size_t bytes) {
+            bo_.Transferred(static_cast<int64_t>(bytes));
+        });
         ftp.SetModified(to, SystemFromDateTime(time));
     } catch (const FtpError& error) {
         DebugTrace(error.what());
-        try {
-            ftp.Delete(part);
-        } catch (const FtpError&) {
-        }
         return false;
     }
     bo_.FileTransferred();

@@ -28,26 +28,12 @@ size_t WriteToFile(char* data, size_t size, size_t count, void* target) {
     return std::fwrite(data, size, count, static_cast<std::FILE*>(target)) * size;
 }
 
-struct UploadState {
-    TStream* stream;
-    const FtpClient::Progress* progress;
-    curl_off_t reported = 0;
-};
-
-size_t ReadFromStream(char* buffer, size_t size, size_t count, void* state) {
+size_t ReadFromStream(char* buffer, size_t size, size_t count, void* stream) {
     try {
-        return static_cast<UploadState*>(state)->stream->Read(buffer, size * count);
+        return static_cast<TStream*>(stream)->Read(buffer, size * count);
     } catch (const std::exception&) {
         return CURL_READFUNC_ABORT;
     }
-}
-
-int UploadProgress(void* state, curl_off_t, curl_off_t, curl_off_t, curl_off_t now) {
-    auto* upload = static_cast<UploadState*>(state);
-    if (now > upload->reported && upload->progress && *upload->progress)
-        (*upload->progress)(static_cast<size_t>(now - upload->reported));
-    upload->reported = std::max(upload->reported, now);
-    return 0;
 }
 
 std::string StripSlashes(std::string text) {
@@ -133,6 +119,15 @@ void FtpClient::Prepare(const std::string& path) {
     Curl().easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT, 20L);
     Curl().easy_setopt(curl_, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
     Curl().easy_setopt(curl_, CURLOPT_BUFFERSIZE, 8192L);
+    // A server that stops answering or sending fails the command; a stop
+    // request ends it within about a second.
+    Curl().easy_setopt(curl_, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    Curl().easy_setopt(curl_, CURLOPT_LOW_SPEED_TIME, stallSeconds_);
+    Curl().easy_setopt(curl_, CURLOPT_SERVER_RESPONSE_TIMEOUT, stallSeconds_);
+    watch_ = {nullptr, 0, &cancel_};
+    Curl().easy_setopt(curl_, CURLOPT_XFERINFOFUNCTION, &FtpClient::OnProgress);
+    Curl().easy_setopt(curl_, CURLOPT_XFERINFODATA, &watch_);
+    Curl().easy_setopt(curl_, CURLOPT_NOPROGRESS, 0L);
     if (!settings_.PsvMode)
         Curl().easy_setopt(curl_, CURLOPT_FTPPORT, "-");
     if (!login_.HttpProxy.empty()) {
@@ -182,17 +177,64 @@ void FtpClient::MakeFolders(const std::vector<std::string>& paths) {
 void FtpClient::Upload(TStream& stream, const std::string& path, const Progress& progress,
                        long sendBuffer) {
     stream.Rewind();
-    UploadState state{&stream, &progress};
     Prepare(path);
+    watch_.progress = &progress;
     Curl().easy_setopt(curl_, CURLOPT_UPLOAD, 1L);
     Curl().easy_setopt(curl_, CURLOPT_UPLOAD_BUFFERSIZE, std::max(sendBuffer, 16384L));
     Curl().easy_setopt(curl_, CURLOPT_READFUNCTION, ReadFromStream);
-    Curl().easy_setopt(curl_, CURLOPT_READDATA, &state);
+    Curl().easy_setopt(curl_, CURLOPT_READDATA, &stream);
     Curl().easy_setopt(curl_, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(stream.Size()));
-    Curl().easy_setopt(curl_, CURLOPT_XFERINFOFUNCTION, UploadProgress);
-    Curl().easy_setopt(curl_, CURLOPT_XFERINFODATA, &state);
-    Curl().easy_setopt(curl_, CURLOPT_NOPROGRESS, 0L);
     Perform("STOR " + path);
+}
+
+void FtpClient::UploadReplacing(TStream& stream, const std::string& path,
+                                const Progress& progress, long sendBuffer) {
+    const std::string part = path + std::string(kWorkMark);
+    try {
+        Upload(stream, part, progress, sendBuffer);
+        // A connection that dropped can look like a finished upload.
+        const std::optional<int64_t> size = Size(part);
+        if (size && *size != stream.Size())
+            throw FtpError("STOR " + path + ": the server holds " + std::to_string(*size) +
+                               " of " + std::to_string(stream.Size()) + " bytes",
+                           CURLE_PARTIAL_FILE);
+        try {
+            Rename(part, path);
+        } catch (const FtpError&) {
+            // A server that renames over no file: the old one goes only now.
+            Delete(path);
+            Rename(part, path);
+        }
+    } catch (...) {
+        try {
+            Delete(part);
+        } catch (const FtpError&) {
+        }
+        throw;
+    }
+}
+
+std::optional<int64_t> FtpClient::Size(const std::string& path) {
+    Prepare(path);
+    Curl().easy_setopt(curl_, CURLOPT_NOBODY, 1L);
+    try {
+        Perform("SIZE " + path);
+    } catch (const FtpError&) {
+        return std::nullopt;
+    }
+    curl_off_t size = -1;
+    Curl().easy_getinfo(curl_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size);
+    if (size < 0)
+        return std::nullopt;
+    return static_cast<int64_t>(size);
+}
+
+int FtpClient::OnProgress(void* state, int64_t, int64_t, int64_t, int64_t uploaded) {
+    auto* watch = static_cast<Watch*>(state);
+    if (watch->progress && *watch->progress && uploaded > watch->reported)
+        (*watch->progress)(static_cast<size_t>(uploaded - watch->reported));
+    watch->reported = std::max(watch->reported, uploaded);
+    return watch->cancel && *watch->cancel && (*watch->cancel)() ? 1 : 0;
 }
 
 std::string FtpClient::Download(const std::string& path) {

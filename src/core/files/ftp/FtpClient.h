@@ -52,6 +52,17 @@ public:
     void MakeFolders(const std::vector<std::string>& paths);
     void Upload(TStream& stream, const std::string& path, const Progress& progress = {},
                 long sendBuffer = 4096);
+    // Uploads to a work name beside path and renames it over path only once
+    // the server holds every byte; on failure the work file is removed and
+    // a file at path stays as it was.
+    void UploadReplacing(TStream& stream, const std::string& path, const Progress& progress = {},
+                         long sendBuffer = 4096);
+    // SIZE: the file's size on the server; none when it does not tell.
+    std::optional<int64_t> Size(const std::string& path);
+    // A transfer or an answer that makes no progress for this many seconds
+    // fails (default 60); cancel, when it answers true, ends any wait.
+    void SetStallTimeout(long seconds) { stallSeconds_ = seconds; }
+    void SetCancel(std::function<bool()> cancel) { cancel_ = std::move(cancel); }
     std::string Download(const std::string& path);
     void DownloadToFile(const std::string& path, const std::string& target);
     // MLSD where the server offers it, else LIST.
@@ -75,12 +86,22 @@ private:
     void Commands(const std::string& verb, const std::vector<std::string>& paths);
     void Perform(const std::string& what);
     std::string Url(const std::string& path) const;
+    // libcurl's progress callback: reports uploaded bytes, asks cancel.
+    static int OnProgress(void* state, int64_t, int64_t, int64_t, int64_t uploaded);
 
     TConnection settings_;
     FtpLogin login_;
     CURL* curl_;
     std::string entryPath_;
     bool mlsd_ = true;
+    long stallSeconds_ = 60;
+    std::function<bool()> cancel_;
+    // What the progress callback of the running command knows.
+    struct Watch {
+        const Progress* progress = nullptr;
+        int64_t reported = 0;
+        const std::function<bool()>* cancel = nullptr;
+    } watch_;
 };
 
 } // namespace kelvo
