@@ -3,8 +3,15 @@
 
 #include "TaskSpec.h"
 #include "files/LocalFiles.h"
+#include "platform/FileSystem.h"
+#include "support/ChildProcess.h"
+#include "support/FtpServer.h"
 
+#include <chrono>
+#include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
+#include <thread>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -210,5 +217,77 @@ TEST_F(FailedRunTest, SpecialFilesAreNamedAndLeftOutWithoutHangingTheRun) {
                                         "Skipped " + source + "/loop: it is a link loop",
                                         "Skipped " + single + ": it is a FIFO"})
             EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
+    }
+}
+
+namespace {
+
+// A run of the command line in the background, for a test that breaks
+// something while it runs.
+class BackgroundRun {
+public:
+    BackgroundRun(const std::string& home, const std::string& task)
+        : process_({KELVO_CLI, "--home", home, "run", task},
+                   {{"XDG_CONFIG_HOME", home + "/config"}}) {}
+    int Wait() { return process_.Wait(); }
+
+private:
+    ChildProcess process_;
+};
+
+bool WaitFor(const std::function<bool()>& ready, std::chrono::seconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!ready()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+} // namespace
+
+TEST_F(FailedRunTest, AnFtpServerThatDiesOrFreezesMidUploadLeavesTheOldArchiveWhole) {
+    const std::string served = MakeTempFolder("served");
+    ::mkdir((served + "/base").c_str(), 0755);
+    ASSERT_EQ(Cli({"options", "set", "StallTimeout=2"}).exitCode, 0);
+    WriteFile(source + "/noise.bin", Noise(3 * 1024 * 1024, 9));
+    const std::string archive = served + "/base/DocsSet.zip";
+    const std::string part = archive + ".kelvo-part";
+    for (int signal : {SIGKILL, SIGSTOP}) {
+        SCOPED_TRACE(signal);
+        {
+            FtpServer fast(served);
+            TaskSpec spec = Spec();
+            spec.name = "Good" + std::to_string(signal);
+            spec.dtype = 1;
+            spec.quality = 0;
+            OnFtpServer(spec, fast.Port(), "pw");
+            Import(spec);
+            const ProcessResult good = Run(spec.name);
+            ASSERT_EQ(good.exitCode, 0) << good.out << good.err;
+        }
+        const std::string before = ReadFile(archive);
+        ASSERT_GT(before.size(), 3000000u);
+
+        FtpServer slow(served, true, 512 * 1024);
+        TaskSpec spec = Spec();
+        spec.name = "Slow" + std::to_string(signal);
+        spec.dtype = 1;
+        spec.quality = 0;
+        OnFtpServer(spec, slow.Port(), "pw");
+        Import(spec);
+        WriteFile(source + "/a.txt", "changed");
+        BackgroundRun run(home, spec.name);
+        ASSERT_TRUE(WaitFor([&] { return FileSize(part) > 100000; }, std::chrono::seconds(30)));
+        slow.Signal(signal);
+        const auto broken = std::chrono::steady_clock::now();
+        EXPECT_EQ(run.Wait(), 2);
+        EXPECT_LT(std::chrono::steady_clock::now() - broken, std::chrono::seconds(20));
+        EXPECT_EQ(ReadFile(archive), before) << "the old archive is whole";
+        if (signal == SIGSTOP)
+            slow.Signal(SIGCONT);
+        ::unlink(part.c_str()); // a dead server could not remove it
+        WriteFile(source + "/a.txt", "alpha");
     }
 }

@@ -1,6 +1,6 @@
 """An FTP server for the tests, on 127.0.0.1 with a free port.
 
-ftp_server.py HOME [--no-mlsd]
+ftp_server.py HOME [--no-mlsd] [--throttle BYTES_PER_SECOND]
 Serves HOME to the user "u" with the password "pw", prints "READY <port>" and
 runs until the test that started it stops it, or ends.
 """
@@ -11,7 +11,7 @@ import threading
 import time
 
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer
 
 
@@ -31,6 +31,11 @@ def main():
     handler.passive_ports = None
     if "--no-mlsd" in sys.argv:
         handler.proto_cmds = {k: v for k, v in FTPHandler.proto_cmds.items() if k != "MLSD"}
+    if "--throttle" in sys.argv:
+        # Slow uploads, so that a test can break the server in the middle of one.
+        dtp = type("Dtp", (ThrottledDTPHandler,), {})
+        dtp.read_limit = int(sys.argv[sys.argv.index("--throttle") + 1])
+        handler.dtp_handler = dtp
     logging.basicConfig(level=logging.WARNING)
     server = FTPServer(("127.0.0.1", 0), handler)
     port = server.socket.getsockname()[1]

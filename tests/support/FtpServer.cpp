@@ -2,8 +2,20 @@
 
 namespace kelvo::test {
 
-FtpServer::FtpServer(const std::string& home, bool mlsd)
-    : TestServer("ftp_server.py", mlsd ? std::vector<std::string>{home}
-                                       : std::vector<std::string>{home, "--no-mlsd"}) {}
+namespace {
+
+std::vector<std::string> Arguments(const std::string& home, bool mlsd, long throttle) {
+    std::vector<std::string> arguments = {home};
+    if (!mlsd)
+        arguments.push_back("--no-mlsd");
+    if (throttle > 0)
+        arguments.insert(arguments.end(), {"--throttle", std::to_string(throttle)});
+    return arguments;
+}
+
+} // namespace
+
+FtpServer::FtpServer(const std::string& home, bool mlsd, long throttle)
+    : TestServer("ftp_server.py", Arguments(home, mlsd, throttle)) {}
 
 } // namespace kelvo::test

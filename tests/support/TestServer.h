@@ -14,6 +14,8 @@ class TestServer {
 public:
     TestServer(const std::string& script, std::vector<std::string> arguments);
     int Port() const { return port_; }
+    // A signal to the server (SIGSTOP freezes it, SIGKILL ends it).
+    void Signal(int signal) { process_->Signal(signal); }
 
 private:
     std::unique_ptr<ChildProcess> process_;
