@@ -11,9 +11,9 @@
 #include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
-#include <thread>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace kelvo;
@@ -290,4 +290,33 @@ TEST_F(FailedRunTest, AnFtpServerThatDiesOrFreezesMidUploadLeavesTheOldArchiveWh
         ::unlink(part.c_str()); // a dead server could not remove it
         WriteFile(source + "/a.txt", "alpha");
     }
+}
+
+TEST_F(FailedRunTest, WorkFilesOfAKilledRunAreNoDataAndTheNextRunRemovesThem) {
+    TaskSpec spec = Spec();
+    Import(spec);
+    ASSERT_EQ(Run("Docs").exitCode, 0);
+    // What a run killed in the middle leaves: its lock file still naming it,
+    // half-written copies in the set and a working archive in the temporary
+    // folder.
+    const std::string set = Stored("DocsSet");
+    WriteFile(TaskFile("Docs") + ".lock", "4242\n");
+    WriteFile(set + "/Sub/b.txt.kelvo-part-4242-0", "half");
+    WriteFile(set + "/a.txt.kelvo-part-4242-3", "half");
+    WriteFile(temporary + "/DocsSet.zip.kelvo-part-4242-1", "half");
+    WriteFile(destination + "/Other.zip.kelvo-part-4242-1", "another task's");
+
+    const std::string restored = MakeTempFolder("restored");
+    const ProcessResult restore = Cli({"restore", "Docs", "--to", restored});
+    EXPECT_EQ(restore.exitCode, 0) << restore.out << restore.err;
+    EXPECT_EQ(Tree(restored + source),
+              (std::vector<std::string>{"Sub/b.txt=beta", "Sub/c.doc=gamma", "a.txt=alpha"}));
+
+    const ProcessResult run = Run("Docs");
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(Tree(set),
+              (std::vector<std::string>{"Sub/b.txt=beta", "Sub/c.doc=gamma", "a.txt=alpha"}));
+    EXPECT_TRUE(ListFolder(temporary).empty());
+    EXPECT_TRUE(Exists(destination + "/Other.zip.kelvo-part-4242-1")) << "not this task's";
+    EXPECT_EQ(ReadFile(TaskFile("Docs") + ".lock"), "") << "a run that ended lets go";
 }

@@ -91,7 +91,7 @@ void TBOThread::RunOnce() {
         bo.FinalReport();
         bo.ShowTaskStatus(Msg("_Stopped"), kStatusProblems);
     }
-    bo.runLock_.reset();
+    bo.ReleaseRunLock();
     if (RunHost* host = bo.Host())
         host->PassFinished(bo.FBackup);
 }
@@ -206,6 +206,7 @@ void TBO::TakeRun(int operation) {
     FThread->WaitParked();
     FTaskFileName = FBackup.Task().FileName();
     runLock_ = std::make_unique<RunLock>(FTaskFileName, FBackup.Task().FGeneral.Name);
+    FLastRunKilled = runLock_->LastRunKilled();
     FOperation = operation;
     FErrorCount = 0;
     FThread->FStatusCode = kStatusWorking;
@@ -237,6 +238,12 @@ void TBO::BeginInPlace(int operation) {
 void TBO::EndInPlace() {
     FinalReport();
     FRestoreTarget.clear();
+    ReleaseRunLock();
+}
+
+void TBO::ReleaseRunLock() {
+    if (runLock_ && FLastRunKilled)
+        runLock_->PassOnKilledMark(); // what the killed run left is still there
     runLock_.reset();
 }
 

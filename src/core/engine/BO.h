@@ -94,6 +94,7 @@ public:
     bool FPluginAnswer = false;
     bool FComputeSignatures = true;
     bool FAbortAfterPrescan = false;
+    bool FLastRunKilled = false; // the run before this one never ended: its work files stay
     std::string FRestoreTarget;
     AutoResetEvent FStopEvent;
     int FOperation = kBackupOperation;
@@ -129,6 +130,9 @@ public:
     // it. BeginInPlace raises when the task is running already.
     void BeginInPlace(int operation);
     void EndInPlace();
+    // Lets the task's lock go, telling the next run of a killed one that
+    // this run did not clear up after.
+    void ReleaseRunLock();
     // Waits until the worker thread has ended its run.
     void WaitIdle();
     void RequestStop();

@@ -7,6 +7,7 @@
 #include "engine/PluginBackup.h"
 #include "engine/SourceList.h"
 #include "engine/SpecialPackage.h"
+#include "engine/WorkFileSweep.h"
 #include "files/LocalFiles.h"
 #include "files/fDestination.h"
 #include "files/fSource.h"
@@ -187,6 +188,8 @@ void BackupRun::PrepareRealPass(TBO& bo) {
     bo.FSavedItemCollision = general.ItemCollision;
     newStack_.clear();
     bo.FOriginalDestDir = destination_;
+    if (bo.FLastRunKilled)
+        SweepWorkFiles(bo);
     if (archive_) { // the archive lives in D itself
         archive_->Prepare(Destination(task), destination_);
         return;
@@ -201,6 +204,22 @@ void BackupRun::PrepareRealPass(TBO& bo) {
     const std::string name = SetFolderName(general.ArchiveFolderName, newStack_);
     setFolder_ = OnFtp(task) ? name : ChildPath(destination_, name);
     destination_ = ChildPath(destination_, name);
+}
+
+void BackupRun::SweepWorkFiles(TBO& bo) {
+    KBT& task = bo.FBackup.Task();
+    WorkFileSweep sweep;
+    if (!OnFtp(task) && !OnDisc(task))
+        sweep.Destination = destination_;
+    sweep.SetName = task.FGeneral.ArchiveFolderName;
+    sweep.Temporary = WithoutTrailingSlash(TemporaryFolder());
+    sweep.TaskName = task.FGeneral.Name;
+    const size_t removed = sweep.Run();
+    bo.FLastRunKilled = false;
+    if (removed > 0)
+        task.Log().AddEntry(2, kLogStatus,
+                            "Removed " + std::to_string(removed) +
+                                " work file(s) left by an earlier run that did not end");
 }
 
 void BackupRun::Work(TBO& bo) {

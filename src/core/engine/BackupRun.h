@@ -43,6 +43,8 @@ private:
     WalkScope Scope(const KBT& task) const;
     std::string NewStack(TBO& bo) const;
     void CopyTaskFile(TBO& bo);
+    // After a run that was killed: its work files go.
+    void SweepWorkFiles(TBO& bo);
     // Each source folder that cannot be read is an error; a run that can
     // read no source at all, or an archive that would lack a folder, raises.
     void CheckSources(TBO& bo);

@@ -284,10 +284,10 @@ void PlainCopyWalk::Upload(TfDestination& to, const std::string& source,
 void PlainCopyWalk::UploadFailed(TfDestination& to, const std::string& path) {
     if (bo_.IsStopRequested())
         throw std::runtime_error(Msg("_Aborted"));
-    bo_.FBackup.Task().Log().AddEntry(2, kLogError,
-                                      Msg("_NotCreatedDestFile") + path + " (destination: " +
-                                          (to.FLastError.empty() ? "not uploaded" : to.FLastError) +
-                                          ")");
+    bo_.FBackup.Task().Log().AddEntry(
+        2, kLogError,
+        Msg("_NotCreatedDestFile") + path +
+            " (destination: " + (to.FLastError.empty() ? "not uploaded" : to.FLastError) + ")");
 }
 
 void PlainCopyWalk::CountRemoved(const std::string& folder) {

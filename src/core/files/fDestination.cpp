@@ -162,8 +162,7 @@ int64_t TfDestination::Write(TStream& stream, const std::string& path) {
     FBytesToGo = stream.Size();
     BeginProgress();
     try {
-        FFtp->UploadReplacing(stream, InHome(path),
-                              [this](size_t bytes) { ProgressChunk(bytes); });
+        FFtp->UploadReplacing(stream, InHome(path), [this](size_t bytes) { ProgressChunk(bytes); });
     } catch (const FtpError& error) {
         EndProgress("_DestTransferComplete");
         DebugTrace(error.what());

@@ -16,8 +16,16 @@ public:
     ExclusiveLock(const ExclusiveLock&) = delete;
     ExclusiveLock& operator=(const ExclusiveLock&) = delete;
 
+    // Whether the last holder ended without letting the lock go (a killed
+    // process): the file names its holder while held and is emptied when
+    // let go.
+    bool LeftByAnEndedHolder() const { return leftBehind_; }
+    // Lets go without emptying the file: the next holder is told as well.
+    void KeepEndedMark() { keepMark_ = true; }
+
 private:
     int fd_ = -1;
+    bool leftBehind_ = false, keepMark_ = false;
 };
 
 } // namespace kelvo

@@ -15,6 +15,10 @@ public:
     RunLock(const std::string& taskFile, const std::string& taskName)
         : lock_(taskFile + ".lock", "Cannot lock the task " + taskName,
                 "The task " + taskName + " is running already") {}
+    // Whether the task's last run was killed before it ended.
+    bool LastRunKilled() const { return lock_.LeftByAnEndedHolder(); }
+    // This run did not clear up after the killed one: the next run is told.
+    void PassOnKilledMark() { lock_.KeepEndedMark(); }
 
 private:
     ExclusiveLock lock_;

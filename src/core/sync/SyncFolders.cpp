@@ -19,7 +19,6 @@ namespace kelvo {
 
 namespace {
 
-
 timespec TimespecOf(TDateTime time) {
     const auto since = SystemFromDateTime(time).time_since_epoch();
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since);
@@ -167,9 +166,8 @@ bool SyncFolders::Upload(const std::string& from, const std::string& to, TDateTi
         return false;
     FtpClient& ftp = *ftp_->FFtp;
     try {
-        ftp.UploadReplacing(*stream, to, [this](size_t bytes) {
-            bo_.Transferred(static_cast<int64_t>(bytes));
-        });
+        ftp.UploadReplacing(*stream, to,
+                            [this](size_t bytes) { bo_.Transferred(static_cast<int64_t>(bytes)); });
         ftp.SetModified(to, SystemFromDateTime(time));
     } catch (const FtpError& error) {
         DebugTrace(error.what());

@@ -187,16 +187,16 @@ void FtpClient::Upload(TStream& stream, const std::string& path, const Progress&
     Perform("STOR " + path);
 }
 
-void FtpClient::UploadReplacing(TStream& stream, const std::string& path,
-                                const Progress& progress, long sendBuffer) {
+void FtpClient::UploadReplacing(TStream& stream, const std::string& path, const Progress& progress,
+                                long sendBuffer) {
     const std::string part = path + std::string(kWorkMark);
     try {
         Upload(stream, part, progress, sendBuffer);
         // A connection that dropped can look like a finished upload.
         const std::optional<int64_t> size = Size(part);
         if (size && *size != stream.Size())
-            throw FtpError("STOR " + path + ": the server holds " + std::to_string(*size) +
-                               " of " + std::to_string(stream.Size()) + " bytes",
+            throw FtpError("STOR " + path + ": the server holds " + std::to_string(*size) + " of " +
+                               std::to_string(stream.Size()) + " bytes",
                            CURLE_PARTIAL_FILE);
         try {
             Rename(part, path);

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <stdexcept>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kelvo {
@@ -21,11 +22,19 @@ ExclusiveLock::ExclusiveLock(const std::string& path, const std::string& cannotT
         fd_ = -1;
         throw std::runtime_error(heldText);
     }
+    struct stat info {};
+    leftBehind_ = ::fstat(fd_, &info) == 0 && info.st_size > 0;
+    const std::string holder = std::to_string(::getpid()) + "\n";
+    if (::ftruncate(fd_, 0) == 0)
+        (void)!::pwrite(fd_, holder.data(), holder.size(), 0);
 }
 
 ExclusiveLock::~ExclusiveLock() {
-    if (fd_ >= 0)
-        ::close(fd_);
+    if (fd_ < 0)
+        return;
+    if (!keepMark_)
+        (void)!::ftruncate(fd_, 0); // let go in order
+    ::close(fd_);
 }
 
 } // namespace kelvo
