@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace kelvo::cli {
@@ -19,6 +20,13 @@ using Clock = std::chrono::steady_clock;
 // a log file should not fill with it.
 constexpr auto kTerminalEvery = std::chrono::milliseconds(100);
 constexpr auto kPlainEvery = std::chrono::seconds(2);
+
+size_t TerminalWidth() {
+    winsize size{};
+    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
+        return size.ws_col;
+    return 80;
+}
 
 } // namespace
 
@@ -73,11 +81,9 @@ void CliRunHost::Progress(TBackup& entry, bool force) {
     if (!thread || entry.Engine().FPrescan || thread->FStartTime == 0)
         return;
     shown_ = now;
-    const int64_t done = thread->FTransferred, total = thread->FTotalSize;
-    // While an archive is built the counter holds minus its percentage.
-    const int percent = done < 0    ? static_cast<int>(-done)
-                        : total > 0 ? static_cast<int>(done * 100 / total)
-                                    : 0;
+    const int64_t done = std::max<int64_t>(thread->FTransferred, 0), total = thread->FTotalSize;
+    const int percent =
+        total > 0 ? static_cast<int>(std::min<int64_t>(done * 100 / total, 100)) : 0;
     const double seconds =
         (DateTimeFromSystem(std::chrono::system_clock::now()) - thread->FStartTime) * 86400.0;
     const auto speed = static_cast<uint64_t>(seconds > 0 ? static_cast<double>(done) / seconds : 0);
@@ -88,8 +94,11 @@ void CliRunHost::Progress(TBackup& entry, bool force) {
         Line(text);
         return;
     }
-    if (text.size() > 200)
-        text = text.substr(0, 100) + "..." + text.substr(text.size() - 96);
+    // One line of the terminal's width, so that nothing wraps and the next
+    // rewrite leaves no stale text.
+    const size_t width = TerminalWidth();
+    if (text.size() >= width && width > 8)
+        text = text.substr(0, width / 2 - 2) + "..." + text.substr(text.size() - (width / 2 - 2));
     std::cerr << "\r\033[K" << text << std::flush;
     lineOpen_ = true;
 }

@@ -13,11 +13,15 @@ namespace {
 
 struct RecordingEvents : ArchiveEvents {
     std::vector<int> percents;
+    uint64_t bytes = 0;
     std::vector<std::string> messages, leftOut;
     int refreshes = 0;
     bool stop = false;
     void RefreshRow() override { ++refreshes; }
-    void BuildPercent(int percent) override { percents.push_back(percent); }
+    void BuildProgress(uint64_t step, int percent) override {
+        bytes += step;
+        percents.push_back(percent);
+    }
     void ShowMessage(const std::string& text) override { messages.push_back(text); }
     void FileLeftOut(const std::string& path, const std::string&) override {
         leftOut.push_back(path);
@@ -68,6 +72,7 @@ TEST_F(TzArchiveTest, QueuedFilesAreBuiltInOneOperationUnderTheirStoredNames) {
     EXPECT_EQ(archive.ReadMember(stored), "bee");
     ASSERT_FALSE(events.percents.empty());
     EXPECT_EQ(events.percents.back(), 100);
+    EXPECT_EQ(events.bytes, test::ReadFile(data + "a.txt").size() + 3) << "every byte read counts";
     EXPECT_GT(events.refreshes, 0);
     EXPECT_TRUE(Traced(Msg("_FileToZip") + stored));
     EXPECT_TRUE(Traced("zip read"));

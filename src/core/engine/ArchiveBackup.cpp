@@ -233,6 +233,7 @@ void ArchiveBackup::Build() {
     if (settings.FSecurity == "AES")
         key_ = std::make_unique<ContainerKey>(settings.FPassword);
     TzArchive& archive = Archive();
+    bo_.FThread->FTransferred = 0; // the build counts the sources' bytes it read
     archive.SetEvents(this);
     archive.SetUnattended(true);
     try {
@@ -417,8 +418,13 @@ void ArchiveBackup::RefreshRow() {
     bo_.Refresh();
 }
 
-void ArchiveBackup::BuildPercent(int percent) {
-    bo_.FThread->FTransferred = -percent;
+void ArchiveBackup::BuildProgress(uint64_t bytes, int percent) {
+    (void)percent; // the bytes against the run's total tell the same
+    bo_.FThread->FTransferred += static_cast<int64_t>(bytes);
+}
+
+void ArchiveBackup::MemberStarted(const std::string& name) {
+    bo_.SetStatus(Msg("_AddingFileToArch") + "/" + name);
 }
 
 void ArchiveBackup::ShowMessage(const std::string& text) {

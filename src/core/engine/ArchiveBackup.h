@@ -56,7 +56,8 @@ public:
     void Finish();
 
     void RefreshRow() override;
-    void BuildPercent(int percent) override;
+    void BuildProgress(uint64_t bytes, int percent) override;
+    void MemberStarted(const std::string& name) override;
     void ShowMessage(const std::string& text) override;
     void FileLeftOut(const std::string& path, const std::string& reason) override;
     bool StopRequested() override;

@@ -23,6 +23,8 @@ public:
         archive_.FProgressBytes = 0;
         archive_.FStarted = std::chrono::system_clock::now();
         started_ = std::chrono::steady_clock::now();
+        if (archive_.events_)
+            archive_.events_->MemberStarted(name);
     }
     void Advanced(uint64_t bytes, int percent) override {
         archive_.FProgressBytes += static_cast<int64_t>(bytes);
@@ -31,7 +33,7 @@ public:
         if (seconds > 0)
             archive_.FSpeed = static_cast<double>(archive_.FProgressBytes) / 1024 / seconds;
         if (archive_.events_) {
-            archive_.events_->BuildPercent(percent);
+            archive_.events_->BuildProgress(bytes, percent);
             archive_.events_->RefreshRow();
         }
     }

@@ -18,7 +18,14 @@ public:
     virtual ~ArchiveEvents() = default;
     virtual void RefreshRow() {}
     // The overall percentage of the add operation, 0..100.
-    virtual void BuildPercent(int percent) { (void)percent; }
+    // Bytes of the sources read since the last call, and the share of the
+    // whole build done.
+    virtual void BuildProgress(uint64_t bytes, int percent) {
+        (void)bytes;
+        (void)percent;
+    }
+    // The member whose source the build reads now.
+    virtual void MemberStarted(const std::string& name) { (void)name; }
     // A message box for the user.
     virtual void ShowMessage(const std::string& text) { (void)text; }
     // A listed file that could not be read, so the archive goes without it.
