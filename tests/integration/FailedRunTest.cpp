@@ -320,3 +320,36 @@ TEST_F(FailedRunTest, WorkFilesOfAKilledRunAreNoDataAndTheNextRunRemovesThem) {
     EXPECT_TRUE(Exists(destination + "/Other.zip.kelvo-part-4242-1")) << "not this task's";
     EXPECT_EQ(ReadFile(TaskFile("Docs") + ".lock"), "") << "a run that ended lets go";
 }
+
+TEST_F(FailedRunTest, ASplitSetIsReplacedWholeOrNotAtAll) {
+    const std::string disk = MakeTempFolder("splitdisk");
+    SmallDisk small(disk, "400k");
+    if (!small.Mounted())
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    TaskSpec spec = Spec();
+    spec.dtype = 1;
+    spec.quality = 0;
+    spec.split = 65536;
+    spec.destination = disk;
+    WriteFile(source + "/noise.bin", Noise(150000, 3));
+    Import(spec);
+    ASSERT_EQ(Run("Docs").exitCode, 0);
+    EXPECT_EQ(ListFolder(disk),
+              (std::vector<std::string>{"Docs.kbt", "DocsSet.z01", "DocsSet.z02", "DocsSet.zip"}));
+    const std::vector<std::string> before = Tree(disk);
+
+    // The new set does not fit beside the old one: the old one stays whole.
+    WriteFile(source + "/noise.bin", Noise(300000, 4));
+    ProcessResult run = Run("Docs");
+    EXPECT_EQ(run.exitCode, 2) << run.out << run.err;
+    EXPECT_EQ(Tree(disk), before);
+    EXPECT_TRUE(ListFolder(temporary).empty());
+
+    // A smaller set takes the place of a longer one, without its last volumes.
+    WriteFile(source + "/noise.bin", Noise(100000, 5));
+    run = Run("Docs");
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(ListFolder(disk),
+              (std::vector<std::string>{"Docs.kbt", "DocsSet.z01", "DocsSet.zip"}));
+    EXPECT_EQ(RunProcess({"/usr/bin/7z", "t", disk + "/DocsSet.zip"}).exitCode, 0);
+}

@@ -13,9 +13,13 @@
 #include "log/MessageTable.h"
 #include "platform/FileSystem.h"
 #include "sources/SpecialItems.h"
+#include "util/WorkName.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -47,6 +51,15 @@ std::vector<std::string> SetFiles(const std::string& folder, const std::string& 
     if (IsRegularFile(ChildPath(folder, last)))
         files.push_back(ChildPath(folder, last));
     return files;
+}
+
+// Writes what the system caches of the file to its medium.
+bool SyncFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    return ::close(fd) == 0 && synced;
 }
 
 bool CopyFileTo(const std::string& source, const std::string& target) {
@@ -309,9 +322,11 @@ bool ArchiveBackup::Deliver(TfDestination& to, const std::string& destination,
             names.push_back(stem + NameOfPath(file).substr(name.size()));
     }
     target = ftp ? names.back() : ChildPath(destination, names.back());
+    if (!ftp)
+        return DeliverLocal(to, files, destination, names);
     bool delivered = true;
     for (size_t i = 0; i < files.size() && delivered; ++i)
-        delivered = DeliverFile(to, files[i], ftp ? names[i] : ChildPath(destination, names[i]));
+        delivered = Upload(to, files[i], names[i]);
     return delivered;
 }
 
@@ -355,29 +370,60 @@ bool ArchiveBackup::DeliverContainer(TfDestination& to, const std::string& conta
     return true;
 }
 
-bool ArchiveBackup::DeliverFile(TfDestination& to, const std::string& file,
-                                const std::string& target) {
-    if (Task().FDestination.rb == kFtpServer) {
-        // The upload takes the local name: give the file the remote one.
-        const std::string named = temporary_ + target;
-        if (named != file && ::rename(file.c_str(), named.c_str()) != 0)
-            return false;
-        const bool uploaded = to.UploadToBase(named);
-        ::unlink(named.c_str());
-        return uploaded;
-    }
+bool ArchiveBackup::Upload(TfDestination& to, const std::string& file, const std::string& name) {
+    // The upload takes the local name: give the file the remote one.
+    const std::string named = temporary_ + name;
+    if (named != file && ::rename(file.c_str(), named.c_str()) != 0)
+        return false;
+    const bool uploaded = to.UploadToBase(named);
+    ::unlink(named.c_str());
+    if (!uploaded)
+        Task().Log().AddEntry(2, kLogError, "Cannot upload " + name + ": " + to.FLastError);
+    return uploaded;
+}
+
+bool ArchiveBackup::DeliverLocal(TfDestination& to, const std::vector<std::string>& files,
+                                 const std::string& destination,
+                                 const std::vector<std::string>& names) {
     if (!to.Connect())
         return false;
-    const int64_t size = FileSize(file);
-    // A rename replaces the old archive at once; across file systems the
-    // copy goes under a temporary name and replaces it only when complete.
-    if (::rename(file.c_str(), target.c_str()) != 0) {
-        if (errno != EXDEV || !CopyFileTo(file, target))
+    // Every volume goes in beside the set under a work name first: the old
+    // set is replaced only once the whole new one is there, on the medium.
+    std::vector<std::string> staged;
+    auto unstage = [&](size_t from) {
+        for (size_t i = from; i < staged.size(); ++i)
+            ::unlink(staged[i].c_str());
+    };
+    int64_t bytes = 0;
+    for (const std::string& file : files) {
+        const std::string work = WorkName(ChildPath(destination, NameOfPath(file)));
+        bytes += FileSize(file);
+        const bool moved =
+            ::rename(file.c_str(), work.c_str()) == 0 ||
+            (errno == EXDEV && CopyFileTo(file, work) && ::unlink(file.c_str()) == 0);
+        if (!moved || !SyncFile(work)) {
+            Task().Log().AddEntry(2, kLogError,
+                                  "Cannot write " + work + ": " + std::strerror(errno));
+            staged.push_back(work);
+            unstage(0);
             return false;
-        ::unlink(file.c_str());
+        }
+        staged.push_back(work);
     }
-    bo_.FThread->FTransferred += size;
-    ++bo_.FFilesTransferred;
+    for (size_t i = 0; i < staged.size(); ++i) {
+        if (::rename(staged[i].c_str(), ChildPath(destination, names[i]).c_str()) != 0) {
+            unstage(i);
+            return false;
+        }
+    }
+    // Volumes of an earlier, longer set are no part of this one.
+    const std::string& last = names.back();
+    const std::string stem = last.substr(0, last.rfind('.'));
+    for (const std::string& file : SetFiles(destination, stem, last))
+        if (std::find(names.begin(), names.end(), NameOfPath(file)) == names.end())
+            to.DeleteFile(file);
+    bo_.FThread->FTransferred += bytes;
+    bo_.FFilesTransferred += static_cast<int64_t>(files.size());
     return true;
 }
 

@@ -72,7 +72,11 @@ private:
     void FetchBase(TfDestination& to, const std::string& destination);
     bool Deliver(TfDestination& to, const std::string& destination, const std::string& stack,
                  std::string& target);
-    bool DeliverFile(TfDestination& to, const std::string& file, const std::string& target);
+    // One file of the set onto the FTP server, under its name there.
+    bool Upload(TfDestination& to, const std::string& file, const std::string& name);
+    // The files of the set into the destination folder under their names.
+    bool DeliverLocal(TfDestination& to, const std::vector<std::string>& files,
+                      const std::string& destination, const std::vector<std::string>& names);
     bool DeliverContainer(TfDestination& to, const std::string& container, std::string& target);
     bool DeliverToDisc(DiscBurn& disc, std::string& target);
 
