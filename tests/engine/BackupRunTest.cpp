@@ -140,7 +140,7 @@ TEST_F(BackupRunTest, TheDifferentialDeletionLeavesABackupWhoseSourceCannotBeRea
     EXPECT_EQ(bo.FThread->FDeletedSize, 6);
 }
 
-TEST_F(BackupRunTest, AStoppedRunKeepsTheOldestStackedSet) {
+TEST_F(BackupRunTest, AStoppedRunKeepsTheOldestStackedSetAndMakesNoNewOne) {
     for (int i = 0; i < 50; ++i)
         test::WriteFile(source + "/f" + std::to_string(i), "data");
     for (bool stop : {true, false}) {
@@ -168,7 +168,10 @@ TEST_F(BackupRunTest, AStoppedRunKeepsTheOldestStackedSet) {
         bo.WaitIdle();
         EXPECT_EQ(host.status, stop ? Msg("_Stopped") : Msg("_Successful"));
         EXPECT_EQ(test::Exists(backups + "/Set Old"), stop);
-        EXPECT_EQ(task.FDestination.Stacks.size(), stop ? 2u : 1u);
+        // A stopped run made no set: neither a folder nor an entry.
+        EXPECT_EQ(test::ListFolder(backups).size(), 1u);
+        EXPECT_EQ(task.FDestination.Stacks.size(), 1u);
+        EXPECT_EQ(task.FDestination.Stacks.front() == "Old", stop);
         EXPECT_EQ(task.FGeneral.bCount, 2);
     }
 }

@@ -17,6 +17,7 @@
 #include "platform/FileSystem.h"
 #include "platform/RegistryStore.h"
 #include "sources/SpecialItems.h"
+#include "util/WorkName.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -204,6 +205,11 @@ void BackupRun::PrepareRealPass(TBO& bo) {
     const std::string name = SetFolderName(general.ArchiveFolderName, newStack_);
     setFolder_ = OnFtp(task) ? name : ChildPath(destination_, name);
     destination_ = ChildPath(destination_, name);
+    // A new stacked set is filled under a work name: no restore takes a set
+    // that is not complete for the last one.
+    workSet_.clear();
+    if (!newStack_.empty() && !OnFtp(task) && !OnDisc(task))
+        destination_ = workSet_ = WorkName(destination_);
 }
 
 void BackupRun::SweepWorkFiles(TBO& bo) {
@@ -582,6 +588,8 @@ void BackupRun::Closing(TBO& bo) {
         if (!archive_->Close(Destination(task), destination_, newStack_, disc_.get()))
             DropNewStack(task); // the list names only sets that are there
     }
+    if (!workSet_.empty())
+        CompleteWorkSet(bo);
     Purge(bo);
     if (archive_)
         archive_->Finish();
@@ -597,6 +605,21 @@ void BackupRun::Closing(TBO& bo) {
     task.Save(false);
 }
 
+void BackupRun::CompleteWorkSet(TBO& bo) {
+    KBT& task = bo.FBackup.Task();
+    const std::string set = ChildPath(bo.FOriginalDestDir,
+                                      SetFolderName(task.FGeneral.ArchiveFolderName, newStack_));
+    // A stopped run made no set; a complete one takes its name.
+    if (bo.IsStopRequested() || ::rename(workSet_.c_str(), set.c_str()) != 0) {
+        if (!bo.IsStopRequested())
+            task.Log().AddEntry(2, kLogError,
+                                "Cannot name the new set " + set + ": " + std::strerror(errno));
+        RemoveTree(workSet_);
+        DropNewStack(task);
+    }
+    workSet_.clear();
+}
+
 void BackupRun::Abandon(TBO& bo) {
     KBT& task = bo.FBackup.Task();
     const bool plainSet = !archive_ && !OnFtp(task) && !OnDisc(task);
@@ -606,13 +629,10 @@ void BackupRun::Abandon(TBO& bo) {
         archive_->Finish();
     archive_.reset();
     // A failed run leaves no half set behind, and the list names none.
-    if (!newStack_.empty() && plainSet) {
-        const std::string set = ChildPath(
-            bo.FOriginalDestDir, SetFolderName(task.FGeneral.ArchiveFolderName, newStack_));
-        if (!IsDirectory(set) || RemoveTree(set))
-            DropNewStack(task);
-    }
+    if (!newStack_.empty() && plainSet && (!IsDirectory(workSet_) || RemoveTree(workSet_)))
+        DropNewStack(task);
     newStack_.clear();
+    workSet_.clear();
     if (task.FDestination.Folder.FDestination)
         task.FDestination.Folder.FDestination->Disconnect();
     ftpPassword_.Forget(bo);

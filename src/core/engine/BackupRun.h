@@ -61,6 +61,9 @@ private:
     void RequireSpace(TBO& bo, int64_t bytes);
     bool SpaceFits(TBO& bo, int64_t bytes) const;
     void Purge(TBO& bo);
+    // Gives the new stacked set its name once it is complete; a stopped or
+    // failed one goes, with its entry.
+    void CompleteWorkSet(TBO& bo);
     // Takes the set this run began off the stack list.
     void DropNewStack(KBT& task);
     void RestoreItemCollision(TBO& bo);
@@ -69,6 +72,7 @@ private:
     std::string setFolder_;                  // F; below the remote base folder for FTP: A or A S
     std::string newStack_;                   // the stacked set this run makes, if any
     std::vector<std::string> unreadable_;    // source folders the run cannot read
+    std::string workSet_;                    // the new stacked set while it is filled
     FtpPassword ftpPassword_;                // an answer is for this run, not for the task file
     std::unique_ptr<ArchiveBackup> archive_; // the run builds an archive
     std::unique_ptr<DiscBurn> disc_;         // the writer of a run to CD/DVD
