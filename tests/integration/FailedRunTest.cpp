@@ -1,6 +1,7 @@
 // Runs that cannot complete: each must fail loudly and leave the previous
 // backup exactly as it was.
 
+#include "Faults.h"
 #include "TaskSpec.h"
 #include "files/LocalFiles.h"
 #include "platform/FileSystem.h"
@@ -30,40 +31,6 @@ protected:
         return Cli({"run", task, "--password-file", file});
     }
 };
-
-// A small file system that really fills; unmounted at the end.
-class SmallDisk {
-public:
-    explicit SmallDisk(const std::string& folder, const std::string& size) : folder_(folder) {
-        mounted_ = ::mount("tmpfs", folder.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
-    }
-    ~SmallDisk() {
-        if (mounted_)
-            ::umount2(folder_.c_str(), MNT_DETACH);
-    }
-    bool Mounted() const { return mounted_; }
-
-private:
-    std::string folder_;
-    bool mounted_ = false;
-};
-
-// The stack list of a task file, one name a line.
-std::string Stacks(const std::string& task) {
-    std::string names;
-    for (size_t at = 0; (at = task.find("<stack>", at)) != std::string::npos; at += 7)
-        names += task.substr(at + 7, task.find("</stack>", at) - at - 7) + "\n";
-    return names;
-}
-
-std::string Noise(size_t size, unsigned seed) {
-    std::string data(size, '\0');
-    for (char& c : data) {
-        seed = seed * 1103515245 + 12345;
-        c = static_cast<char>(seed >> 16);
-    }
-    return data;
-}
 
 } // namespace
 
@@ -219,33 +186,6 @@ TEST_F(FailedRunTest, SpecialFilesAreNamedAndLeftOutWithoutHangingTheRun) {
             EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
     }
 }
-
-namespace {
-
-// A run of the command line in the background, for a test that breaks
-// something while it runs.
-class BackgroundRun {
-public:
-    BackgroundRun(const std::string& home, const std::string& task)
-        : process_({KELVO_CLI, "--home", home, "run", task},
-                   {{"XDG_CONFIG_HOME", home + "/config"}}) {}
-    int Wait() { return process_.Wait(); }
-
-private:
-    ChildProcess process_;
-};
-
-bool WaitFor(const std::function<bool()>& ready, std::chrono::seconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!ready()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
-
-} // namespace
 
 TEST_F(FailedRunTest, AnFtpServerThatDiesOrFreezesMidUploadLeavesTheOldArchiveWhole) {
     const std::string served = MakeTempFolder("served");

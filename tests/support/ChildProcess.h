@@ -21,6 +21,7 @@ public:
 
     std::string Line(); // the next line with its "\n"; empty at the end
     int Wait();         // exit code, or 128 + signal
+    bool Ended() const; // without waiting; Wait still tells how
     void Kill();
     void Signal(int signal);
 

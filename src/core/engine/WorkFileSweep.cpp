@@ -35,11 +35,15 @@ size_t RemoveWorkIn(const std::string& folder, const std::string& prefix, bool b
 
 } // namespace
 
+size_t RemoveWorkFilesBelow(const std::string& folder) {
+    return RemoveWorkIn(folder, "", true);
+}
+
 size_t WorkFileSweep::Run() const {
     size_t removed = 0;
     if (!Destination.empty() && !SetName.empty()) {
         removed += RemoveWorkIn(Destination, SetName, false);
-        removed += RemoveWorkIn(ChildPath(Destination, SetName), "", true);
+        removed += RemoveWorkFilesBelow(ChildPath(Destination, SetName));
     }
     if (!Temporary.empty()) {
         removed += RemoveWorkIn(Temporary, SetName, false);

@@ -19,4 +19,8 @@ struct WorkFileSweep {
     size_t Run() const;
 };
 
+// The work files anywhere below a folder (a synchronized folder after a
+// killed run); answers how many went.
+size_t RemoveWorkFilesBelow(const std::string& folder);
+
 } // namespace kelvo

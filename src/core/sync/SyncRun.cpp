@@ -1,5 +1,7 @@
 #include "sync/SyncRun.h"
 
+#include "engine/WorkFileSweep.h"
+
 #include "app/Backup.h"
 #include "app/Options.h"
 #include "engine/Masks.h"
@@ -51,6 +53,13 @@ void SyncRun::BeginSizeOnlyPass(TBO& bo) {
         ftpPassword_.Ask(bo);
         ftp = &DestinationEndpoint(task);
         ftp->Connect();
+    }
+    if (bo.FLastRunKilled) {
+        // What a killed run was writing is in one folder or the other.
+        bo.FLastRunKilled = false;
+        RemoveWorkFilesBelow(WithoutTrailingSlash(first.FullName()));
+        if (!OnFtp(task))
+            RemoveWorkFilesBelow(WithoutTrailingSlash(second.FullName()));
     }
     if (!bo.FSyncRoot)
         BuildLists(bo);

@@ -1,0 +1,151 @@
+// A run killed in the middle of its work: the backup it replaces stays
+// good, and the next run finds no stale lock and leaves no work file.
+
+#include "Faults.h"
+#include "TaskSpec.h"
+
+#include <csignal>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using namespace kelvo;
+using namespace kelvo::test;
+
+namespace {
+
+// Every file below a folder as "relative path=hash of its content".
+std::map<std::string, size_t> Fingerprints(const std::string& folder,
+                                           const std::string& prefix = "") {
+    std::map<std::string, size_t> prints;
+    for (const std::string& name : ListFolder(folder)) {
+        const std::string path = folder + "/" + name;
+        struct stat info {};
+        ::lstat(path.c_str(), &info);
+        if (S_ISDIR(info.st_mode))
+            prints.merge(Fingerprints(path, prefix + name + "/"));
+        else
+            prints[prefix + name] = std::hash<std::string>{}(ReadFile(path));
+    }
+    return prints;
+}
+
+bool HasWorkFile(const std::map<std::string, size_t>& prints) {
+    for (const auto& [path, print] : prints)
+        if (path.find(".kelvo-part") != std::string::npos)
+            return true;
+    return false;
+}
+
+bool HasWorkFileBelow(const std::string& folder) {
+    return HasWorkFile(Fingerprints(folder));
+}
+
+// The names alone, for folders whose files are large.
+bool WorkFileBelow(const std::string& folder) {
+    for (const std::string& name : ListFolder(folder)) {
+        if (name.find(".kelvo-part") != std::string::npos)
+            return true;
+        const std::string path = folder + "/" + name;
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && WorkFileBelow(path))
+            return true;
+    }
+    return false;
+}
+
+class KilledRunTest : public CliRunTest {
+protected:
+    void WriteSource(unsigned seed) {
+        for (int i = 0; i < 24; ++i) {
+            const std::string path = source + "/big" + std::to_string(i) + ".bin";
+            WriteFile(path, Noise(4 << 20, seed + i));
+            SetTime(path, kSomeTime + seed); // each version clearly newer than the last
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(KilledRunTest, AKilledRunCostsNoBackupAndTheNextRunEndsClean) {
+    struct Form {
+        const char* name;
+        int dtype;
+        const char* security;
+        const char* setCollision;
+        bool sync;
+    } forms[] = {{"Plain", 0, "", "replace", false},
+                 {"Stacked", 0, "", "stack", false},
+                 {"Zip", 1, "", "replace", false},
+                 {"Aes", 3, "AES", "replace", false},
+                 {"Sync", 0, "", "replace", true}};
+    unsigned seed = 1;
+    for (const Form& form : forms) {
+        SCOPED_TRACE(form.name);
+        TaskSpec spec = Spec();
+        spec.name = form.name;
+        spec.dtype = form.dtype;
+        spec.security = form.security;
+        spec.password = *form.security ? "secret" : "";
+        spec.setCollision = form.setCollision;
+        spec.purge = 5;
+        spec.destination = MakeTempFolder(std::string("killed") + form.name);
+        if (form.sync)
+            spec.edits = {{"<Type bCount=\"0\" rCount=\"0\">0</Type>",
+                           "<Type bCount=\"0\" rCount=\"0\">1</Type>"},
+                          {"<SyncType></SyncType>", "<SyncType>mirror</SyncType>"}};
+        WriteSource(seed += 100);
+        Import(spec);
+        ASSERT_EQ(Run(spec.name).exitCode, 0);
+        const auto before = Fingerprints(spec.destination);
+        const auto old = Fingerprints(source);
+
+        // Killed while it writes; a run that ended first proves nothing and
+        // is tried again with other data.
+        bool killed = false;
+        for (int attempt = 0; attempt < 5 && !killed; ++attempt) {
+            WriteSource(seed += 100);
+            BackgroundRun run(home, spec.name);
+            WaitFor(
+                [&] {
+                    return run.Ended() || WorkFileBelow(spec.destination) ||
+                           WorkFileBelow(temporary);
+                },
+                std::chrono::seconds(30));
+            run.Signal(SIGKILL);
+            killed = run.Wait() == 128 + SIGKILL;
+        }
+        ASSERT_TRUE(killed) << "every run ended before it could be killed";
+        const auto fresh = Fingerprints(source);
+
+        // What was there before is whole: each copy old or new, never half.
+        const auto after = Fingerprints(spec.destination);
+        for (const auto& [path, print] : before) {
+            const auto now = after.find(path);
+            ASSERT_NE(now, after.end()) << "lost: " << path;
+            const auto copied = fresh.find(path.substr(path.rfind('/') + 1));
+            const bool replacedOneByOne =
+                form.dtype == 0 && std::string(form.setCollision) == "replace";
+            if (now->second != print && replacedOneByOne && copied != fresh.end())
+                EXPECT_EQ(now->second, copied->second) << path; // a whole new copy
+            else if (path.find(".kbt") == std::string::npos)    // the task file is no data
+                EXPECT_EQ(now->second, print) << path;
+        }
+
+        // The next run: no stale lock, no work file left anywhere.
+        const ProcessResult next = Run(spec.name);
+        EXPECT_EQ(next.exitCode, 0) << next.out << next.err;
+        EXPECT_FALSE(HasWorkFileBelow(spec.destination));
+        EXPECT_FALSE(HasWorkFileBelow(source));
+        EXPECT_TRUE(ListFolder(temporary).empty());
+        if (form.sync) {
+            EXPECT_EQ(Fingerprints(spec.destination), fresh);
+            continue;
+        }
+        const std::string restored = MakeTempFolder(std::string("restored") + form.name);
+        const ProcessResult restore = Cli({"restore", spec.name, "--to", restored});
+        EXPECT_EQ(restore.exitCode, 0) << restore.out << restore.err;
+        EXPECT_EQ(Fingerprints(restored + source), fresh);
+        EXPECT_NE(fresh, old);
+    }
+}
