@@ -165,8 +165,6 @@ TEST_F(FailedRunTest, ADiskThatFillsDuringTheRunPurgesNothingAndKeepsTheStackLis
 
 TEST_F(FailedRunTest, SpecialFilesAreNamedAndLeftOutWithoutHangingTheRun) {
     ASSERT_EQ(::mkfifo((source + "/pipe").c_str(), 0644), 0);
-    ASSERT_EQ(::symlink("nowhere", (source + "/dangling").c_str()), 0);
-    ASSERT_EQ(::symlink("loop", (source + "/loop").c_str()), 0);
     const std::string single = MakeTempFolder("single") + "/fifo";
     ASSERT_EQ(::mkfifo(single.c_str(), 0644), 0);
     for (int dtype : {0, 1}) {
@@ -179,10 +177,8 @@ TEST_F(FailedRunTest, SpecialFilesAreNamedAndLeftOutWithoutHangingTheRun) {
         Import(spec);
         const ProcessResult run = Run(spec.name); // a hang here is the fault
         EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
-        for (const std::string& line : {"Skipped " + source + "/pipe: it is a FIFO",
-                                        "Skipped " + source + "/dangling: it is a dangling link",
-                                        "Skipped " + source + "/loop: it is a link loop",
-                                        "Skipped " + single + ": it is a FIFO"})
+        for (const std::string& line :
+             {"Skipped " + source + "/pipe: it is a FIFO", "Skipped " + single + ": it is a FIFO"})
             EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
     }
 }

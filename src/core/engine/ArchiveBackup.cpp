@@ -178,6 +178,9 @@ void ArchiveBackup::QueueRoots(PlainCopyWalk& walk) {
             },
             [&](const std::string& folder) {
                 Archive().QueueAs(folder, ZipArchiveFile::MemberName(folder) + "/");
+            },
+            [&](const std::string& folder, const std::string& name) {
+                Archive().QueueLink(ChildPath(folder, name));
             });
     }
 }

@@ -209,6 +209,7 @@ void TBO::TakeRun(int operation) {
     FLastRunKilled = runLock_->LastRunKilled();
     FOperation = operation;
     FErrorCount = 0;
+    FLinksFollowedTold = false;
     FThread->FStatusCode = kStatusWorking;
 }
 

@@ -94,7 +94,8 @@ public:
     bool FPluginAnswer = false;
     bool FComputeSignatures = true;
     bool FAbortAfterPrescan = false;
-    bool FLastRunKilled = false; // the run before this one never ended: its work files stay
+    bool FLinksFollowedTold = false; // the run said once that links became files
+    bool FLastRunKilled = false;     // the run before this one never ended: its work files stay
     std::string FRestoreTarget;
     AutoResetEvent FStopEvent;
     int FOperation = kBackupOperation;

@@ -607,8 +607,8 @@ void BackupRun::Closing(TBO& bo) {
 
 void BackupRun::CompleteWorkSet(TBO& bo) {
     KBT& task = bo.FBackup.Task();
-    const std::string set = ChildPath(bo.FOriginalDestDir,
-                                      SetFolderName(task.FGeneral.ArchiveFolderName, newStack_));
+    const std::string set =
+        ChildPath(bo.FOriginalDestDir, SetFolderName(task.FGeneral.ArchiveFolderName, newStack_));
     // A stopped run made no set; a complete one takes its name.
     if (bo.IsStopRequested() || ::rename(workSet_.c_str(), set.c_str()) != 0) {
         if (!bo.IsStopRequested())

@@ -3,6 +3,7 @@
 #include "app/Backup.h"
 #include "engine/BO.h"
 #include "files/LocalFiles.h"
+#include "files/LocalLinks.h"
 #include "files/Transfer.h"
 #include "files/fDestination.h"
 #include "files/fSource.h"
@@ -80,9 +81,52 @@ bool PlainCopyWalk::Skipped(const std::string& folder) const {
     return std::find(scope_.Skipped.begin(), scope_.Skipped.end(), folder) != scope_.Skipped.end();
 }
 
-bool PlainCopyWalk::ListSource(const std::string& folder, std::vector<ListedEntry>& entries) const {
+bool PlainCopyWalk::LinksHeld() const {
+    return scope_.DestinationType == kLocalFolder || scope_.DestinationType == kLanFolder ||
+           scope_.DestinationType == kRemovableDisk;
+}
+
+void PlainCopyWalk::TellLinksFollowed(const std::string& path) const {
+    if (bo_.FLinksFollowedTold)
+        return;
+    bo_.FLinksFollowedTold = true;
+    bo_.FBackup.Task().Log().AddEntry(
+        3, kLogWarning,
+        "This destination cannot hold symbolic links: the files they point to are copied "
+        "instead (the first: " +
+            path + ")");
+}
+
+void PlainCopyWalk::CopyLink(TfSource& from, TfDestination& to, const std::string& source,
+                             const std::string& target, const ListedEntry& entry) {
+    const std::optional<std::string> text = ReadLink(source);
+    if (!text) {
+        NoteCopyFailure("source", errno);
+        Copied(0, target);
+        return;
+    }
+    // A link has no content of its own: the same text is the same link.
+    if (SameLink(target, *text))
+        return;
+    ShowFile(source);
+    to.MakeDir(ParentFolder(target));
+    if (PutLink(target, *text, entry.Modified)) {
+        ++bo_.FFilesTransferred;
+        return;
+    }
+    if (errno == EPERM || errno == EOPNOTSUPP) { // a file system without links (FAT)
+        TellLinksFollowed(source);
+        CopyFile(from, to, source, target);
+        return;
+    }
+    NoteCopyFailure("destination", errno);
+    Copied(0, target);
+}
+
+bool PlainCopyWalk::ListSource(const std::string& folder, std::vector<ListedEntry>& entries,
+                               LinkRule links) const {
     std::vector<LeftOutEntry> leftOut;
-    if (!ListFolder(folder, entries, &leftOut)) {
+    if (!ListFolder(folder, entries, &leftOut, links)) {
         Warn(folder, errno);
         return false;
     }
@@ -205,7 +249,8 @@ void PlainCopyWalk::Copy(TfSource& from, TfDestination& to, const std::string& s
     if (compare)
         Lister().Start(target);
     std::vector<ListedEntry> entries, copies;
-    const bool listed = !bo_.IsStopRequested() && ListSource(source, entries);
+    const LinkRule links = LinksHeld() ? LinkRule::Keep : LinkRule::Follow;
+    const bool listed = !bo_.IsStopRequested() && ListSource(source, entries, links);
     if (compare)
         Lister().Take(copies);
     if (!listed)
@@ -227,6 +272,12 @@ void PlainCopyWalk::Copy(TfSource& from, TfDestination& to, const std::string& s
         }
         if (!scope_.Filter.Accepts(entry.Name))
             continue;
+        if (entry.Link && links == LinkRule::Keep) {
+            CopyLink(from, to, path, copy, entry);
+            continue;
+        }
+        if (entry.Link)
+            TellLinksFollowed(path);
         ShowFile(path);
         const ListedEntry* existing = compare ? Find(copies, entry.Name) : nullptr;
         if (!existing || existing->Folder || Differs(entry, existing->Size, existing->Modified)) {
@@ -248,9 +299,11 @@ void PlainCopyWalk::Copy(TfSource& from, TfDestination& to, const std::string& s
 }
 
 void PlainCopyWalk::Visit(const std::string& source, const std::string& statusKey,
-                          const FileAction& each, const FolderAction& empty) {
+                          const FileAction& each, const FolderAction& empty,
+                          const FileAction& link) {
     std::vector<ListedEntry> entries;
-    if (bo_.IsStopRequested() || !ListSource(source, entries))
+    if (bo_.IsStopRequested() ||
+        !ListSource(source, entries, link ? LinkRule::Keep : LinkRule::Follow))
         return;
     if (entries.empty() && empty)
         empty(source);
@@ -260,13 +313,19 @@ void PlainCopyWalk::Visit(const std::string& source, const std::string& statusKe
         const std::string path = ChildPath(source, entry.Name);
         if (entry.Folder) {
             if (!Skipped(path))
-                Visit(path, statusKey, each, empty);
+                Visit(path, statusKey, each, empty, link);
             continue;
         }
         if (!scope_.Filter.Accepts(entry.Name))
             continue;
         bo_.SetStatus(Msg(statusKey) + path);
         bo_.Refresh();
+        if (entry.Link && link) {
+            link(source, entry.Name);
+            continue;
+        }
+        if (entry.Link)
+            TellLinksFollowed(path);
         each(source, entry.Name);
         bo_.Refresh();
     }
@@ -310,7 +369,9 @@ void PlainCopyWalk::DeleteVanished(TfDestination& to, const std::string& source,
     std::vector<ListedEntry> copies, originals;
     // A source that cannot be read (a drive not mounted, say) is no reason
     // to delete its backup.
-    if (!ListFolder(target, copies) || !ListFolder(source, originals))
+    // Links on either side are entries of their own: never followed here.
+    if (!ListFolder(target, copies, nullptr, LinkRule::Keep) ||
+        !ListFolder(source, originals, nullptr, LinkRule::Keep))
         return;
     for (const ListedEntry& copy : copies) {
         if (bo_.IsStopRequested())

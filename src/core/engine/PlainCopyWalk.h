@@ -58,8 +58,10 @@ public:
     // empty, when given, is called for every folder without entries.
     using FileAction = std::function<void(const std::string& folder, const std::string& name)>;
     using FolderAction = std::function<void(const std::string& folder)>;
+    // link, when given, is called for each symbolic link instead (a link
+    // then stays a link); without it links are followed to their files.
     void Visit(const std::string& source, const std::string& statusKey, const FileAction& each,
-               const FolderAction& empty = {});
+               const FolderAction& empty = {}, const FileAction& link = {});
     // Uploads every accepted file below source with the remote set folder.
     void Upload(TfDestination& to, const std::string& source, const std::string& remoteFolder);
     // Deletes from target what no longer exists in source, counting it; the
@@ -86,8 +88,17 @@ private:
     // when the failure came from a stop.
     bool Copied(int64_t written, const std::string& target);
     bool Skipped(const std::string& folder) const;
-    // The entries of a source folder, with a warning when it cannot be read.
-    bool ListSource(const std::string& folder, std::vector<ListedEntry>& entries) const;
+    // The entries of a source folder, with an error when it cannot be read
+    // and a warning for each entry left out.
+    bool ListSource(const std::string& folder, std::vector<ListedEntry>& entries,
+                    LinkRule links = LinkRule::Follow) const;
+    // Whether the destination's file system holds symbolic links as links.
+    bool LinksHeld() const;
+    // A link that stays a link in the copy; its target's folder is made.
+    void CopyLink(TfSource& from, TfDestination& to, const std::string& source,
+                  const std::string& target, const ListedEntry& entry);
+    // Once a run: the destination gets what links point to, not the links.
+    void TellLinksFollowed(const std::string& path) const;
     void ShowFile(const std::string& path);
     // An upload that failed: an error with the server's answer, or the end
     // of the run when it came from a stop.

@@ -21,7 +21,7 @@ const char* SpecialKindText(unsigned mode) {
 }
 
 bool ListFolder(const std::string& folder, std::vector<ListedEntry>& entries,
-                std::vector<LeftOutEntry>* leftOut) {
+                std::vector<LeftOutEntry>* leftOut, LinkRule links) {
     entries.clear();
     if (leftOut)
         leftOut->clear();
@@ -48,7 +48,13 @@ bool ListFolder(const std::string& folder, std::vector<ListedEntry>& entries,
         struct stat info {};
         if (::fstatat(::dirfd(dir), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
             continue; // vanished
-        if (S_ISLNK(info.st_mode)) {
+        const bool link = S_ISLNK(info.st_mode);
+        if (link && links == LinkRule::Keep) {
+            entries.push_back(
+                {std::move(name), false, static_cast<int64_t>(info.st_size), info.st_mtim, true});
+            continue;
+        }
+        if (link) {
             if (::fstatat(::dirfd(dir), name.c_str(), &info, 0) != 0) {
                 leave(std::move(name), errno == ELOOP ? "a link loop" : "a dangling link");
                 continue;
@@ -63,7 +69,7 @@ bool ListFolder(const std::string& folder, std::vector<ListedEntry>& entries,
             continue;
         }
         entries.push_back({std::move(name), S_ISDIR(info.st_mode),
-                           static_cast<int64_t>(info.st_size), info.st_mtim});
+                           static_cast<int64_t>(info.st_size), info.st_mtim, link});
     }
     const int error = errno;
     ::closedir(dir);

@@ -122,6 +122,11 @@ void TzArchive::QueueAs(const std::string& source, const std::string& memberName
         FZip->Queue(source, memberName);
 }
 
+void TzArchive::QueueLink(const std::string& path) {
+    if (Connect())
+        FZip->Queue(path, ZipArchiveFile::MemberName(path), true);
+}
+
 ZipResult TzArchive::Build() {
     if (!Connect())
         throw ZipError(Msg("_zArchiveConnect"));

@@ -75,6 +75,8 @@ public:
                 const std::string& name = {});
     void QueueFile(const std::string& folder, const std::string& name);
     void QueueAs(const std::string& source, const std::string& memberName);
+    // A symbolic link, stored as a link under its path.
+    void QueueLink(const std::string& path);
     // The add operation over every queued file; raises ZipError, or
     // ZipCancelled (code 10120) after a stop request.
     ZipResult Build();

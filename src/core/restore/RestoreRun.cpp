@@ -8,6 +8,7 @@
 #include "engine/SpecialPackage.h"
 #include "files/FolderListing.h"
 #include "files/LocalFiles.h"
+#include "files/LocalLinks.h"
 #include "files/SpaceRequired.h"
 #include "files/zip/ZipError.h"
 #include "files/zip/ZipReader.h"
@@ -20,7 +21,9 @@
 #include "sources/SpecialItems.h"
 #include "util/TextReplace.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -219,8 +222,26 @@ void RestoreRun::Work(TBO& bo) {
         RestoreFolders(bo);
     }
     RestoreSingleFiles(bo);
+    PutLinksBack(bo);
     ImportRegistry(bo);
     RestorePlugins(bo);
+}
+
+void RestoreRun::PutLinksBack(TBO& bo) {
+    std::vector<PendingLink> links;
+    links.swap(links_);
+    for (const PendingLink& link : links) {
+        if (bo.IsStopRequested())
+            return;
+        if (SameLink(link.Path, link.Text) || !rule_->MayReplace(link.Path))
+            continue;
+        if (PutLink(link.Path, link.Text, link.Modified))
+            ++bo.FFilesTransferred;
+        else
+            bo.FBackup.Task().Log().AddEntry(2, kLogError,
+                                             Msg("_NotCreatedDestFile") + link.Path + " (" +
+                                                 std::strerror(errno) + ")");
+    }
 }
 
 void RestoreRun::RequireSpace(TBO& bo, const std::string& target, int64_t bytes) {
@@ -313,7 +334,7 @@ void RestoreRun::RestoreTree(TBO& bo, const std::string& stored, const std::stri
                              bool top) {
     KBT& task = bo.FBackup.Task();
     std::vector<ListedEntry> entries;
-    if (!ListFolder(stored, entries))
+    if (!ListFolder(stored, entries, nullptr, LinkRule::Keep))
         return; // nothing kept of it
     if (!Inside(target + "/.")) {
         task.Log().AddEntry(4, kLogWarning, Msg("_UnsafeNameSkipped") + target);
@@ -338,6 +359,11 @@ void RestoreRun::RestoreTree(TBO& bo, const std::string& stored, const std::stri
             continue;
         bo.SetStatus(Msg("_ProcessingFile") + to);
         bo.Refresh();
+        if (entry.Link) {
+            if (const std::optional<std::string> text = ReadLink(from))
+                links_.push_back({to, *text, entry.Modified});
+            continue;
+        }
         if (!Unchanged(from, to))
             Put(bo, from, to);
     }
@@ -403,6 +429,19 @@ void RestoreRun::RestoreMember(TBO& bo, const ZipMember& member) {
     const std::string target = original.empty() ? original : targets_->ForMember(original);
     if (target.empty() || !Inside(target) || !MakeFolders(ParentFolder(target))) {
         bo.FBackup.Task().Log().AddEntry(4, kLogWarning, Msg("_UnsafeNameSkipped") + member.Name);
+        return;
+    }
+    if ((member.UnixMode & 0170000) == 0120000) { // a symbolic link, stored as its text
+        const auto seconds =
+            std::chrono::duration_cast<std::chrono::seconds>(member.Modified.time_since_epoch());
+        try {
+            links_.push_back({target,
+                              reader_->Read(member, password_.value_or("")),
+                              {static_cast<time_t>(seconds.count()), 0}});
+        } catch (const std::exception& error) {
+            bo.FBackup.Task().Log().AddEntry(
+                2, kLogError, Msg("_NotCreatedDestFile") + target + " (" + error.what() + ")");
+        }
         return;
     }
     ExtractMember(bo, member, target, Msg("_ProcessingFile") + target);

@@ -74,6 +74,9 @@ private:
     void RestoreMembers(TBO& bo);
     void RestoreMember(TBO& bo, const ZipMember& member);
     bool Put(TBO& bo, const std::string& from, const std::string& target);
+    // Symbolic links come back after everything else, so that no file of
+    // the restore is written through a link it made.
+    void PutLinksBack(TBO& bo);
     bool ExtractMember(TBO& bo, const ZipMember& member, const std::string& target,
                        const std::string& status);
     void RestoreFolderMember(TBO& bo, const ZipMember& member);
@@ -101,6 +104,11 @@ private:
     FtpPassword ftpPassword_;
     bool skipUnchanged_ = false;
     std::string realTarget_; // the chosen folder as the system resolves it
+    struct PendingLink {
+        std::string Path, Text;
+        timespec Modified{};
+    };
+    std::vector<PendingLink> links_;
 };
 
 } // namespace kelvo

@@ -1,8 +1,11 @@
 #include "files/zip/ZipArchiveFile.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace kelvo {
 
@@ -11,6 +14,11 @@ namespace {
 bool IsFile(const std::string& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+SystemTime TimeOf(const timespec& time) {
+    return SystemTime(std::chrono::duration_cast<SystemTime::duration>(
+        std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec)));
 }
 
 int64_t Seconds(SystemTime when) {
@@ -26,15 +34,18 @@ std::string ZipArchiveFile::MemberName(const std::string& path) {
     return start == std::string::npos ? std::string() : path.substr(start);
 }
 
-void ZipArchiveFile::Queue(std::string source, std::string name) {
-    list_.push_back({std::move(source), std::move(name)});
+void ZipArchiveFile::Queue(std::string source, std::string name, bool link) {
+    list_.push_back({std::move(source), std::move(name), link});
 }
 
 bool ZipArchiveFile::Unchanged(const ZipListEntry& entry, const ZipMember& member,
                                const ZipReader& base) const {
     struct stat info {};
-    if (member.IsFolder() || ::stat(entry.Source.c_str(), &info) != 0 ||
-        static_cast<uint64_t>(info.st_size) != member.Size)
+    const bool storedLink = (member.UnixMode & 0170000) == 0120000;
+    if (member.IsFolder() ||
+        (entry.Link ? ::lstat(entry.Source.c_str(), &info) : ::stat(entry.Source.c_str(), &info)) !=
+            0 ||
+        entry.Link != storedLink || static_cast<uint64_t>(info.st_size) != member.Size)
         return false;
     // A DOS time has two-second steps.
     const int64_t difference = std::llabs(info.st_mtim.tv_sec - Seconds(member.Modified));
@@ -43,6 +54,22 @@ bool ZipArchiveFile::Unchanged(const ZipListEntry& entry, const ZipMember& membe
     // Copied as stored it keeps its encryption: only with the same password.
     return member.Encrypted ? base.PasswordFits(member, settings_.Password)
                             : settings_.Password.empty();
+}
+
+void ZipArchiveFile::AddLink(ZipWriter& writer, const ZipListEntry& entry, ZipProgress* progress) {
+    // A link travels as its text, with the mode that tells unzip it is one.
+    struct stat info {};
+    std::string text(4096, '\0');
+    const ssize_t length = ::lstat(entry.Source.c_str(), &info) == 0
+                               ? ::readlink(entry.Source.c_str(), text.data(), text.size())
+                               : -1;
+    if (length < 0) { // gone since it was listed, as a file may be
+        if (progress)
+            progress->Skipped(entry.Source, std::strerror(errno));
+        return;
+    }
+    text.resize(static_cast<size_t>(length));
+    writer.AddData(text, {entry.Name, TimeOf(info.st_mtim), 0120777, 0});
 }
 
 ZipResult ZipArchiveFile::Add(ZipProgress* progress) {
@@ -57,16 +84,15 @@ ZipResult ZipArchiveFile::Add(ZipProgress* progress) {
     for (const ZipListEntry& entry : list_)
         listed[entry.Name] = &entry; // the last one of a name counts
     auto add = [&](const ZipListEntry& entry) {
+        if (entry.Link)
+            return AddLink(writer, entry, progress);
         if (entry.Name.empty() || entry.Name.back() != '/')
             return writer.AddFile(entry.Source, entry.Name, settings_.Level);
         // A folder queued as such: an empty one, kept as a folder member.
         struct stat info {};
         ZipMemberInfo folder{entry.Name, {}, 040755, 0};
         if (::stat(entry.Source.c_str(), &info) == 0) {
-            folder.Modified = std::chrono::system_clock::time_point(
-                std::chrono::duration_cast<std::chrono::system_clock::duration>(
-                    std::chrono::seconds(info.st_mtim.tv_sec) +
-                    std::chrono::nanoseconds(info.st_mtim.tv_nsec)));
+            folder.Modified = TimeOf(info.st_mtim);
             folder.UnixMode = info.st_mode;
         }
         writer.AddFolder(folder);

@@ -21,6 +21,7 @@ struct ZipArchiveSettings {
 struct ZipListEntry {
     std::string Source; // path of the file on disk
     std::string Name;   // member name
+    bool Link = false;  // a symbolic link, stored as one (its text, mode 0120777)
 };
 
 // An archive file with a list of files to add to it. The add operation builds
@@ -33,7 +34,7 @@ public:
     explicit ZipArchiveFile(ZipArchiveSettings settings);
 
     const ZipArchiveSettings& Settings() const { return settings_; }
-    void Queue(std::string source, std::string name);
+    void Queue(std::string source, std::string name, bool link = false);
     const std::vector<ZipListEntry>& List() const { return list_; }
     void ClearList() { list_.clear(); }
 
@@ -53,6 +54,7 @@ public:
 
 private:
     bool Unchanged(const ZipListEntry& entry, const ZipMember& member, const ZipReader& base) const;
+    static void AddLink(ZipWriter& writer, const ZipListEntry& entry, ZipProgress* progress);
     const ZipReader* Reader();
 
     ZipArchiveSettings settings_;

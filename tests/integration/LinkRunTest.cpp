@@ -1,0 +1,89 @@
+// Symbolic links in a source: kept as links where the destination can hold
+// them, and brought back as links; copied as what they point to, with a
+// word, where it cannot.
+
+#include "TaskSpec.h"
+#include "files/LocalLinks.h"
+#include "support/FtpServer.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace kelvo;
+using namespace kelvo::test;
+
+namespace {
+
+class LinkRunTest : public CliRunTest {
+protected:
+    // Each link of the sample with the text it holds.
+    const std::vector<std::pair<std::string, std::string>> links = {
+        {"to-file", "a.txt"}, {"Sub/to-folder", ".."}, {"dangling", "nowhere"}, {"loop", "loop"}};
+
+    void SetUp() override {
+        CliRunTest::SetUp();
+        for (const auto& [name, text] : links)
+            ASSERT_EQ(::symlink(text.c_str(), (source + "/" + name).c_str()), 0) << name;
+    }
+    // The links below folder as they are there.
+    void ExpectLinks(const std::string& folder) {
+        for (const auto& [name, text] : links)
+            EXPECT_EQ(ReadLink(folder + "/" + name).value_or("(not a link)"), text) << name;
+    }
+};
+
+} // namespace
+
+TEST_F(LinkRunTest, LinksStayLinksInPlainCopiesAndArchivesAndComeBackAsLinks) {
+    for (int dtype : {0, 1}) {
+        SCOPED_TRACE(dtype);
+        TaskSpec spec = Spec();
+        spec.name = "Links" + std::to_string(dtype);
+        spec.dtype = dtype;
+        spec.itemCollision = "version"; // a second run compares what is there
+        spec.destination = MakeTempFolder("links");
+        Import(spec);
+        for (int run = 0; run < 2; ++run) {
+            const ProcessResult result = Run(spec.name);
+            ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+            if (run == 1 && dtype == 0)
+                EXPECT_TRUE(HasLine(result.out, "Transferred Files: 0")) << result.out;
+        }
+        if (dtype == 0) {
+            ExpectLinks(spec.destination + "/DocsSet" + source);
+        } else {
+            // Info-ZIP sees links where it made them itself.
+            const std::string out = MakeTempFolder("unzipped");
+            const ProcessResult unzip =
+                RunProcess({"/usr/bin/unzip", "-q", spec.destination + "/DocsSet.zip", "-d", out});
+            EXPECT_EQ(unzip.exitCode, 0) << unzip.out << unzip.err;
+            ExpectLinks(out + source);
+        }
+        const std::string restored = MakeTempFolder("restored");
+        const ProcessResult restore = Cli({"restore", spec.name, "--to", restored});
+        EXPECT_EQ(restore.exitCode, 0) << restore.out << restore.err;
+        ExpectLinks(restored + source);
+        EXPECT_EQ(ReadFile(restored + source + "/a.txt"), "alpha");
+    }
+}
+
+TEST_F(LinkRunTest, AnFtpServerGetsWhatLinksPointToAndTheRunSaysSo) {
+    const std::string served = MakeTempFolder("served");
+    ::mkdir((served + "/base").c_str(), 0755);
+    FtpServer server(served);
+    TaskSpec spec = Spec();
+    OnFtpServer(spec, server.Port(), "pw");
+    Import(spec);
+    const ProcessResult run = Run("Docs");
+    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+    const std::string set = served + "/base/DocsSet" + source;
+    EXPECT_EQ(ReadFile(set + "/to-file"), "alpha");
+    EXPECT_FALSE(ReadLink(set + "/to-file"));
+    EXPECT_NE(run.out.find("This destination cannot hold symbolic links"), std::string::npos)
+        << run.out;
+    for (const char* left : {"dangling: it is a dangling link", "loop: it is a link loop",
+                             "Sub/to-folder: it is a link to a folder"})
+        EXPECT_NE(run.out.find("Skipped " + source + "/" + left), std::string::npos) << left << "\n"
+                                                                                     << run.out;
+}
