@@ -289,3 +289,38 @@ TEST_F(FailedRunTest, ASplitSetIsReplacedWholeOrNotAtAll) {
               (std::vector<std::string>{"Docs.kbt", "DocsSet.z01", "DocsSet.zip"}));
     EXPECT_EQ(RunProcess({"/usr/bin/7z", "t", disk + "/DocsSet.zip"}).exitCode, 0);
 }
+
+TEST_F(FailedRunTest, AFileThatCannotBeReadIsAnErrorNamingTheSideAndTheReason) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to run the program as another user";
+    // The program runs as "nobody", which may not read one file.
+    ::chmod(TestRoot().c_str(), 0711);
+    auto asNobody = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup",
+                                   "--clear-groups", KELVO_CLI, "--home", home});
+        return RunProcess(args, {{"XDG_CONFIG_HOME", home + "/config"}, {"HOME", home}});
+    };
+    for (int dtype : {0, 1}) {
+        SCOPED_TRACE(dtype);
+        TaskSpec spec = Spec();
+        spec.name = "Unreadable" + std::to_string(dtype);
+        spec.dtype = dtype;
+        spec.destination = MakeTempFolder("unreadable");
+        WriteFile(media + "/" + spec.name + ".kbt", TaskText(spec));
+        for (const std::string& folder : {home, media, source, spec.destination, temporary})
+            ASSERT_EQ(RunProcess({"/bin/chown", "-R", "nobody:nogroup", folder}).exitCode, 0);
+        WriteFile(source + "/secret.txt", "root only");
+        ASSERT_EQ(::chown((source + "/secret.txt").c_str(), 0, 0), 0);
+        ::chmod((source + "/secret.txt").c_str(), 0600);
+        ASSERT_EQ(asNobody({"options", "set", "TemporaryPath=" + temporary}).exitCode, 0);
+        ASSERT_EQ(asNobody({"import", media + "/" + spec.name + ".kbt"}).exitCode, 0);
+        const ProcessResult run = asNobody({"run", spec.name});
+        EXPECT_EQ(run.exitCode, 2) << run.out << run.err;
+        const std::string line =
+            dtype == 0 ? "ERROR:  Could not create destination file: " + spec.destination +
+                             "/DocsSet" + source + "/secret.txt (source: Permission denied)"
+                       : "ERROR:  Fatal error on adding file \"" + source +
+                             "/secret.txt\" to archive! Permission denied";
+        EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
+    }
+}

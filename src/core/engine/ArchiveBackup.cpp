@@ -481,11 +481,13 @@ void ArchiveBackup::ShowMessage(const std::string& text) {
 }
 
 void ArchiveBackup::FileLeftOut(const std::string& path, const std::string& reason) {
-    // The archive goes without the file: the run must not read as a success.
+    // The archive goes without the file: lost protection is an error, a
+    // file removed since it was listed is only told.
     std::string text = Msg("_FatalErrorOnAdding");
     if (const size_t at = text.find("%s"); at != std::string::npos)
         text.replace(at, 2, path);
-    Task().Log().AddEntry(2, kLogWarning, text + " " + reason);
+    const bool vanished = reason == std::strerror(ENOENT);
+    Task().Log().AddEntry(2, vanished ? kLogWarning : kLogError, text + " " + reason);
 }
 
 bool ArchiveBackup::StopRequested() {

@@ -151,13 +151,21 @@ bool DiscBurn::Load() {
 
 void DiscBurn::RotateStack(const std::string& extension) {
     KBT& task = Task();
-    std::vector<std::string>& stacks = task.FDestination.Stacks;
-    if (task.FGeneral.SetCollision != "stack" || stacks.empty() ||
-        stacks.size() != static_cast<size_t>(task.FGeneral.purge))
+    const std::vector<std::string>& stacks = task.FDestination.Stacks;
+    rotated_ = 0;
+    if (task.FGeneral.SetCollision != "stack" || task.FGeneral.purge < 1)
         return;
-    const std::string oldest = task.FGeneral.ArchiveFolderName + " " + stacks.front() + extension;
-    if (writer_->Remove(Joined(discFolder_, oldest)))
-        stacks.erase(stacks.begin());
+    // The set this session writes is one of the N kept: the oldest stacked
+    // ones leave the image while N or more remain. The list loses them only
+    // once the session is written.
+    const size_t keep = static_cast<size_t>(task.FGeneral.purge);
+    while (stacks.size() - rotated_ >= keep) {
+        const std::string oldest =
+            task.FGeneral.ArchiveFolderName + " " + stacks[rotated_] + extension;
+        if (!writer_->Remove(Joined(discFolder_, oldest)))
+            return;
+        ++rotated_;
+    }
 }
 
 void DiscBurn::BurnList(const std::vector<std::string>& paths, bool includeTaskFile, bool archives,
@@ -247,6 +255,9 @@ void DiscBurn::Write(int64_t files) {
         return;
     }
     bo_.FFilesTransferred += files;
+    std::vector<std::string>& stacks = task.FDestination.Stacks;
+    stacks.erase(stacks.begin(), stacks.begin() + static_cast<long>(rotated_));
+    rotated_ = 0;
     if (bo_.FThread)
         bo_.FThread->FTransferred = total;
     bo_.SetStatus(Msg("_CDBurnSuccess"));

@@ -54,6 +54,7 @@ private:
     // The oldest stacked set (folder, or archive with that extension) leaves
     // the image when the task keeps its purge count of sets.
     void RotateStack(const std::string& extension);
+    size_t rotated_ = 0; // oldest stack entries the session being made removes
     void AddPlainCopies(const std::vector<std::string>& paths,
                         const std::vector<std::string>& made);
     // Steps common to every burn: the image prepared, written and waited for.

@@ -228,9 +228,11 @@ bool PlainCopyWalk::Copied(int64_t written, const std::string& target) {
         log.AddEntry(2, kLogError, Msg("_Aborted"));
         throw std::runtime_error(Msg("_Aborted"));
     }
-    // A file that did not reach the backup is lost protection: an error.
+    // A file that did not reach the backup is lost protection: an error;
+    // one that was removed since the folder was listed is only told.
     const std::string reason = LastCopyFailureText();
-    log.AddEntry(2, kLogError,
+    const bool vanished = LastCopyFailure().Side == "source" && LastCopyFailure().Error == ENOENT;
+    log.AddEntry(vanished ? 4 : 2, vanished ? kLogWarning : kLogError,
                  Msg("_NotCreatedDestFile") + target + (reason.empty() ? "" : " (" + reason + ")"));
     return false;
 }

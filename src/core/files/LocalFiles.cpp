@@ -56,7 +56,7 @@ namespace {
 thread_local CopyFailure lastFailure;
 
 void Failed(const char* side, int error) {
-    lastFailure = {side, std::strerror(error)};
+    lastFailure = {side, std::strerror(error), error};
 }
 
 // Moves one chunk after another from the stream into an open file: in the
@@ -129,7 +129,7 @@ CopyResult CopyInto(TStream& stream, int fd, const std::function<bool(size_t byt
             if (n == 0)
                 return CopyResult::Done;
             if (chunk && !chunk(static_cast<size_t>(n))) {
-                lastFailure = {"", "stopped"};
+                lastFailure = {"", "stopped", ECANCELED};
                 return CopyResult::Cancelled;
             }
         }

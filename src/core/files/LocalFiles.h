@@ -37,6 +37,7 @@ CopyResult CopyToFileAt(TStream& stream, int folder, const std::string& name,
 // ("source" or "destination") and the system's reason.
 struct CopyFailure {
     std::string Side, Reason;
+    int Error = 0;
 };
 const CopyFailure& LastCopyFailure();
 // Records a failure before a copy began (the source would not open); an
