@@ -186,16 +186,26 @@ TEST_F(FailedRunTest, SpecialFilesAreNamedAndLeftOutWithoutHangingTheRun) {
 TEST_F(FailedRunTest, AnFtpServerThatDiesOrFreezesMidUploadLeavesTheOldArchiveWhole) {
     const std::string served = MakeTempFolder("served");
     ::mkdir((served + "/base").c_str(), 0755);
-    ASSERT_EQ(Cli({"options", "set", "StallTimeout=2"}).exitCode, 0);
     WriteFile(source + "/noise.bin", Noise(3 * 1024 * 1024, 9));
     const std::string archive = served + "/base/DocsSet.zip";
     const std::string part = archive + ".kelvo-part";
-    for (int signal : {SIGKILL, SIGSTOP}) {
-        SCOPED_TRACE(signal);
+    struct Case {
+        int server;   // what happens to the server mid-upload
+        int stall;    // the options' StallTimeout
+        bool stop;    // the user stops the run (SIGTERM) while it waits
+        int exitCode; // failed, or stopped
+        int seconds;  // the most it may take to end
+    } cases[] = {
+        {SIGKILL, 2, false, 2, 20}, {SIGSTOP, 2, false, 2, 20}, {SIGSTOP, 600, true, 3, 5}};
+    int number = 0;
+    for (const Case& fault : cases) {
+        SCOPED_TRACE(++number);
+        ASSERT_EQ(Cli({"options", "set", "StallTimeout=" + std::to_string(fault.stall)}).exitCode,
+                  0);
         {
             FtpServer fast(served);
             TaskSpec spec = Spec();
-            spec.name = "Good" + std::to_string(signal);
+            spec.name = "Good" + std::to_string(number);
             spec.dtype = 1;
             spec.quality = 0;
             OnFtpServer(spec, fast.Port(), "pw");
@@ -208,7 +218,7 @@ TEST_F(FailedRunTest, AnFtpServerThatDiesOrFreezesMidUploadLeavesTheOldArchiveWh
 
         FtpServer slow(served, true, 512 * 1024);
         TaskSpec spec = Spec();
-        spec.name = "Slow" + std::to_string(signal);
+        spec.name = "Slow" + std::to_string(number);
         spec.dtype = 1;
         spec.quality = 0;
         OnFtpServer(spec, slow.Port(), "pw");
@@ -216,12 +226,16 @@ TEST_F(FailedRunTest, AnFtpServerThatDiesOrFreezesMidUploadLeavesTheOldArchiveWh
         WriteFile(source + "/a.txt", "changed");
         BackgroundRun run(home, spec.name);
         ASSERT_TRUE(WaitFor([&] { return FileSize(part) > 100000; }, std::chrono::seconds(30)));
-        slow.Signal(signal);
+        slow.Signal(fault.server);
+        if (fault.stop) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            run.Signal(SIGTERM);
+        }
         const auto broken = std::chrono::steady_clock::now();
-        EXPECT_EQ(run.Wait(), 2);
-        EXPECT_LT(std::chrono::steady_clock::now() - broken, std::chrono::seconds(20));
+        EXPECT_EQ(run.Wait(), fault.exitCode);
+        EXPECT_LT(std::chrono::steady_clock::now() - broken, std::chrono::seconds(fault.seconds));
         EXPECT_EQ(ReadFile(archive), before) << "the old archive is whole";
-        if (signal == SIGSTOP)
+        if (fault.server == SIGSTOP)
             slow.Signal(SIGCONT);
         ::unlink(part.c_str()); // a dead server could not remove it
         WriteFile(source + "/a.txt", "alpha");
