@@ -212,6 +212,9 @@ TEST_F(FailedRunTest, AnFtpServerThatDiesOrFreezesMidUploadLeavesTheOldArchiveWh
             Import(spec);
             const ProcessResult good = Run(spec.name);
             ASSERT_EQ(good.exitCode, 0) << good.out << good.err;
+            // The next upload of a name takes the place of a work file left
+            // by a server that died.
+            EXPECT_FALSE(Exists(part));
         }
         const std::string before = ReadFile(archive);
         ASSERT_GT(before.size(), 3000000u);
@@ -237,7 +240,6 @@ TEST_F(FailedRunTest, AnFtpServerThatDiesOrFreezesMidUploadLeavesTheOldArchiveWh
         EXPECT_EQ(ReadFile(archive), before) << "the old archive is whole";
         if (fault.server == SIGSTOP)
             slow.Signal(SIGCONT);
-        ::unlink(part.c_str()); // a dead server could not remove it
         WriteFile(source + "/a.txt", "alpha");
     }
 }

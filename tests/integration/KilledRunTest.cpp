@@ -3,6 +3,7 @@
 
 #include "Faults.h"
 #include "TaskSpec.h"
+#include "support/FtpServer.h"
 
 #include <csignal>
 #include <functional>
@@ -73,12 +74,14 @@ TEST_F(KilledRunTest, AKilledRunCostsNoBackupAndTheNextRunEndsClean) {
         int dtype;
         const char* security;
         const char* setCollision;
-        bool sync;
-    } forms[] = {{"Plain", 0, "", "replace", false},
-                 {"Stacked", 0, "", "stack", false},
-                 {"Zip", 1, "", "replace", false},
-                 {"Aes", 3, "AES", "replace", false},
-                 {"Sync", 0, "", "replace", true}};
+        bool sync, ftp;
+    } forms[] = {
+        {"Plain", 0, "", "replace", false, false}, {"Stacked", 0, "", "stack", false, false},
+        {"Zip", 1, "", "replace", false, false},   {"Aes", 3, "AES", "replace", false, false},
+        {"Sync", 0, "", "replace", true, false},   {"FtpZip", 1, "", "replace", false, true}};
+    const std::string served = MakeTempFolder("served");
+    ::mkdir((served + "/base").c_str(), 0755);
+    FtpServer server(served, true, 48 << 20); // slow enough to be caught uploading
     unsigned seed = 1;
     for (const Form& form : forms) {
         SCOPED_TRACE(form.name);
@@ -90,6 +93,10 @@ TEST_F(KilledRunTest, AKilledRunCostsNoBackupAndTheNextRunEndsClean) {
         spec.setCollision = form.setCollision;
         spec.purge = 5;
         spec.destination = MakeTempFolder(std::string("killed") + form.name);
+        if (form.ftp)
+            OnFtpServer(spec, server.Port(), "pw");
+        // Where the backup lands, as a folder of this machine.
+        const std::string stored = form.ftp ? served + "/base" : spec.destination;
         if (form.sync)
             spec.edits = {{"<Type bCount=\"0\" rCount=\"0\">0</Type>",
                            "<Type bCount=\"0\" rCount=\"0\">1</Type>"},
@@ -97,7 +104,7 @@ TEST_F(KilledRunTest, AKilledRunCostsNoBackupAndTheNextRunEndsClean) {
         WriteSource(seed += 100);
         Import(spec);
         ASSERT_EQ(Run(spec.name).exitCode, 0);
-        const auto before = Fingerprints(spec.destination);
+        const auto before = Fingerprints(stored);
         const auto old = Fingerprints(source);
 
         // Killed while it writes; a run that ended first proves nothing and
@@ -107,10 +114,7 @@ TEST_F(KilledRunTest, AKilledRunCostsNoBackupAndTheNextRunEndsClean) {
             WriteSource(seed += 100);
             BackgroundRun run(home, spec.name);
             WaitFor(
-                [&] {
-                    return run.Ended() || WorkFileBelow(spec.destination) ||
-                           WorkFileBelow(temporary);
-                },
+                [&] { return run.Ended() || WorkFileBelow(stored) || WorkFileBelow(temporary); },
                 std::chrono::seconds(30));
             run.Signal(SIGKILL);
             killed = run.Wait() == 128 + SIGKILL;
@@ -119,7 +123,7 @@ TEST_F(KilledRunTest, AKilledRunCostsNoBackupAndTheNextRunEndsClean) {
         const auto fresh = Fingerprints(source);
 
         // What was there before is whole: each copy old or new, never half.
-        const auto after = Fingerprints(spec.destination);
+        const auto after = Fingerprints(stored);
         for (const auto& [path, print] : before) {
             const auto now = after.find(path);
             ASSERT_NE(now, after.end()) << "lost: " << path;
@@ -135,11 +139,11 @@ TEST_F(KilledRunTest, AKilledRunCostsNoBackupAndTheNextRunEndsClean) {
         // The next run: no stale lock, no work file left anywhere.
         const ProcessResult next = Run(spec.name);
         EXPECT_EQ(next.exitCode, 0) << next.out << next.err;
-        EXPECT_FALSE(HasWorkFileBelow(spec.destination));
+        EXPECT_FALSE(HasWorkFileBelow(stored));
         EXPECT_FALSE(HasWorkFileBelow(source));
         EXPECT_TRUE(ListFolder(temporary).empty());
         if (form.sync) {
-            EXPECT_EQ(Fingerprints(spec.destination), fresh);
+            EXPECT_EQ(Fingerprints(stored), fresh);
             continue;
         }
         const std::string restored = MakeTempFolder(std::string("restored") + form.name);

@@ -220,7 +220,9 @@ void BackupRun::SweepWorkFiles(TBO& bo) {
     sweep.SetName = task.FGeneral.ArchiveFolderName;
     sweep.Temporary = WithoutTrailingSlash(TemporaryFolder());
     sweep.TaskName = task.FGeneral.Name;
-    const size_t removed = sweep.Run();
+    size_t removed = sweep.Run();
+    if (OnFtp(task))
+        removed += Destination(task).RemoveWorkInBase(sweep.SetName, archive_ ? "" : sweep.SetName);
     bo.FLastRunKilled = false;
     if (removed > 0)
         task.Log().AddEntry(2, kLogStatus,

@@ -1,5 +1,7 @@
 #include "files/fDestination.h"
 
+#include "util/WorkName.h"
+
 #include "files/LocalFiles.h"
 #include "files/ftp/FtpClient.h"
 #include "log/DebugTrace.h"
@@ -317,6 +319,35 @@ bool TfDestination::DeleteInBase(const std::string& name) {
     return true;
 }
 
+size_t TfDestination::RemoveWorkInBase(const std::string& prefix, const std::string& set) {
+    if (!Connect() || FKind != kFtpServer)
+        return 0;
+    const std::string base = FtpBase();
+    size_t removed = RemoveRemoteWork(base, prefix, false);
+    if (!set.empty())
+        removed += RemoveRemoteWork((base == "/" ? "" : base) + "/" + RemotePath(set), "", true);
+    return removed;
+}
+
+size_t TfDestination::RemoveRemoteWork(const std::string& folder, const std::string& prefix,
+                                       bool below) {
+    size_t removed = 0;
+    try {
+        for (const FtpItem& item : FFtp->List(folder)) {
+            const std::string child = (folder == "/" ? "" : folder) + "/" + item.Name;
+            if (item.IsFolder && below) {
+                removed += RemoveRemoteWork(child, "", true);
+            } else if (!item.IsFolder && IsWorkName(item.Name) &&
+                       item.Name.compare(0, prefix.size(), prefix) == 0) {
+                FFtp->Delete(child);
+                ++removed;
+            }
+        }
+    } catch (const FtpError&) {
+    }
+    return removed;
+}
+
 bool TfDestination::RemoveBaseFolder(const std::string& folder) {
     if (!Connect() || FKind != kFtpServer || folder.empty())
         return false;
@@ -367,8 +398,8 @@ void TfDestination::ListFolder(TDir& root, const std::string& relative, const st
     }
     std::vector<std::pair<std::string, std::string>> folders;
     for (const FtpItem& item : items) {
-        if (passes && !passes(item.Name, item.IsFolder))
-            continue;
+        if (IsWorkName(item.Name) || (passes && !passes(item.Name, item.IsFolder)))
+            continue; // an upload that never ended is no data
         const std::string path = parent + "/" + item.Name;
         if (item.IsFolder) {
             root.FFoundDirs.push_back(std::make_unique<TDi>(root.FSide, &root));

@@ -50,6 +50,10 @@ public:
     bool RemoveBaseFolder(const std::string& folder);
     // FTP: deletes a file of the base folder; a missing one is no error.
     bool DeleteInBase(const std::string& name);
+    // The work files of uploads that never ended: at the top of the base
+    // folder those whose names begin with prefix, and every one below the
+    // base folder's sub-folder set (when given). Answers how many went.
+    size_t RemoveWorkInBase(const std::string& prefix, const std::string& set);
     bool DownloadFile(const std::string& remotePath, const std::string& localPath,
                       const std::string& folder);
     // FTP: fills the root's flat lists from the folders below the base;
@@ -68,6 +72,7 @@ private:
     std::string FtpBase() const;
     std::string InHome(const std::string& path) const;
     void RemoveRemote(const std::string& folder);
+    size_t RemoveRemoteWork(const std::string& folder, const std::string& prefix, bool below);
     void ListFolder(TDir& root, const std::string& relative, const std::string& parent,
                     const MaskTest& passes);
     // The task's destination type, which decides what kind 1 must find.
