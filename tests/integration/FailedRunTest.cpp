@@ -340,3 +340,54 @@ TEST_F(FailedRunTest, AFileThatCannotBeReadIsAnErrorNamingTheSideAndTheReason) {
         EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
     }
 }
+
+TEST_F(FailedRunTest, ASplitSetOnAnFtpServerIsReplacedWholeOrNotAtAll) {
+    const std::string served = MakeTempFolder("served");
+    const std::string base = served + "/base";
+    ::mkdir(base.c_str(), 0755);
+    auto task = [&](const std::string& name, int port) {
+        TaskSpec spec = Spec();
+        spec.name = name;
+        spec.dtype = 1;
+        spec.quality = 0;
+        spec.split = 1 << 20;
+        OnFtpServer(spec, port, "pw");
+        Import(spec);
+    };
+    WriteFile(source + "/noise.bin", Noise(2500000, 1)); // three volumes
+    {
+        FtpServer fast(served);
+        task("First", fast.Port());
+        ASSERT_EQ(Run("First").exitCode, 0);
+    }
+    const std::vector<std::string> volumes = {"DocsSet.z01", "DocsSet.z02", "DocsSet.zip"};
+    std::vector<std::string> before;
+    for (const std::string& volume : volumes)
+        before.push_back(ReadFile(base + "/" + volume));
+
+    // The server dies while the second volume of the new set goes up.
+    WriteFile(source + "/noise.bin", Noise(2500000, 2));
+    {
+        FtpServer slow(served, true, 256 << 10);
+        task("Broken", slow.Port());
+        BackgroundRun run(home, "Broken");
+        ASSERT_TRUE(WaitFor([&] { return FileSize(base + "/DocsSet.z02.kelvo-part") > 1000; },
+                            std::chrono::seconds(30)));
+        slow.Signal(SIGKILL);
+        EXPECT_EQ(run.Wait(), 2);
+    }
+    for (size_t i = 0; i < volumes.size(); ++i)
+        EXPECT_EQ(ReadFile(base + "/" + volumes[i]), before[i]) << volumes[i];
+
+    // A smaller set takes the place of the longer one, without its last volume.
+    WriteFile(source + "/noise.bin", Noise(1500000, 3));
+    FtpServer fast(served);
+    task("Smaller", fast.Port());
+    const ProcessResult run = Run("Smaller");
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(run.out.find("Content-Length"), std::string::npos) << "the report is all it prints";
+    EXPECT_EQ(ListFolder(base),
+              (std::vector<std::string>{"Broken.kbt", "DocsSet.z01", "DocsSet.zip", "First.kbt",
+                                        "Smaller.kbt"}));
+    EXPECT_EQ(RunProcess({"/usr/bin/7z", "t", base + "/DocsSet.zip"}).exitCode, 0);
+}

@@ -325,12 +325,7 @@ bool ArchiveBackup::Deliver(TfDestination& to, const std::string& destination,
             names.push_back(stem + NameOfPath(file).substr(name.size()));
     }
     target = ftp ? names.back() : ChildPath(destination, names.back());
-    if (!ftp)
-        return DeliverLocal(to, files, destination, names);
-    bool delivered = true;
-    for (size_t i = 0; i < files.size() && delivered; ++i)
-        delivered = Upload(to, files[i], names[i]);
-    return delivered;
+    return ftp ? DeliverRemote(to, files, names) : DeliverLocal(to, files, destination, names);
 }
 
 bool ArchiveBackup::DeliverToDisc(DiscBurn& disc, std::string& target) {
@@ -373,16 +368,47 @@ bool ArchiveBackup::DeliverContainer(TfDestination& to, const std::string& conta
     return true;
 }
 
-bool ArchiveBackup::Upload(TfDestination& to, const std::string& file, const std::string& name) {
-    // The upload takes the local name: give the file the remote one.
-    const std::string named = temporary_ + name;
-    if (named != file && ::rename(file.c_str(), named.c_str()) != 0)
-        return false;
-    const bool uploaded = to.UploadToBase(named);
-    ::unlink(named.c_str());
-    if (!uploaded)
-        Task().Log().AddEntry(2, kLogError, "Cannot upload " + name + ": " + to.FLastError);
-    return uploaded;
+bool ArchiveBackup::DeliverRemote(TfDestination& to, const std::vector<std::string>& files,
+                                  const std::vector<std::string>& names) {
+    // Every volume goes onto the server under a work name first: the old set
+    // is replaced only once the whole new one is there.
+    std::vector<std::string> staged;
+    auto drop = [&](size_t from) {
+        for (size_t i = from; i < staged.size(); ++i)
+            to.DropStagedInBase(staged[i]);
+    };
+    for (size_t i = 0; i < files.size(); ++i) {
+        // The upload takes the local name: give the file the remote one.
+        const std::string named = temporary_ + names[i];
+        const bool uploaded =
+            (named == files[i] || ::rename(files[i].c_str(), named.c_str()) == 0) &&
+            to.StageInBase(named);
+        ::unlink(named.c_str());
+        if (!uploaded) {
+            Task().Log().AddEntry(2, kLogError, "Cannot upload " + names[i] + ": " + to.FLastError);
+            drop(0);
+            return false;
+        }
+        staged.push_back(names[i]);
+    }
+    for (size_t i = 0; i < staged.size(); ++i) {
+        if (!to.PlaceStagedInBase(staged[i])) {
+            Task().Log().AddEntry(2, kLogError,
+                                  "Cannot upload " + staged[i] + ": " + to.FLastError);
+            drop(i);
+            return false;
+        }
+    }
+    // Volumes of an earlier, longer set are no part of this one, nor are the
+    // work files of an upload that a server that died could not remove.
+    const std::string& last = names.back();
+    const std::string stem = last.substr(0, last.rfind('.'));
+    for (const std::string& name : to.FilesInBase())
+        if ((IsVolumeOf(name, stem) &&
+             std::find(names.begin(), names.end(), name) == names.end()) ||
+            (IsWorkName(name) && name.compare(0, stem.size(), stem) == 0))
+            to.DeleteInBase(name);
+    return true;
 }
 
 bool ArchiveBackup::DeliverLocal(TfDestination& to, const std::vector<std::string>& files,

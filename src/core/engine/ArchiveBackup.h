@@ -72,8 +72,9 @@ private:
     void FetchBase(TfDestination& to, const std::string& destination);
     bool Deliver(TfDestination& to, const std::string& destination, const std::string& stack,
                  std::string& target);
-    // One file of the set onto the FTP server, under its name there.
-    bool Upload(TfDestination& to, const std::string& file, const std::string& name);
+    // The files of the set onto the FTP server under their names there.
+    bool DeliverRemote(TfDestination& to, const std::vector<std::string>& files,
+                       const std::vector<std::string>& names);
     // The files of the set into the destination folder under their names.
     bool DeliverLocal(TfDestination& to, const std::vector<std::string>& files,
                       const std::string& destination, const std::vector<std::string>& names);

@@ -1,5 +1,6 @@
 #include "files/fDestination.h"
 
+#include "files/FolderListing.h"
 #include "util/WorkName.h"
 
 #include "files/LocalFiles.h"
@@ -279,8 +280,8 @@ bool TfDestination::UploadToBase(const std::string& localPath, const std::string
 }
 
 // Into the current folder, replacing a file of that name.
-bool TfDestination::UploadHere(const std::string& localPath, const std::string& name,
-                               bool counted) {
+bool TfDestination::UploadHere(const std::string& localPath, const std::string& name, bool counted,
+                               bool stage) {
     const auto stream = FileReadStream::Open(localPath);
     if (!stream)
         return false;
@@ -289,13 +290,14 @@ bool TfDestination::UploadHere(const std::string& localPath, const std::string& 
     FBytesToGo = stream->Size();
     BeginProgress();
     try {
-        FFtp->UploadReplacing(
-            *stream, remote,
-            [&](size_t bytes) {
-                if (counted)
-                    ProgressChunk(bytes);
-            },
-            512000);
+        const auto progress = [&](size_t bytes) {
+            if (counted)
+                ProgressChunk(bytes);
+        };
+        if (stage)
+            FFtp->UploadWhole(*stream, remote + std::string(kWorkMark), progress, 512000);
+        else
+            FFtp->UploadReplacing(*stream, remote, progress, 512000);
     } catch (const FtpError& error) {
         EndProgress("_DestTransferComplete");
         DebugTrace(error.what());
@@ -317,6 +319,43 @@ bool TfDestination::DeleteInBase(const std::string& name) {
     } catch (const FtpError&) {
     }
     return true;
+}
+
+bool TfDestination::StageInBase(const std::string& localPath) {
+    if (!Connect() || FKind != kFtpServer)
+        return false;
+    MakeDir("", "");
+    return UploadHere(localPath, NameOfPath(localPath), true, true);
+}
+
+bool TfDestination::PlaceStagedInBase(const std::string& name) {
+    if (!Connect() || FKind != kFtpServer)
+        return false;
+    const std::string remote = (FtpBase() == "/" ? "" : FtpBase()) + "/" + RemotePath(name);
+    try {
+        FFtp->RenameOver(remote + std::string(kWorkMark), remote);
+    } catch (const FtpError& error) {
+        FLastError = error.what();
+        return false;
+    }
+    return true;
+}
+
+void TfDestination::DropStagedInBase(const std::string& name) {
+    DeleteInBase(name + std::string(kWorkMark));
+}
+
+std::vector<std::string> TfDestination::FilesInBase() {
+    std::vector<std::string> names;
+    if (!Connect() || FKind != kFtpServer)
+        return names;
+    try {
+        for (const FtpItem& item : FFtp->List(FtpBase()))
+            if (!item.IsFolder)
+                names.push_back(item.Name);
+    } catch (const FtpError&) {
+    }
+    return names;
 }
 
 size_t TfDestination::RemoveWorkInBase(const std::string& prefix, const std::string& set) {

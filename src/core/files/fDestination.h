@@ -50,6 +50,14 @@ public:
     bool RemoveBaseFolder(const std::string& folder);
     // FTP: deletes a file of the base folder; a missing one is no error.
     bool DeleteInBase(const std::string& name);
+    // FTP: a set of files replaced together. Each local file goes into the
+    // base folder under its name with the work mark, counted; once all are
+    // there each takes its name; what was staged and not placed is dropped.
+    bool StageInBase(const std::string& localPath);
+    bool PlaceStagedInBase(const std::string& name);
+    void DropStagedInBase(const std::string& name);
+    // FTP: the names of the files in the base folder.
+    std::vector<std::string> FilesInBase();
     // The work files of uploads that never ended: at the top of the base
     // folder those whose names begin with prefix, and every one below the
     // base folder's sub-folder set (when given). Answers how many went.
@@ -68,7 +76,8 @@ public:
 
 private:
     void ConnectFtp();
-    bool UploadHere(const std::string& localPath, const std::string& name, bool counted);
+    bool UploadHere(const std::string& localPath, const std::string& name, bool counted,
+                    bool stage = false);
     std::string FtpBase() const;
     std::string InHome(const std::string& path) const;
     void RemoveRemote(const std::string& folder);

@@ -24,6 +24,10 @@ size_t AppendTo(char* data, size_t size, size_t count, void* target) {
     return size * count;
 }
 
+size_t DiscardHeader(char*, size_t size, size_t count, void*) {
+    return size * count;
+}
+
 size_t WriteToFile(char* data, size_t size, size_t count, void* target) {
     return std::fwrite(data, size, count, static_cast<std::FILE*>(target)) * size;
 }
@@ -124,6 +128,8 @@ void FtpClient::Prepare(const std::string& path) {
     Curl().easy_setopt(curl_, CURLOPT_LOW_SPEED_LIMIT, 1L);
     Curl().easy_setopt(curl_, CURLOPT_LOW_SPEED_TIME, stallSeconds_);
     Curl().easy_setopt(curl_, CURLOPT_SERVER_RESPONSE_TIMEOUT, stallSeconds_);
+    // What curl makes of SIZE and MDTM as headers is no output of ours.
+    Curl().easy_setopt(curl_, CURLOPT_HEADERFUNCTION, DiscardHeader);
     watch_ = {nullptr, 0, &cancel_};
     Curl().easy_setopt(curl_, CURLOPT_XFERINFOFUNCTION, &FtpClient::OnProgress);
     Curl().easy_setopt(curl_, CURLOPT_XFERINFODATA, &watch_);
@@ -187,24 +193,41 @@ void FtpClient::Upload(TStream& stream, const std::string& path, const Progress&
     Perform("STOR " + path);
 }
 
-void FtpClient::UploadReplacing(TStream& stream, const std::string& path, const Progress& progress,
-                                long sendBuffer) {
-    const std::string part = path + std::string(kWorkMark);
+void FtpClient::UploadWhole(TStream& stream, const std::string& path, const Progress& progress,
+                            long sendBuffer) {
     try {
-        Upload(stream, part, progress, sendBuffer);
+        Upload(stream, path, progress, sendBuffer);
         // A connection that dropped can look like a finished upload.
-        const std::optional<int64_t> size = Size(part);
+        const std::optional<int64_t> size = Size(path);
         if (size && *size != stream.Size())
             throw FtpError("STOR " + path + ": the server holds " + std::to_string(*size) + " of " +
                                std::to_string(stream.Size()) + " bytes",
                            CURLE_PARTIAL_FILE);
+    } catch (...) {
         try {
-            Rename(part, path);
-        } catch (const FtpError&) {
-            // A server that renames over no file: the old one goes only now.
             Delete(path);
-            Rename(part, path);
+        } catch (const FtpError&) {
         }
+        throw;
+    }
+}
+
+void FtpClient::RenameOver(const std::string& from, const std::string& to) {
+    try {
+        Rename(from, to);
+    } catch (const FtpError&) {
+        // A server that renames over no file: the old one goes only now.
+        Delete(to);
+        Rename(from, to);
+    }
+}
+
+void FtpClient::UploadReplacing(TStream& stream, const std::string& path, const Progress& progress,
+                                long sendBuffer) {
+    const std::string part = path + std::string(kWorkMark);
+    UploadWhole(stream, part, progress, sendBuffer);
+    try {
+        RenameOver(part, path);
     } catch (...) {
         try {
             Delete(part);

@@ -52,6 +52,13 @@ public:
     void MakeFolders(const std::vector<std::string>& paths);
     void Upload(TStream& stream, const std::string& path, const Progress& progress = {},
                 long sendBuffer = 4096);
+    // Uploads and checks that the server holds every byte; on failure the
+    // file is removed.
+    void UploadWhole(TStream& stream, const std::string& path, const Progress& progress = {},
+                     long sendBuffer = 4096);
+    // RNFR/RNTO over a file of the new name, deleting it first for a server
+    // that will not rename over one.
+    void RenameOver(const std::string& from, const std::string& to);
     // Uploads to a work name beside path and renames it over path only once
     // the server holds every byte; on failure the work file is removed and
     // a file at path stays as it was.
