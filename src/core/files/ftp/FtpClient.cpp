@@ -24,7 +24,7 @@ size_t AppendTo(char* data, size_t size, size_t count, void* target) {
     return size * count;
 }
 
-size_t DiscardHeader(char*, size_t size, size_t count, void*) {
+size_t Discard(char*, size_t size, size_t count, void*) {
     return size * count;
 }
 
@@ -128,8 +128,10 @@ void FtpClient::Prepare(const std::string& path) {
     Curl().easy_setopt(curl_, CURLOPT_LOW_SPEED_LIMIT, 1L);
     Curl().easy_setopt(curl_, CURLOPT_LOW_SPEED_TIME, stallSeconds_);
     Curl().easy_setopt(curl_, CURLOPT_SERVER_RESPONSE_TIMEOUT, stallSeconds_);
-    // What curl makes of SIZE and MDTM as headers is no output of ours.
-    Curl().easy_setopt(curl_, CURLOPT_HEADERFUNCTION, DiscardHeader);
+    // What curl makes of SIZE and MDTM as headers (and as data) is no
+    // output of ours; commands that read data set their own receiver.
+    Curl().easy_setopt(curl_, CURLOPT_HEADERFUNCTION, Discard);
+    Curl().easy_setopt(curl_, CURLOPT_WRITEFUNCTION, Discard);
     watch_ = {nullptr, 0, &cancel_};
     Curl().easy_setopt(curl_, CURLOPT_XFERINFOFUNCTION, &FtpClient::OnProgress);
     Curl().easy_setopt(curl_, CURLOPT_XFERINFODATA, &watch_);
