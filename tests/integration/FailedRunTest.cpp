@@ -24,6 +24,16 @@ namespace {
 
 class FailedRunTest : public CliRunTest {
 protected:
+    // An archive task (stored, split when asked) to the test FTP server at port.
+    void ImportFtpArchive(const std::string& name, int port, int64_t split = 0) {
+        TaskSpec spec = Spec();
+        spec.name = name;
+        spec.dtype = 1;
+        spec.quality = 0;
+        spec.split = split;
+        OnFtpServer(spec, port, "pw");
+        Import(spec);
+    }
     // Every file below the destination with its content, to compare before
     // and after a run.
     std::vector<std::string> Backup() { return Tree(destination); }
@@ -204,13 +214,8 @@ TEST_F(FailedRunTest, AnFtpServerThatDiesOrFreezesMidUploadLeavesTheOldArchiveWh
                   0);
         {
             FtpServer fast(served);
-            TaskSpec spec = Spec();
-            spec.name = "Good" + std::to_string(number);
-            spec.dtype = 1;
-            spec.quality = 0;
-            OnFtpServer(spec, fast.Port(), "pw");
-            Import(spec);
-            const ProcessResult good = Run(spec.name);
+            ImportFtpArchive("Good" + std::to_string(number), fast.Port());
+            const ProcessResult good = Run("Good" + std::to_string(number));
             ASSERT_EQ(good.exitCode, 0) << good.out << good.err;
             // The next upload of a name takes the place of a work file left
             // by a server that died.
@@ -220,14 +225,9 @@ TEST_F(FailedRunTest, AnFtpServerThatDiesOrFreezesMidUploadLeavesTheOldArchiveWh
         ASSERT_GT(before.size(), 3000000u);
 
         FtpServer slow(served, true, 512 * 1024);
-        TaskSpec spec = Spec();
-        spec.name = "Slow" + std::to_string(number);
-        spec.dtype = 1;
-        spec.quality = 0;
-        OnFtpServer(spec, slow.Port(), "pw");
-        Import(spec);
+        ImportFtpArchive("Slow" + std::to_string(number), slow.Port());
         WriteFile(source + "/a.txt", "changed");
-        BackgroundRun run(home, spec.name);
+        BackgroundRun run(home, "Slow" + std::to_string(number));
         ASSERT_TRUE(WaitFor([&] { return FileSize(part) > 100000; }, std::chrono::seconds(30)));
         slow.Signal(fault.server);
         if (fault.stop) {
@@ -257,6 +257,7 @@ TEST_F(FailedRunTest, WorkFilesOfAKilledRunAreNoDataAndTheNextRunRemovesThem) {
     WriteFile(set + "/a.txt.kelvo-part-4242-3", "half");
     WriteFile(temporary + "/DocsSet.zip.kelvo-part-4242-1", "half");
     WriteFile(destination + "/Other.zip.kelvo-part-4242-1", "another task's");
+    WriteFile(destination + "/Docs.kbt.kelvo-part-4242-2", "half");
 
     const std::string restored = MakeTempFolder("restored");
     const ProcessResult restore = Cli({"restore", "Docs", "--to", restored});
@@ -269,7 +270,9 @@ TEST_F(FailedRunTest, WorkFilesOfAKilledRunAreNoDataAndTheNextRunRemovesThem) {
     EXPECT_EQ(Tree(set),
               (std::vector<std::string>{"Sub/b.txt=beta", "Sub/c.doc=gamma", "a.txt=alpha"}));
     EXPECT_TRUE(ListFolder(temporary).empty());
-    EXPECT_TRUE(Exists(destination + "/Other.zip.kelvo-part-4242-1")) << "not this task's";
+    EXPECT_EQ(ListFolder(destination),
+              (std::vector<std::string>{"DocsSet", "Other.zip.kelvo-part-4242-1"}))
+        << "another task's work file stays";
     EXPECT_EQ(ReadFile(TaskFile("Docs") + ".lock"), "") << "a run that ended lets go";
 }
 
@@ -345,15 +348,7 @@ TEST_F(FailedRunTest, ASplitSetOnAnFtpServerIsReplacedWholeOrNotAtAll) {
     const std::string served = MakeTempFolder("served");
     const std::string base = served + "/base";
     ::mkdir(base.c_str(), 0755);
-    auto task = [&](const std::string& name, int port) {
-        TaskSpec spec = Spec();
-        spec.name = name;
-        spec.dtype = 1;
-        spec.quality = 0;
-        spec.split = 1 << 20;
-        OnFtpServer(spec, port, "pw");
-        Import(spec);
-    };
+    auto task = [&](const std::string& name, int port) { ImportFtpArchive(name, port, 1 << 20); };
     WriteFile(source + "/noise.bin", Noise(2500000, 1)); // three volumes
     {
         FtpServer fast(served);
@@ -390,4 +385,34 @@ TEST_F(FailedRunTest, ASplitSetOnAnFtpServerIsReplacedWholeOrNotAtAll) {
               (std::vector<std::string>{"Broken.kbt", "DocsSet.z01", "DocsSet.zip", "First.kbt",
                                         "Smaller.kbt"}));
     EXPECT_EQ(RunProcess({"/usr/bin/7z", "t", base + "/DocsSet.zip"}).exitCode, 0);
+}
+
+TEST_F(FailedRunTest, AStoppedStackedRunToAnFtpServerLeavesNoHalfSet) {
+    const std::string served = MakeTempFolder("served");
+    ::mkdir((served + "/base").c_str(), 0755);
+    FtpServer server(served, true, 512 * 1024);
+    TaskSpec spec = Spec();
+    spec.setCollision = "stack";
+    spec.purge = 2;
+    OnFtpServer(spec, server.Port(), "pw");
+    Import(spec);
+    ASSERT_EQ(Run("Docs").exitCode, 0); // the first set is never stacked
+    const std::vector<std::string> before = ListFolder(served + "/base");
+    const std::string stacks = Stacks(ReadFile(TaskFile("Docs")));
+
+    WriteFile(source + "/noise.bin", Noise(3 * 1024 * 1024, 4));
+    BackgroundRun run(home, "Docs");
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            for (const std::string& name : ListFolder(served + "/base"))
+                if (name.rfind("DocsSet ", 0) == 0)
+                    return true;
+            return false;
+        },
+        std::chrono::seconds(30)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    run.Signal(SIGTERM);
+    EXPECT_EQ(run.Wait(), 3);
+    EXPECT_EQ(ListFolder(served + "/base"), before);
+    EXPECT_EQ(Stacks(ReadFile(TaskFile("Docs"))), stacks);
 }

@@ -8,6 +8,7 @@
 #include "files/FolderListing.h"
 #include "files/LocalFiles.h"
 #include "files/fDestination.h"
+#include "files/ftp/FtpClient.h"
 #include "files/zip/ZipArchiveFile.h"
 #include "log/LogEntry.h"
 #include "log/MessageTable.h"
@@ -20,6 +21,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -374,6 +376,9 @@ bool ArchiveBackup::DeliverRemote(TfDestination& to, const std::vector<std::stri
     // is replaced only once the whole new one is there.
     std::vector<std::string> staged;
     auto drop = [&](size_t from) {
+        std::optional<FtpClient::Grace> grace; // also after a stop
+        if (to.FFtp)
+            grace.emplace(*to.FFtp);
         for (size_t i = from; i < staged.size(); ++i)
             to.DropStagedInBase(staged[i]);
     };

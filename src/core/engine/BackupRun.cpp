@@ -11,6 +11,7 @@
 #include "files/LocalFiles.h"
 #include "files/fDestination.h"
 #include "files/fSource.h"
+#include "files/ftp/FtpClient.h"
 #include "log/LogEntry.h"
 #include "log/MessageTable.h"
 #include "platform/DiskFormatter.h"
@@ -592,6 +593,8 @@ void BackupRun::Closing(TBO& bo) {
     }
     if (!workSet_.empty())
         CompleteWorkSet(bo);
+    else if (!archive_ && OnFtp(task) && bo.IsStopRequested())
+        DropRemoteSet(bo); // a stopped run made no set there either
     Purge(bo);
     if (archive_)
         archive_->Finish();
@@ -622,9 +625,27 @@ void BackupRun::CompleteWorkSet(TBO& bo) {
     workSet_.clear();
 }
 
+void BackupRun::DropRemoteSet(TBO& bo) {
+    KBT& task = bo.FBackup.Task();
+    if (newStack_.empty())
+        return;
+    // A server that is gone keeps the folder; the list names it no more.
+    TfDestination& to = Destination(task);
+    if (to.FFtp) {
+        const FtpClient::Grace grace(*to.FFtp);
+        to.RemoveBaseFolder(setFolder_);
+    } else {
+        task.Log().AddEntry(2, kLogWarning, "Could not remove the unfinished set " + setFolder_);
+    }
+    DropNewStack(task);
+    newStack_.clear();
+}
+
 void BackupRun::Abandon(TBO& bo) {
     KBT& task = bo.FBackup.Task();
     const bool plainSet = !archive_ && !OnFtp(task) && !OnDisc(task);
+    if (!archive_ && OnFtp(task))
+        DropRemoteSet(bo);
     disc_.reset();
     RestoreItemCollision(bo);
     if (archive_)

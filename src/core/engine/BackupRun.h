@@ -64,6 +64,9 @@ private:
     // Gives the new stacked set its name once it is complete; a stopped or
     // failed one goes, with its entry.
     void CompleteWorkSet(TBO& bo);
+    // The new stacked set of plain copies on FTP, when the run did not
+    // complete it: removed from the server and from the stack list.
+    void DropRemoteSet(TBO& bo);
     // Takes the set this run began off the stack list.
     void DropNewStack(KBT& task);
     void RestoreItemCollision(TBO& bo);

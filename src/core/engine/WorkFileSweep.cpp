@@ -43,6 +43,7 @@ size_t WorkFileSweep::Run() const {
     size_t removed = 0;
     if (!Destination.empty() && !SetName.empty()) {
         removed += RemoveWorkIn(Destination, SetName, false);
+        removed += RemoveWorkIn(Destination, TaskName + ".kbt", false); // the task file's copy
         removed += RemoveWorkFilesBelow(ChildPath(Destination, SetName));
     }
     if (!Temporary.empty()) {

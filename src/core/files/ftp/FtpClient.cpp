@@ -126,13 +126,16 @@ void FtpClient::Prepare(const std::string& path) {
     // A server that stops answering or sending fails the command; a stop
     // request ends it within about a second.
     Curl().easy_setopt(curl_, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    Curl().easy_setopt(curl_, CURLOPT_LOW_SPEED_TIME, stallSeconds_);
-    Curl().easy_setopt(curl_, CURLOPT_SERVER_RESPONSE_TIMEOUT, stallSeconds_);
+    // Clearing up after a stop is not cut short by it, but a server that
+    // does not answer soon is given up.
+    const long stall = grace_ ? std::min(stallSeconds_, kGraceSeconds) : stallSeconds_;
+    Curl().easy_setopt(curl_, CURLOPT_LOW_SPEED_TIME, stall);
+    Curl().easy_setopt(curl_, CURLOPT_SERVER_RESPONSE_TIMEOUT, stall);
     // What curl makes of SIZE and MDTM as headers (and as data) is no
     // output of ours; commands that read data set their own receiver.
     Curl().easy_setopt(curl_, CURLOPT_HEADERFUNCTION, Discard);
     Curl().easy_setopt(curl_, CURLOPT_WRITEFUNCTION, Discard);
-    watch_ = {nullptr, 0, &cancel_};
+    watch_ = {nullptr, 0, grace_ ? nullptr : &cancel_};
     Curl().easy_setopt(curl_, CURLOPT_XFERINFOFUNCTION, &FtpClient::OnProgress);
     Curl().easy_setopt(curl_, CURLOPT_XFERINFODATA, &watch_);
     Curl().easy_setopt(curl_, CURLOPT_NOPROGRESS, 0L);
@@ -206,11 +209,16 @@ void FtpClient::UploadWhole(TStream& stream, const std::string& path, const Prog
                                std::to_string(stream.Size()) + " bytes",
                            CURLE_PARTIAL_FILE);
     } catch (...) {
-        try {
-            Delete(path);
-        } catch (const FtpError&) {
-        }
+        ClearAway(path);
         throw;
+    }
+}
+
+void FtpClient::ClearAway(const std::string& path) {
+    const Grace grace(*this);
+    try {
+        Delete(path);
+    } catch (const FtpError&) {
     }
 }
 
@@ -231,22 +239,26 @@ void FtpClient::UploadReplacing(TStream& stream, const std::string& path, const 
     try {
         RenameOver(part, path);
     } catch (...) {
-        try {
-            Delete(part);
-        } catch (const FtpError&) {
-        }
+        ClearAway(part);
         throw;
     }
 }
 
-std::optional<int64_t> FtpClient::Size(const std::string& path) {
+bool FtpClient::AskFacts(const std::string& path, const std::string& command) {
     Prepare(path);
     Curl().easy_setopt(curl_, CURLOPT_NOBODY, 1L);
+    Curl().easy_setopt(curl_, CURLOPT_FILETIME, command == "MDTM" ? 1L : 0L);
     try {
-        Perform("SIZE " + path);
+        Perform(command + " " + path);
     } catch (const FtpError&) {
-        return std::nullopt;
+        return false;
     }
+    return true;
+}
+
+std::optional<int64_t> FtpClient::Size(const std::string& path) {
+    if (!AskFacts(path, "SIZE"))
+        return std::nullopt;
     curl_off_t size = -1;
     Curl().easy_getinfo(curl_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size);
     if (size < 0)
@@ -338,14 +350,8 @@ void FtpClient::Rename(const std::string& from, const std::string& to) {
 }
 
 std::optional<SystemTime> FtpClient::Modified(const std::string& path) {
-    Prepare(path);
-    Curl().easy_setopt(curl_, CURLOPT_NOBODY, 1L);
-    Curl().easy_setopt(curl_, CURLOPT_FILETIME, 1L);
-    try {
-        Perform("MDTM " + path);
-    } catch (const FtpError&) {
+    if (!AskFacts(path, "MDTM"))
         return std::nullopt;
-    }
     long seconds = -1;
     Curl().easy_getinfo(curl_, CURLINFO_FILETIME, &seconds);
     if (seconds < 0)

@@ -70,6 +70,21 @@ public:
     // fails (default 60); cancel, when it answers true, ends any wait.
     void SetStallTimeout(long seconds) { stallSeconds_ = seconds; }
     void SetCancel(std::function<bool()> cancel) { cancel_ = std::move(cancel); }
+    // While it lives, commands clear up after a stop: cancel does not end
+    // them, and they stall for a few seconds at the most.
+    class Grace {
+    public:
+        explicit Grace(FtpClient& client) : client_(client), was_(client.grace_) {
+            client_.grace_ = true;
+        }
+        ~Grace() { client_.grace_ = was_; }
+        Grace(const Grace&) = delete;
+        Grace& operator=(const Grace&) = delete;
+
+    private:
+        FtpClient& client_;
+        bool was_;
+    };
     std::string Download(const std::string& path);
     void DownloadToFile(const std::string& path, const std::string& target);
     // MLSD where the server offers it, else LIST.
@@ -92,6 +107,11 @@ private:
     void Prepare(const std::string& path);
     void Commands(const std::string& verb, const std::vector<std::string>& paths);
     void Perform(const std::string& what);
+    // A command about a file that transfers nothing (SIZE, MDTM); false when
+    // the server refused it.
+    bool AskFacts(const std::string& path, const std::string& command);
+    // Deletes a work file after a failed or stopped upload, errors ignored.
+    void ClearAway(const std::string& path);
     std::string Url(const std::string& path) const;
     // libcurl's progress callback: reports uploaded bytes, asks cancel.
     static int OnProgress(void* state, int64_t, int64_t, int64_t, int64_t uploaded);
@@ -101,7 +121,9 @@ private:
     CURL* curl_;
     std::string entryPath_;
     bool mlsd_ = true;
+    static constexpr long kGraceSeconds = 3;
     long stallSeconds_ = 60;
+    bool grace_ = false;
     std::function<bool()> cancel_;
     // What the progress callback of the running command knows.
     struct Watch {
