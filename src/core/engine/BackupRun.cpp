@@ -529,7 +529,7 @@ void BackupRun::UploadSingleFiles(TBO& bo) {
             const bool there = IsRegularFile(source);
             task.Log().AddEntry(there ? 2 : 4, there ? kLogError : kLogWarning,
                                 Msg("_NotCreatedDestFile") + source +
-                                    (there ? " (destination: " + to.FLastError + ")" : ""));
+                                    (there ? " (" + to.FLastError + ")" : ""));
         }
         if (item->Special > 0)
             CleanupSpecial(*item, source);

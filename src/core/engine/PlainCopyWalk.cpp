@@ -345,10 +345,12 @@ void PlainCopyWalk::Upload(TfDestination& to, const std::string& source,
 void PlainCopyWalk::UploadFailed(TfDestination& to, const std::string& path) {
     if (bo_.IsStopRequested())
         throw std::runtime_error(Msg("_Aborted"));
-    bo_.FBackup.Task().Log().AddEntry(
-        2, kLogError,
-        Msg("_NotCreatedDestFile") + path +
-            " (destination: " + (to.FLastError.empty() ? "not uploaded" : to.FLastError) + ")");
+    // As for local copies: a file removed since it was listed is only told.
+    const bool vanished = to.FLastError == std::string("source: ") + std::strerror(ENOENT);
+    bo_.FBackup.Task().Log().AddEntry(vanished ? 4 : 2, vanished ? kLogWarning : kLogError,
+                                      Msg("_NotCreatedDestFile") + path + " (" +
+                                          (to.FLastError.empty() ? "not uploaded" : to.FLastError) +
+                                          ")");
 }
 
 void PlainCopyWalk::CountRemoved(const std::string& folder) {

@@ -11,6 +11,7 @@
 #include "platform/FileSystem.h"
 #include "task/KBT.h"
 
+#include <cstring>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -282,11 +283,13 @@ bool TfDestination::UploadToBase(const std::string& localPath, const std::string
 // Into the current folder, replacing a file of that name.
 bool TfDestination::UploadHere(const std::string& localPath, const std::string& name, bool counted,
                                bool stage) {
-    const auto stream = FileReadStream::Open(localPath);
-    if (!stream)
-        return false;
-    const std::string remote = (FCurrentDir == "/" ? "" : FCurrentDir) + "/" + name;
     FLastError.clear();
+    const auto stream = FileReadStream::Open(localPath);
+    if (!stream) {
+        FLastError = std::string("source: ") + std::strerror(errno);
+        return false;
+    }
+    const std::string remote = (FCurrentDir == "/" ? "" : FCurrentDir) + "/" + name;
     FBytesToGo = stream->Size();
     BeginProgress();
     try {
@@ -301,7 +304,7 @@ bool TfDestination::UploadHere(const std::string& localPath, const std::string& 
     } catch (const FtpError& error) {
         EndProgress("_DestTransferComplete");
         DebugTrace(error.what());
-        FLastError = error.what();
+        FLastError = std::string("destination: ") + error.what();
         return false;
     }
     EndProgress("_DestTransferComplete");
@@ -335,7 +338,7 @@ bool TfDestination::PlaceStagedInBase(const std::string& name) {
     try {
         FFtp->RenameOver(remote + std::string(kWorkMark), remote);
     } catch (const FtpError& error) {
-        FLastError = error.what();
+        FLastError = std::string("destination: ") + error.what();
         return false;
     }
     return true;

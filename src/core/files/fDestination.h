@@ -22,7 +22,7 @@ public:
     std::shared_ptr<TConnection> FFtpSettings;
     std::unique_ptr<FtpClient> FFtp; // kind 3, one control connection for the run
     std::string FCurrentDir, FHomeDir;
-    std::string FLastError; // the server's answer to the last upload that failed
+    std::string FLastError; // why the last upload failed: "source: ..." or "destination: ..."
 
     void SetKind(int kind);
     bool Connect();
