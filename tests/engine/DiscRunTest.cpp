@@ -147,6 +147,25 @@ TEST_F(DiscRunTest, TheOldestStackLeavesTheDiscWhenThePurgeCountIsReached) {
     EXPECT_EQ(task.FDestination.Stacks, (std::vector<std::string>{"Mid", "New"}));
 }
 
+TEST_F(DiscRunTest, ALoweredPurgeCountTakesEveryOlderStackOffTheDisc) {
+    std::vector<std::string> burn = {"/usr/bin/xorriso", "-outdev", "stdio:" + image};
+    for (const char* stack : {"Old", "Mid"}) {
+        const std::string folder = test::MakeTempFolder("stack");
+        test::WriteFile(folder + "/x.txt", stack);
+        burn.insert(burn.end(), {"-map", folder, std::string("/Set ") + stack});
+    }
+    ASSERT_EQ(test::RunProcess(burn).exitCode, 0);
+    task.FGeneral.SetCollision = "stack";
+    task.FGeneral.purge = 1; // the set this run writes is the one kept
+    task.FDestination.Stacks = {"Old", "Mid"};
+    Run();
+    EXPECT_EQ(host.status, Msg("_Successful"));
+    const std::string listing = Listing(image);
+    EXPECT_EQ(listing.find("Set Old"), std::string::npos) << listing;
+    EXPECT_EQ(listing.find("Set Mid"), std::string::npos) << listing;
+    EXPECT_TRUE(task.FDestination.Stacks.empty());
+}
+
 TEST_F(DiscRunTest, ThreeVolumesAskTwiceForTheNextDiscAndEachTakesTheTaskFile) {
     std::string data;
     for (int i = 0; i < 40000; ++i)
