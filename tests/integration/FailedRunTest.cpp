@@ -319,28 +319,49 @@ TEST_F(FailedRunTest, AFileThatCannotBeReadIsAnErrorNamingTheSideAndTheReason) {
                                    "--clear-groups", KELVO_CLI, "--home", home});
         return RunProcess(args, {{"XDG_CONFIG_HOME", home + "/config"}, {"HOME", home}});
     };
-    for (int dtype : {0, 1}) {
-        SCOPED_TRACE(dtype);
+    struct Case {
+        int dtype;
+        std::string setCollision;
+    } cases[] = {{0, "replace"}, {1, "replace"}, {0, "stack"}, {1, "stack"}};
+    for (const Case& form : cases) {
+        SCOPED_TRACE(std::to_string(form.dtype) + " " + form.setCollision);
         TaskSpec spec = Spec();
-        spec.name = "Unreadable" + std::to_string(dtype);
-        spec.dtype = dtype;
+        spec.name = "Unreadable" + std::to_string(form.dtype) + form.setCollision;
+        spec.dtype = form.dtype;
+        spec.setCollision = form.setCollision;
         spec.destination = MakeTempFolder("unreadable");
         WriteFile(media + "/" + spec.name + ".kbt", TaskText(spec));
+        ::unlink((source + "/secret.txt").c_str());
         for (const std::string& folder : {home, media, source, spec.destination, temporary})
             ASSERT_EQ(RunProcess({"/bin/chown", "-R", "nobody:nogroup", folder}).exitCode, 0);
+        ASSERT_EQ(asNobody({"options", "set", "TemporaryPath=" + temporary}).exitCode, 0);
+        ASSERT_EQ(asNobody({"import", media + "/" + spec.name + ".kbt"}).exitCode, 0);
+        ASSERT_EQ(asNobody({"run", spec.name}).exitCode, 0); // the set before
+        const std::vector<std::string> before = ListFolder(spec.destination);
+        const std::string stacks = Stacks(ReadFile(TaskFile(spec.name)));
+
         WriteFile(source + "/secret.txt", "root only");
         ASSERT_EQ(::chown((source + "/secret.txt").c_str(), 0, 0), 0);
         ::chmod((source + "/secret.txt").c_str(), 0600);
-        ASSERT_EQ(asNobody({"options", "set", "TemporaryPath=" + temporary}).exitCode, 0);
-        ASSERT_EQ(asNobody({"import", media + "/" + spec.name + ".kbt"}).exitCode, 0);
         const ProcessResult run = asNobody({"run", spec.name});
         EXPECT_EQ(run.exitCode, 2) << run.out << run.err;
-        const std::string line =
-            dtype == 0 ? "ERROR:  Could not create destination file: " + spec.destination +
-                             "/DocsSet" + source + "/secret.txt (source: Permission denied)"
-                       : "ERROR:  Fatal error on adding file \"" + source +
-                             "/secret.txt\" to archive! Permission denied";
+        const std::string line = form.dtype == 0
+                                     ? "/secret.txt (source: Permission denied)"
+                                     : "ERROR:  Fatal error on adding file \"" + source +
+                                           "/secret.txt\" to archive! Permission denied";
         EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
+        if (form.dtype == 0)
+            EXPECT_NE(run.out.find("ERROR:  Could not create destination file: " +
+                                   spec.destination + "/DocsSet"),
+                      std::string::npos)
+                << run.out;
+        // A set that misses a file is no new set: the earlier ones stay as
+        // they were (plain copies in place are replaced file by file).
+        if (form.dtype != 0 || form.setCollision == "stack") {
+            EXPECT_EQ(ListFolder(spec.destination), before);
+            EXPECT_EQ(Stacks(ReadFile(TaskFile(spec.name))), stacks);
+            EXPECT_NE(run.out.find("The new set is not kept"), std::string::npos) << run.out;
+        }
     }
 }
 

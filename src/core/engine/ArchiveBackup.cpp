@@ -71,6 +71,11 @@ bool CopyFileTo(const std::string& source, const std::string& target) {
 
 } // namespace
 
+std::string IncompleteSetText() {
+    return "The new set is not kept, for the run could not back up everything: the previous "
+           "backup stays as it was.";
+}
+
 std::string NoPasswordText(const std::string& task) {
     return "No password for the encrypted backup of \"" + task +
            "\": the task stores none and none was given. Store it in the task, or give it when "
@@ -275,10 +280,15 @@ bool ArchiveBackup::Close(TfDestination& to, const std::string& destination,
     TzArchive& archive = Archive();
     archive.Disconnect(); // takes the member count and the size from the archive
     std::string target = ChildPath(destination, NameOfPath(Working()));
+    // An archive without everything the run should have put in it is no
+    // set to replace or add to the earlier ones.
+    const bool whole = !bo_.HasErrors();
+    if (built_ && !whole)
+        task.Log().AddEntry(2, kLogError, IncompleteSetText());
     bool delivered = true;
     try {
-        delivered = !built_ ||
-                    (disc ? DeliverToDisc(*disc, target) : Deliver(to, destination, stack, target));
+        delivered = !built_ || (whole && (disc ? DeliverToDisc(*disc, target)
+                                               : Deliver(to, destination, stack, target)));
     } catch (const std::exception& error) {
         task.Log().AddEntry(2, kLogError, error.what());
         delivered = false;

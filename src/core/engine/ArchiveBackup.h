@@ -16,6 +16,10 @@ class TBO;
 class TFis;
 class TfDestination;
 
+// The error of a run whose new set misses what it could not back up, and
+// so is not kept.
+std::string IncompleteSetText();
+
 // The error of an encrypted task's run that has no password to encrypt with.
 std::string NoPasswordText(const std::string& task);
 

@@ -593,8 +593,8 @@ void BackupRun::Closing(TBO& bo) {
     }
     if (!workSet_.empty())
         CompleteWorkSet(bo);
-    else if (!archive_ && OnFtp(task) && bo.IsStopRequested())
-        DropRemoteSet(bo); // a stopped run made no set there either
+    else if (!archive_ && OnFtp(task) && (bo.IsStopRequested() || bo.HasErrors()))
+        DropRemoteSet(bo); // no whole set there either
     Purge(bo);
     if (archive_)
         archive_->Finish();
@@ -614,13 +614,19 @@ void BackupRun::CompleteWorkSet(TBO& bo) {
     KBT& task = bo.FBackup.Task();
     const std::string set =
         ChildPath(bo.FOriginalDestDir, SetFolderName(task.FGeneral.ArchiveFolderName, newStack_));
-    // A stopped run made no set; a complete one takes its name.
-    if (bo.IsStopRequested() || ::rename(workSet_.c_str(), set.c_str()) != 0) {
-        if (!bo.IsStopRequested())
+    // A stopped run made no set, one with errors no whole one; a complete
+    // set takes its name, and the task file names it at once.
+    const bool stopped = bo.IsStopRequested(), incomplete = bo.HasErrors();
+    if (stopped || incomplete || ::rename(workSet_.c_str(), set.c_str()) != 0) {
+        if (incomplete)
+            task.Log().AddEntry(2, kLogError, IncompleteSetText());
+        else if (!stopped)
             task.Log().AddEntry(2, kLogError,
                                 "Cannot name the new set " + set + ": " + std::strerror(errno));
         RemoveTree(workSet_);
         DropNewStack(task);
+    } else {
+        task.Save(false);
     }
     workSet_.clear();
 }
@@ -629,6 +635,8 @@ void BackupRun::DropRemoteSet(TBO& bo) {
     KBT& task = bo.FBackup.Task();
     if (newStack_.empty())
         return;
+    if (bo.HasErrors() && !bo.IsStopRequested())
+        task.Log().AddEntry(2, kLogError, IncompleteSetText());
     // A server that is gone keeps the folder; the list names it no more.
     TfDestination& to = Destination(task);
     if (to.FFtp) {
