@@ -437,3 +437,15 @@ TEST_F(FailedRunTest, AStoppedStackedRunToAnFtpServerLeavesNoHalfSet) {
     EXPECT_EQ(ListFolder(served + "/base"), before);
     EXPECT_EQ(Stacks(ReadFile(TaskFile("Docs"))), stacks);
 }
+
+TEST_F(FailedRunTest, ASlowServerThatKeepsTakingDataIsNoStall) {
+    const std::string served = MakeTempFolder("served");
+    ::mkdir((served + "/base").c_str(), 0755);
+    ASSERT_EQ(Cli({"options", "set", "StallTimeout=2"}).exitCode, 0);
+    WriteFile(source + "/noise.bin", Noise(2 << 20, 7));
+    FtpServer slow(served, true, 300 * 1024); // some seconds for the file
+    ImportFtpArchive("Slow", slow.Port());
+    const ProcessResult run = Run("Slow");
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_GT(FileSize(served + "/base/DocsSet.zip"), 2 << 20);
+}

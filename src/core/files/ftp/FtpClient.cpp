@@ -114,6 +114,10 @@ std::string FtpClient::Url(const std::string& path) const {
     return url;
 }
 
+long FtpClient::Stall() const {
+    return grace_ ? std::min(stallSeconds_, kGraceSeconds) : stallSeconds_;
+}
+
 void FtpClient::Prepare(const std::string& path) {
     Curl().easy_reset(curl_); // keeps the control connection
     Curl().easy_setopt(curl_, CURLOPT_URL, Url(path).c_str());
@@ -128,9 +132,8 @@ void FtpClient::Prepare(const std::string& path) {
     Curl().easy_setopt(curl_, CURLOPT_LOW_SPEED_LIMIT, 1L);
     // Clearing up after a stop is not cut short by it, but a server that
     // does not answer soon is given up.
-    const long stall = grace_ ? std::min(stallSeconds_, kGraceSeconds) : stallSeconds_;
-    Curl().easy_setopt(curl_, CURLOPT_LOW_SPEED_TIME, stall);
-    Curl().easy_setopt(curl_, CURLOPT_SERVER_RESPONSE_TIMEOUT, stall);
+    Curl().easy_setopt(curl_, CURLOPT_LOW_SPEED_TIME, Stall());
+    Curl().easy_setopt(curl_, CURLOPT_SERVER_RESPONSE_TIMEOUT, Stall());
     // What curl makes of SIZE and MDTM as headers (and as data) is no
     // output of ours; commands that read data set their own receiver.
     Curl().easy_setopt(curl_, CURLOPT_HEADERFUNCTION, Discard);
@@ -195,6 +198,11 @@ void FtpClient::Upload(TStream& stream, const std::string& path, const Progress&
     Curl().easy_setopt(curl_, CURLOPT_READFUNCTION, ReadFromStream);
     Curl().easy_setopt(curl_, CURLOPT_READDATA, &stream);
     Curl().easy_setopt(curl_, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(stream.Size()));
+    // The last bytes sent may still wait in the buffers of both ends while a
+    // slow server takes them: its answer gets the time to drain them too.
+    const long drain =
+        static_cast<long>(std::min<int64_t>(stream.Size(), kInFlight) / kSlowServerRate);
+    Curl().easy_setopt(curl_, CURLOPT_SERVER_RESPONSE_TIMEOUT, Stall() + drain);
     Perform("STOR " + path);
 }
 

@@ -105,6 +105,8 @@ public:
 
 private:
     void Prepare(const std::string& path);
+    // Seconds a command may make no progress.
+    long Stall() const;
     void Commands(const std::string& verb, const std::vector<std::string>& paths);
     void Perform(const std::string& what);
     // A command about a file that transfers nothing (SIZE, MDTM); false when
@@ -122,6 +124,9 @@ private:
     std::string entryPath_;
     bool mlsd_ = true;
     static constexpr long kGraceSeconds = 3;
+    // What may wait in the buffers between us and a server when its answer
+    // is due, and the pace of the slowest server that is still taking it.
+    static constexpr int64_t kInFlight = 4 << 20, kSlowServerRate = 256 << 10;
     long stallSeconds_ = 60;
     bool grace_ = false;
     std::function<bool()> cancel_;
