@@ -121,6 +121,9 @@ WalkScope BackupRun::Scope(const KBT& task) const {
         task.FGeneral.ItemCollision == "version" || task.FGeneral.Complementary;
     scope.Rule = changedOnly ? CopyRule::Changed : CopyRule::Every;
     scope.DestinationType = static_cast<int>(task.FDestination.rb);
+    const int64_t kind = task.FDestination.rb;
+    scope.KeepLinks = task.FDestination.dtype != kPlainCopies || kind == kLocalFolder ||
+                      kind == kLanFolder || kind == kRemovableDisk;
     // The destination, and the temporary folder where archives are built.
     scope.Skipped.push_back(ConfiguredFolder(task));
     scope.Skipped.push_back(WithoutTrailingSlash(TemporaryFolder()));

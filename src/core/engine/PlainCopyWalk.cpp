@@ -82,8 +82,7 @@ bool PlainCopyWalk::Skipped(const std::string& folder) const {
 }
 
 bool PlainCopyWalk::LinksHeld() const {
-    return scope_.DestinationType == kLocalFolder || scope_.DestinationType == kLanFolder ||
-           scope_.DestinationType == kRemovableDisk;
+    return scope_.KeepLinks;
 }
 
 void PlainCopyWalk::TellLinksFollowed(const std::string& path) const {
@@ -146,7 +145,7 @@ bool PlainCopyWalk::NeedsCopy(const ListedEntry& source, const std::string& targ
 
 FolderLister& PlainCopyWalk::Lister() {
     if (!lister_)
-        lister_ = std::make_unique<FolderLister>();
+        lister_ = std::make_unique<FolderLister>(LinksHeld() ? LinkRule::Keep : LinkRule::Follow);
     return *lister_;
 }
 
@@ -175,7 +174,8 @@ FolderMeasure PlainCopyWalk::Measure(const std::string& source, const std::strin
             pending.pop_back();
             Lister().Start(second->Source);
         }
-        if (ListSource(first.Source, mine))
+        // Links count as what the copy will be: a link, or the file it names.
+        if (ListSource(first.Source, mine, LinksHeld() ? LinkRule::Keep : LinkRule::Follow))
             MeasureFolder(first, mine, measure, pending);
         if (!second)
             continue;

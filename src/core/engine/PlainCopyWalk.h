@@ -30,6 +30,9 @@ struct WalkScope {
     FileFilter Filter;
     CopyRule Rule = CopyRule::Every;
     int DestinationType = 1;
+    // Symbolic links are kept as links (a folder or disk that holds them, or
+    // an archive); else they are followed to their files.
+    bool KeepLinks = false;
     // Folders never walked into: the destination lies below a source root
     // there, and copying the backup into itself would grow it run by run.
     std::vector<std::string> Skipped;

@@ -4,7 +4,7 @@
 
 namespace kelvo {
 
-FolderLister::FolderLister() : thread_(&FolderLister::Loop, this) {}
+FolderLister::FolderLister(LinkRule links) : links_(links), thread_(&FolderLister::Loop, this) {}
 
 FolderLister::~FolderLister() {
     {
@@ -42,7 +42,7 @@ void FolderLister::Loop() {
         const std::string folder = folder_;
         std::vector<ListedEntry> entries;
         guard.unlock();
-        const bool listed = ListFolder(folder, entries);
+        const bool listed = ListFolder(folder, entries, nullptr, links_);
         const int error = errno;
         guard.lock();
         error_ = error;

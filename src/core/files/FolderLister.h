@@ -14,7 +14,7 @@ namespace kelvo {
 // the folder it copies to while it lists the one it copies from.
 class FolderLister {
 public:
-    FolderLister();
+    explicit FolderLister(LinkRule links = LinkRule::Follow);
     ~FolderLister();
     FolderLister(const FolderLister&) = delete;
     FolderLister& operator=(const FolderLister&) = delete;
@@ -34,6 +34,7 @@ private:
     std::vector<ListedEntry> entries_;
     bool asked_ = false, done_ = false, listed_ = false, ending_ = false;
     int error_ = 0;
+    LinkRule links_;
     std::thread thread_;
 };
 
