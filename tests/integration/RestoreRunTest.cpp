@@ -175,6 +175,28 @@ TEST_F(RestoreRunTest, ExistingFilesAreKeptOnceNoToAllAndEachSkipIsAWarning) {
     EXPECT_EQ(ReadFile(source + "/a.txt"), "mine");
 }
 
+TEST_F(RestoreRunTest, ArchivesKeepExistingFilesAsPlainCopiesDo) {
+    for (int dtype : {1, 3}) {
+        SCOPED_TRACE(dtype);
+        TaskSpec spec = Spec();
+        spec.name = "Form" + std::to_string(dtype);
+        spec.dtype = dtype;
+        spec.security = dtype == 3 ? "AES" : "";
+        spec.password = dtype == 3 ? "secret" : "";
+        spec.destination = MakeTempFolder("archive");
+        Import(spec);
+        ASSERT_EQ(Run(spec.name).exitCode, 0);
+        WriteFile(source + "/a.txt", "mine");
+        const ProcessResult run = Cli({"restore", spec.name, "--overwrite", "none"});
+        EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+        EXPECT_EQ(ReadFile(source + "/a.txt"), "mine");
+        EXPECT_NE(ReadFile(home + "/Tasks/" + spec.name + ".log")
+                      .find("|Skipped Existing file: " + source + "/a.txt|"),
+                  std::string::npos);
+        WriteFile(source + "/a.txt", "alpha");
+    }
+}
+
 TEST_F(RestoreRunTest, AnIncrementalRestoreSkipsWhatIsWithinTwoSeconds) {
     TaskSpec spec = Spec();
     spec.itemCollision = "version";

@@ -444,6 +444,9 @@ void RestoreRun::RestoreMember(TBO& bo, const ZipMember& member) {
         }
         return;
     }
+    // A file that is there is replaced only as the overwrite rule says.
+    if (!rule_->MayReplace(target))
+        return;
     ExtractMember(bo, member, target, Msg("_ProcessingFile") + target);
 }
 
