@@ -76,9 +76,10 @@ TEST_F(KilledRunTest, AKilledRunCostsNoBackupAndTheNextRunEndsClean) {
         const char* setCollision;
         bool sync, ftp;
     } forms[] = {
-        {"Plain", 0, "", "replace", false, false}, {"Stacked", 0, "", "stack", false, false},
-        {"Zip", 1, "", "replace", false, false},   {"Aes", 3, "AES", "replace", false, false},
-        {"Sync", 0, "", "replace", true, false},   {"FtpZip", 1, "", "replace", false, true}};
+        {"Plain", 0, "", "replace", false, false},  {"Stacked", 0, "", "stack", false, false},
+        {"Zip", 1, "", "replace", false, false},    {"Aes", 3, "AES", "replace", false, false},
+        {"Sync", 0, "", "replace", true, false},    {"FtpZip", 1, "", "replace", false, true},
+        {"FtpStacked", 0, "", "stack", false, true}};
     const std::string served = MakeTempFolder("served");
     ::mkdir((served + "/base").c_str(), 0755);
     FtpServer server(served, true, 48 << 20); // slow enough to be caught uploading

@@ -212,8 +212,13 @@ void BackupRun::PrepareRealPass(TBO& bo) {
     // A new stacked set is filled under a work name: no restore takes a set
     // that is not complete for the last one.
     workSet_.clear();
+    remoteSet_.clear();
     if (!newStack_.empty() && !OnFtp(task) && !OnDisc(task))
         destination_ = workSet_ = WorkName(destination_);
+    if (!newStack_.empty() && OnFtp(task)) {
+        remoteSet_ = setFolder_;
+        setFolder_ += std::string(kWorkMark);
+    }
 }
 
 void BackupRun::SweepWorkFiles(TBO& bo) {
@@ -596,8 +601,8 @@ void BackupRun::Closing(TBO& bo) {
     }
     if (!workSet_.empty())
         CompleteWorkSet(bo);
-    else if (!archive_ && OnFtp(task) && (bo.IsStopRequested() || bo.HasErrors()))
-        DropRemoteSet(bo); // no whole set there either
+    else if (!remoteSet_.empty())
+        CompleteRemoteSet(bo);
     Purge(bo);
     if (archive_)
         archive_->Finish();
@@ -634,6 +639,20 @@ void BackupRun::CompleteWorkSet(TBO& bo) {
     workSet_.clear();
 }
 
+void BackupRun::CompleteRemoteSet(TBO& bo) {
+    KBT& task = bo.FBackup.Task();
+    TfDestination& to = Destination(task);
+    if (bo.IsStopRequested() || bo.HasErrors() || !to.RenameInBase(setFolder_, remoteSet_)) {
+        if (!bo.IsStopRequested() && !bo.HasErrors())
+            task.Log().AddEntry(
+                2, kLogError, "Cannot name the new set " + remoteSet_ + " (" + to.FLastError + ")");
+        DropRemoteSet(bo);
+    } else {
+        task.Save(false);
+    }
+    remoteSet_.clear();
+}
+
 void BackupRun::DropRemoteSet(TBO& bo) {
     KBT& task = bo.FBackup.Task();
     if (newStack_.empty())
@@ -655,8 +674,9 @@ void BackupRun::DropRemoteSet(TBO& bo) {
 void BackupRun::Abandon(TBO& bo) {
     KBT& task = bo.FBackup.Task();
     const bool plainSet = !archive_ && !OnFtp(task) && !OnDisc(task);
-    if (!archive_ && OnFtp(task))
+    if (!remoteSet_.empty())
         DropRemoteSet(bo);
+    remoteSet_.clear();
     disc_.reset();
     RestoreItemCollision(bo);
     if (archive_)

@@ -64,8 +64,9 @@ private:
     // Gives the new stacked set its name once it is complete; a stopped or
     // failed one goes, with its entry.
     void CompleteWorkSet(TBO& bo);
-    // The new stacked set of plain copies on FTP, when the run did not
-    // complete it: removed from the server and from the stack list.
+    // The new stacked set of plain copies on FTP, filled under a work name:
+    // named when complete, else removed from the server and the stack list.
+    void CompleteRemoteSet(TBO& bo);
     void DropRemoteSet(TBO& bo);
     // Takes the set this run began off the stack list.
     void DropNewStack(KBT& task);
@@ -76,6 +77,7 @@ private:
     std::string newStack_;                   // the stacked set this run makes, if any
     std::vector<std::string> unreadable_;    // source folders the run cannot read
     std::string workSet_;                    // the new stacked set while it is filled
+    std::string remoteSet_;                  // FTP: the new stacked set's name, once complete
     FtpPassword ftpPassword_;                // an answer is for this run, not for the task file
     std::unique_ptr<ArchiveBackup> archive_; // the run builds an archive
     std::unique_ptr<DiscBurn> disc_;         // the writer of a run to CD/DVD

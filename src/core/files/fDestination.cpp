@@ -344,6 +344,19 @@ bool TfDestination::PlaceStagedInBase(const std::string& name) {
     return true;
 }
 
+bool TfDestination::RenameInBase(const std::string& from, const std::string& to) {
+    if (!Connect() || FKind != kFtpServer)
+        return false;
+    const std::string base = FtpBase() == "/" ? "" : FtpBase();
+    try {
+        FFtp->Rename(base + "/" + RemotePath(from), base + "/" + RemotePath(to));
+    } catch (const FtpError& error) {
+        FLastError = std::string("destination: ") + error.what();
+        return false;
+    }
+    return true;
+}
+
 void TfDestination::DropStagedInBase(const std::string& name) {
     DeleteInBase(name + std::string(kWorkMark));
 }
@@ -377,10 +390,14 @@ size_t TfDestination::RemoveRemoteWork(const std::string& folder, const std::str
     try {
         for (const FtpItem& item : FFtp->List(folder)) {
             const std::string child = (folder == "/" ? "" : folder) + "/" + item.Name;
-            if (item.IsFolder && below) {
+            const bool ours =
+                IsWorkName(item.Name) && item.Name.compare(0, prefix.size(), prefix) == 0;
+            if (item.IsFolder && ours) { // a stacked set that was never completed
+                RemoveRemote(child);
+                ++removed;
+            } else if (item.IsFolder && below) {
                 removed += RemoveRemoteWork(child, "", true);
-            } else if (!item.IsFolder && IsWorkName(item.Name) &&
-                       item.Name.compare(0, prefix.size(), prefix) == 0) {
+            } else if (!item.IsFolder && ours) {
                 FFtp->Delete(child);
                 ++removed;
             }

@@ -56,6 +56,9 @@ public:
     bool StageInBase(const std::string& localPath);
     bool PlaceStagedInBase(const std::string& name);
     void DropStagedInBase(const std::string& name);
+    // FTP: renames a file or folder of the base folder; false, with
+    // FLastError, when the server refuses.
+    bool RenameInBase(const std::string& from, const std::string& to);
     // FTP: the names of the files in the base folder.
     std::vector<std::string> FilesInBase();
     // The work files of uploads that never ended: at the top of the base
