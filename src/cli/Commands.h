@@ -12,6 +12,8 @@ constexpr int kExitUsage = 64;
 // Settles the installation folder (--home, else the usual resolution) and the
 // other start-up settings before a command touches any file.
 void EstablishProgram(const std::string& home);
+// A path given relative to the folder the command started in, made whole.
+std::string AbsolutePath(const std::string& path);
 
 constexpr int kExitWarnings = 1;
 constexpr int kExitErrors = 2;

@@ -1,9 +1,12 @@
 #include "PasswordSource.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <iostream>
 #include <termios.h>
 #include <unistd.h>
 
@@ -53,6 +56,8 @@ std::optional<std::string> PasswordSource::Ask(const std::string& prompt) const 
                 line.pop_back();
             return line;
         }
+        std::cerr << "Cannot read the password file " << file_ << ": "
+                  << (in ? "it is empty" : std::strerror(errno)) << "\n";
         return std::nullopt;
     }
     if (const char* password = std::getenv("KELVOBACKUP_PASSWORD"))

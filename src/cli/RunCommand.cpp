@@ -109,12 +109,7 @@ int RunRestore(const RestoreRequest& request) {
     TBackup* entry = FindTask(loaded, request.task);
     if (!entry)
         return kExitUsage;
-    std::string target = request.to;
-    if (!target.empty() && target.front() != '/') {
-        char here[4096];
-        if (::getcwd(here, sizeof here))
-            target = std::string(here) + "/" + target;
-    }
+    const std::string& target = request.to; // made whole from the start folder
     CliRunHost host{PasswordSource(request.passwordFile), false, overwrite};
     CatchInterrupt();
     entry->Engine().SetHost(&host);

@@ -95,6 +95,11 @@ int main(int argc, char** argv) {
         return RunRegistryExport(registryKey, registryFile);
     if (*importFile)
         return RunRegistryImport(registryFile);
+    // The program works in its data folder: paths given relative to where
+    // the command was started are made whole first.
+    for (std::string* path :
+         {&home, &taskFile, &passwordFile, &restoreRequest.passwordFile, &restoreRequest.to})
+        *path = AbsolutePath(*path);
     EstablishProgram(home);
     if (*options)
         return RunOptions(assignments);

@@ -449,3 +449,30 @@ TEST_F(FailedRunTest, ASlowServerThatKeepsTakingDataIsNoStall) {
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_GT(FileSize(served + "/base/DocsSet.zip"), 2 << 20);
 }
+
+TEST_F(FailedRunTest, PathsAreTakenFromTheFolderTheCommandStartedIn) {
+    TaskSpec spec = Spec();
+    spec.dtype = 1;
+    spec.security = "Zip";
+    WriteFile(media + "/Docs.kbt", TaskText(spec));
+    WriteFile(media + "/pw.txt", "secret\n");
+    auto inMedia = [&](const std::string& command) {
+        return RunProcess(
+            {"/bin/sh", "-c",
+             "cd '" + media + "' && '" + KELVO_CLI + "' --home '" + home + "' " + command},
+            {{"XDG_CONFIG_HOME", home + "/config"}});
+    };
+    ASSERT_EQ(inMedia("import ./Docs.kbt").exitCode, 0);
+    const ProcessResult run = inMedia("run Docs --password-file pw.txt");
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    const ProcessResult restore = inMedia("restore Docs --to out --password-file pw.txt");
+    EXPECT_EQ(restore.exitCode, 0) << restore.out << restore.err;
+    EXPECT_EQ(ReadFile(media + "/out" + source + "/a.txt"), "alpha");
+    // A password file that is not there is named as such.
+    const ProcessResult missing = inMedia("run Docs --password-file gone.txt");
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_NE(missing.err.find("Cannot read the password file " + media +
+                               "/gone.txt: No such file or directory"),
+              std::string::npos)
+        << missing.err;
+}
