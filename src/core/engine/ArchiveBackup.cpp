@@ -296,6 +296,9 @@ bool ArchiveBackup::Close(TfDestination& to, const std::string& destination,
     if (delivered) {
         task.Log().AddEntry(2, kLogStatus, Msg("_DeliveredZip") + target);
         task.FDestination.list.SetPath(target);
+    } else if (bo_.IsStopRequested()) {
+        // The user's stop, not a fault: the report says the run was stopped.
+        task.Log().AddEntry(2, kLogStatus, Msg("_CouldntDeliverZip") + target);
     } else {
         task.Log().AddEntry(2, kLogError, Msg("_CouldntDeliverZip") + target);
         task.Log().AddEntry(2, kLogError, Msg("_CoudntDeliverArvhive"));
@@ -400,7 +403,9 @@ bool ArchiveBackup::DeliverRemote(TfDestination& to, const std::vector<std::stri
             to.StageInBase(named);
         ::unlink(named.c_str());
         if (!uploaded) {
-            Task().Log().AddEntry(2, kLogError, "Cannot upload " + names[i] + ": " + to.FLastError);
+            if (!bo_.IsStopRequested())
+                Task().Log().AddEntry(2, kLogError,
+                                      "Cannot upload " + names[i] + ": " + to.FLastError);
             drop(0);
             return false;
         }
