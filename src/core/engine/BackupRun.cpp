@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <thread>
@@ -618,38 +619,49 @@ void BackupRun::Closing(TBO& bo) {
     task.Save(false);
 }
 
+void BackupRun::CompleteNewSet(TBO& bo, const std::string& name,
+                               const std::function<std::string()>& rename,
+                               const std::function<void()>& drop) {
+    KBT& task = bo.FBackup.Task();
+    // A stopped run made no set, one with errors no whole one; a complete
+    // set takes its name, and the task file names it at once.
+    const bool stopped = bo.IsStopRequested(), incomplete = bo.HasErrors();
+    if (!stopped && !incomplete) {
+        const std::string failure = rename();
+        if (failure.empty()) {
+            task.Save(false);
+            return;
+        }
+        task.Log().AddEntry(2, kLogError, "Cannot name the new set " + name + " (" + failure + ")");
+    } else if (!stopped) {
+        task.Log().AddEntry(2, kLogError, IncompleteSetText());
+    }
+    drop();
+}
+
 void BackupRun::CompleteWorkSet(TBO& bo) {
     KBT& task = bo.FBackup.Task();
     const std::string set =
         ChildPath(bo.FOriginalDestDir, SetFolderName(task.FGeneral.ArchiveFolderName, newStack_));
-    // A stopped run made no set, one with errors no whole one; a complete
-    // set takes its name, and the task file names it at once.
-    const bool stopped = bo.IsStopRequested(), incomplete = bo.HasErrors();
-    if (stopped || incomplete || ::rename(workSet_.c_str(), set.c_str()) != 0) {
-        if (incomplete)
-            task.Log().AddEntry(2, kLogError, IncompleteSetText());
-        else if (!stopped)
-            task.Log().AddEntry(2, kLogError,
-                                "Cannot name the new set " + set + ": " + std::strerror(errno));
-        RemoveTree(workSet_);
-        DropNewStack(task);
-    } else {
-        task.Save(false);
-    }
+    CompleteNewSet(
+        bo, set,
+        [&] {
+            return ::rename(workSet_.c_str(), set.c_str()) == 0 ? std::string()
+                                                                : std::strerror(errno);
+        },
+        [&] {
+            RemoveTree(workSet_);
+            DropNewStack(task);
+        });
     workSet_.clear();
 }
 
 void BackupRun::CompleteRemoteSet(TBO& bo) {
-    KBT& task = bo.FBackup.Task();
-    TfDestination& to = Destination(task);
-    if (bo.IsStopRequested() || bo.HasErrors() || !to.RenameInBase(setFolder_, remoteSet_)) {
-        if (!bo.IsStopRequested() && !bo.HasErrors())
-            task.Log().AddEntry(
-                2, kLogError, "Cannot name the new set " + remoteSet_ + " (" + to.FLastError + ")");
-        DropRemoteSet(bo);
-    } else {
-        task.Save(false);
-    }
+    TfDestination& to = Destination(bo.FBackup.Task());
+    CompleteNewSet(
+        bo, remoteSet_,
+        [&] { return to.RenameInBase(setFolder_, remoteSet_) ? std::string() : to.FLastError; },
+        [&] { DropRemoteSet(bo); });
     remoteSet_.clear();
 }
 
@@ -657,8 +669,6 @@ void BackupRun::DropRemoteSet(TBO& bo) {
     KBT& task = bo.FBackup.Task();
     if (newStack_.empty())
         return;
-    if (bo.HasErrors() && !bo.IsStopRequested())
-        task.Log().AddEntry(2, kLogError, IncompleteSetText());
     // A server that is gone keeps the folder; the list names it no more.
     TfDestination& to = Destination(task);
     if (to.FFtp) {

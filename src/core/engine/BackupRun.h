@@ -7,6 +7,7 @@
 #include "engine/PluginBackup.h"
 #include "sync/ItemMerge.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -61,6 +62,11 @@ private:
     void RequireSpace(TBO& bo, int64_t bytes);
     bool SpaceFits(TBO& bo, int64_t bytes) const;
     void Purge(TBO& bo);
+    // The new stacked set, filled under a work name: named by rename when the
+    // run completed it (rename answers why it could not), else dropped.
+    void CompleteNewSet(TBO& bo, const std::string& name,
+                        const std::function<std::string()>& rename,
+                        const std::function<void()>& drop);
     // Gives the new stacked set its name once it is complete; a stopped or
     // failed one goes, with its entry.
     void CompleteWorkSet(TBO& bo);
