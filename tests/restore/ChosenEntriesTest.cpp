@@ -1,6 +1,7 @@
 #include "restore/ChosenEntries.h"
 #include "app/Backup.h"
 #include "app/Options.h"
+#include "files/LocalLinks.h"
 #include "log/MessageTable.h"
 #include "platform/AutostartEntry.h"
 #include "support/QuietRunHost.h"
@@ -27,6 +28,7 @@ TEST(ChosenEntriesTest, ChosenFoldersAndFilesComeBackFromPlainCopiesAndArchives)
     test::WriteFile(source + "/left.txt", "not chosen");
     ::mkdir((source + "/Sub").c_str(), 0755);
     test::WriteFile(source + "/Sub/b.txt", "beta");
+    ASSERT_EQ(::symlink("../a.txt", (source + "/Sub/up").c_str()), 0);
     TOptions options(test::MakeTempFolder("options"), "ann", TheAutostartEntry());
     options.TemporaryPath = test::MakeTempFolder("temporary");
     TaskEnvironment environment{tasks, {}, &SystemClock(), &options};
@@ -56,6 +58,11 @@ TEST(ChosenEntriesTest, ChosenFoldersAndFilesComeBackFromPlainCopiesAndArchives)
         EXPECT_EQ(test::ReadFile(own + "/Sub/b.txt"), "beta");
         EXPECT_EQ(test::ReadFile(own + "/a.txt"), "alpha");
         EXPECT_EQ(test::ListFolder(own), (std::vector<std::string>{"Sub", "a.txt"}));
+        EXPECT_EQ(ReadLink(own + "/Sub/up").value_or("(not a link)"), "../a.txt");
+        // A file that is there stays when the answer is no, from either form.
+        test::WriteFile(own + "/Sub/b.txt", "mine");
+        RestoreChosenEntries(entry, chosen, own, false);
+        EXPECT_EQ(test::ReadFile(own + "/Sub/b.txt"), "mine");
         RestoreChosenEntries(entry, chosen, whole, true);
         EXPECT_EQ(test::ReadFile(whole + source + "/Sub/b.txt"), "beta");
         EXPECT_FALSE(test::Exists(whole + source + "/left.txt"));

@@ -447,12 +447,15 @@ bool ArchiveBackup::DeliverLocal(TfDestination& to, const std::vector<std::strin
     for (const std::string& file : files) {
         const std::string work = WorkName(ChildPath(destination, NameOfPath(file)));
         bytes += FileSize(file);
+        NoteCopyFailure("", 0);
         const bool moved =
             ::rename(file.c_str(), work.c_str()) == 0 ||
             (errno == EXDEV && CopyFileTo(file, work) && ::unlink(file.c_str()) == 0);
         if (!moved || !SyncFile(work)) {
-            Task().Log().AddEntry(2, kLogError,
-                                  "Cannot write " + work + ": " + std::strerror(errno));
+            // A copy across file systems says why itself.
+            const std::string reason =
+                LastCopyFailure().Reason.empty() ? std::strerror(errno) : LastCopyFailure().Reason;
+            Task().Log().AddEntry(2, kLogError, "Cannot write " + work + ": " + reason);
             staged.push_back(work);
             unstage(0);
             return false;

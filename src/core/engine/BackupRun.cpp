@@ -646,6 +646,9 @@ void BackupRun::CompleteWorkSet(TBO& bo) {
     CompleteNewSet(
         bo, set,
         [&] {
+            // The copies are on the medium before the set takes its name.
+            if (!FlushFileSystem(workSet_))
+                return std::string("the copies could not be written to the medium");
             return ::rename(workSet_.c_str(), set.c_str()) == 0 ? std::string()
                                                                 : std::strerror(errno);
         },

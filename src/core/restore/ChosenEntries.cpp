@@ -45,6 +45,7 @@ void RestoreRun::RestoreChosen(TBO& bo, const std::vector<ChosenEntry>& entries)
                 break;
             RestoreEntry(bo, entry);
         }
+        PutLinksBack(bo);
     } catch (const std::exception& error) {
         bo.FBackup.Task().Log().AddEntry(2, kLogError, error.what());
     }
@@ -84,7 +85,7 @@ void RestoreRun::RestoreEntry(TBO& bo, const ChosenEntry& entry) {
                 continue;
             const std::string to = target + original.substr(path.size());
             if (Inside(to) && MakeFolders(ParentFolder(to)))
-                ExtractMember(bo, member, to, Msg("_ExtractingFile") + member.Name);
+                PutMember(bo, member, to, Msg("_ExtractingFile") + member.Name);
         }
     } else if (OnFtp(task)) {
         if (entry.Folder)

@@ -362,6 +362,10 @@ void RestoreRun::RestoreTree(TBO& bo, const std::string& stored, const std::stri
         if (entry.Link) {
             if (const std::optional<std::string> text = ReadLink(from))
                 links_.push_back({to, *text, entry.Modified});
+            else
+                task.Log().AddEntry(2, kLogError,
+                                    Msg("_NotCreatedDestFile") + to +
+                                        " (source: " + std::strerror(errno) + ")");
             continue;
         }
         if (!Unchanged(from, to))
@@ -431,6 +435,11 @@ void RestoreRun::RestoreMember(TBO& bo, const ZipMember& member) {
         bo.FBackup.Task().Log().AddEntry(4, kLogWarning, Msg("_UnsafeNameSkipped") + member.Name);
         return;
     }
+    PutMember(bo, member, target, Msg("_ProcessingFile") + target);
+}
+
+void RestoreRun::PutMember(TBO& bo, const ZipMember& member, const std::string& target,
+                           const std::string& status) {
     if ((member.UnixMode & 0170000) == 0120000) { // a symbolic link, stored as its text
         const auto seconds =
             std::chrono::duration_cast<std::chrono::seconds>(member.Modified.time_since_epoch());
@@ -445,9 +454,8 @@ void RestoreRun::RestoreMember(TBO& bo, const ZipMember& member) {
         return;
     }
     // A file that is there is replaced only as the overwrite rule says.
-    if (!rule_->MayReplace(target))
-        return;
-    ExtractMember(bo, member, target, Msg("_ProcessingFile") + target);
+    if (rule_->MayReplace(target))
+        ExtractMember(bo, member, target, status);
 }
 
 void RestoreRun::RestoreSingleFiles(TBO& bo) {

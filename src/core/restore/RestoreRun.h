@@ -73,6 +73,10 @@ private:
     void RestoreTree(TBO& bo, const std::string& stored, const std::string& target, bool top);
     void RestoreMembers(TBO& bo);
     void RestoreMember(TBO& bo, const ZipMember& member);
+    // A member put at target: a link after everything else, a file as the
+    // overwrite rule lets it.
+    void PutMember(TBO& bo, const ZipMember& member, const std::string& target,
+                   const std::string& status);
     bool Put(TBO& bo, const std::string& from, const std::string& target);
     // Symbolic links come back after everything else, so that no file of
     // the restore is written through a link it made.
