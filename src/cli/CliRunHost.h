@@ -28,6 +28,7 @@ public:
     std::optional<std::string> AskPassword(TBackup& entry, const std::string& prompt) override;
     bool AskToClose(TBackup& entry, const std::string& application) override;
     void ShowMessage(TBackup& entry, const std::string& text) override;
+    bool OverwritesAll(TBackup&) override { return overwrite_ == OverwritePolicy::All; }
     OverwriteAnswer AskOverwrite(TBackup& entry, const std::string& target) override;
     RetryAnswer AskRetry(TBackup& entry, const std::string& target) override;
     bool AskForDisc(TBackup& entry, const std::string& text) override;

@@ -153,7 +153,7 @@ TEST_F(RestoreRunTest, AnotherFolderTakesTheWholePathOrTheFoldersOwn) {
     }
 }
 
-TEST_F(RestoreRunTest, ExistingFilesAreKeptOnceNoToAllAndEachSkipIsAWarning) {
+TEST_F(RestoreRunTest, ExistingFilesAreKeptOnceNoToAllAndCountedInOneWarning) {
     Import(Spec());
     ASSERT_EQ(Run("Docs").exitCode, 0);
     WriteFile(source + "/a.txt", "mine");
@@ -166,6 +166,12 @@ TEST_F(RestoreRunTest, ExistingFilesAreKeptOnceNoToAllAndEachSkipIsAWarning) {
     for (const char* file : {"/a.txt", "/Sub/b.txt"})
         EXPECT_NE(log.find("|Skipped Existing file: " + source + file + "|"), std::string::npos)
             << log;
+    // One warning with the count, not one a file; identical files are no conflict.
+    EXPECT_NE(run.out.find("WARNING: 2 files that were there already were kept; they are listed "
+                           "in the log."),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find("Skipped Existing file"), std::string::npos) << run.out;
     EXPECT_EQ(run.err.find("No terminal to ask"), std::string::npos) << "none asks nothing";
     // Asked without a terminal, the restore keeps them as well and says so.
     const ProcessResult asked = Restore({});

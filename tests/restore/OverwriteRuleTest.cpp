@@ -5,6 +5,7 @@
 #include "support/TestEnvironment.h"
 
 #include <deque>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -43,7 +44,7 @@ protected:
     void SetUp() override {
         entry.Engine().PrepareThread();
         entry.Engine().SetHost(&host);
-        test::WriteFile(folder + "/new", "new");
+        test::WriteFile(folder + "/new", "newer");
         for (const char* name : {"/t1", "/t2", "/t3"})
             test::WriteFile(folder + name, "old");
     }
@@ -69,9 +70,10 @@ TEST_F(OverwriteRuleTest, NoToAllAndYesToAllHoldForThePassAndEverySkipIsLogged) 
     for (const char* name : {"/t1", "/t2", "/t3"})
         EXPECT_TRUE(rule.Copy(folder + "/new", folder + name));
     EXPECT_EQ(host.asked.size(), 2u);
-    EXPECT_EQ(test::ReadFile(folder + "/t3"), "new");
+    EXPECT_EQ(test::ReadFile(folder + "/t3"), "newer");
 
     rule.Reset();
+    test::WriteFile(folder + "/t1", "old");
     host.overwrite = {OverwriteAnswer::Cancel};
     EXPECT_THROW(rule.Copy(folder + "/new", folder + "/t1"), std::runtime_error);
 }
@@ -86,11 +88,39 @@ TEST_F(OverwriteRuleTest, AFailedCopyIsRetriedSkippedOrEndsTheRunAndNeverCostsTh
     EXPECT_EQ(host.asked,
               (std::vector<std::string>{"overwrite " + folder + "/busy",
                                         "retry " + folder + "/busy", "retry " + folder + "/busy"}));
-    EXPECT_NE(Log().find("|Skipped file in use: " + folder + "/busy|"), std::string::npos);
+    EXPECT_NE(Log().find("|Could not create destination file: " + folder + "/busy (destination: "),
+              std::string::npos)
+        << Log();
     EXPECT_THROW(rule.Copy(folder + "/new", folder + "/busy"), std::runtime_error);
     EXPECT_NE(Log().find("|Operation aborted because of file in use: " + folder + "/busy|"),
               std::string::npos);
     EXPECT_EQ(test::ReadFile(folder + "/busy/inside"), "kept");
     EXPECT_EQ(test::ListFolder(folder), (std::vector<std::string>{"busy", "new", "t1", "t2", "t3"}))
         << "no temporary file stays";
+}
+
+TEST_F(OverwriteRuleTest, KeptFilesAreCountedOnceAndTheSameFileIsNoConflict) {
+    // Same size and time as the file restored: left alone, unasked, uncounted.
+    test::WriteFile(folder + "/same", "newer");
+    struct stat facts {};
+    ::stat((folder + "/new").c_str(), &facts);
+    const timespec times[2] = {facts.st_mtim, facts.st_mtim};
+    ::utimensat(AT_FDCWD, (folder + "/same").c_str(), times, 0);
+    entry.Engine().AttachRunLists();
+    host.overwrite = {OverwriteAnswer::NoToAll};
+    EXPECT_FALSE(rule.Copy(folder + "/new", folder + "/same"));
+    EXPECT_TRUE(host.asked.empty());
+    for (const char* name : {"/t1", "/t2", "/t3"})
+        EXPECT_FALSE(rule.Copy(folder + "/new", folder + name));
+    rule.ReportKept();
+    rule.ReportKept(); // once per pass
+    const std::string log = Log();
+    const std::string count =
+        "3 files that were there already were kept; they are listed in the log.";
+    EXPECT_NE(log.find(count), std::string::npos) << log;
+    EXPECT_EQ(log.find(count), log.rfind(count));
+    EXPECT_EQ(log.find("Skipped Existing file: " + folder + "/same"), std::string::npos);
+    std::lock_guard lock(entry.Engine().FThread->FRunLists.Lock);
+    EXPECT_EQ(entry.Engine().FThread->FRunLists.Warnings, (std::vector<std::string>{count}))
+        << "one warning, not one per file";
 }

@@ -39,6 +39,12 @@ public:
         (void)target;
         return OverwriteAnswer::No;
     }
+    // Whether the user chose beforehand to overwrite every file that exists:
+    // then even one of the same size and time is written again.
+    virtual bool OverwritesAll(TBackup& entry) {
+        (void)entry;
+        return false;
+    }
     // A restore could not write a file; unattended hosts skip it.
     virtual RetryAnswer AskRetry(TBackup& entry, const std::string& target) {
         (void)entry;

@@ -430,8 +430,8 @@ bool TfDestination::DownloadFile(const std::string& remotePath, const std::strin
                        (part.front() == '/' ? part.substr(1) : part);
         const std::string name = slash == std::string::npos ? remote : remote.substr(slash + 1);
         FFtp->DownloadToFile((dir == "/" ? "" : dir) + "/" + name, localPath);
-    } catch (const std::exception&) {
-        Log(FLogChannel, kLogWarning, Msg("_NotCreatedDestFile") + remotePath);
+    } catch (const std::exception& error) {
+        FLastError = error.what(); // the caller knows whether a missing file matters
         return false;
     }
     if (EndpointHost* host = Host())

@@ -65,6 +65,8 @@ public:
     // folder those whose names begin with prefix, and every one below the
     // base folder's sub-folder set (when given). Answers how many went.
     size_t RemoveWorkInBase(const std::string& prefix, const std::string& set);
+    // FTP: a file of the base folder (or its sub-folder) to a local path;
+    // false with the reason in FLastError.
     bool DownloadFile(const std::string& remotePath, const std::string& localPath,
                       const std::string& folder);
     // FTP: fills the root's flat lists from the folders below the base;

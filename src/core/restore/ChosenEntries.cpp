@@ -46,6 +46,7 @@ void RestoreRun::RestoreChosen(TBO& bo, const std::vector<ChosenEntry>& entries)
             RestoreEntry(bo, entry);
         }
         PutLinksBack(bo);
+        rule_->ReportKept();
     } catch (const std::exception& error) {
         bo.FBackup.Task().Log().AddEntry(2, kLogError, error.what());
     }

@@ -8,6 +8,9 @@
 #include "log/MessageTable.h"
 #include "platform/FileSystem.h"
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 #include <sys/stat.h>
 
@@ -20,15 +23,27 @@ bool Exists(const std::string& path) {
     return ::lstat(path.c_str(), &info) == 0;
 }
 
+// The same size and, within the two seconds some file systems keep, time.
+bool SameFile(const std::string& path, const IncomingFile& incoming) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           info.st_size == incoming.Size &&
+           std::llabs(info.st_mtim.tv_sec - incoming.Modified) <= 2;
+}
+
 } // namespace
 
 void OverwriteRule::Reset() {
     bo_.FOverwriteAll = bo_.FSkipAll = false;
+    kept_.clear();
 }
 
-bool OverwriteRule::MayReplace(const std::string& target) {
+bool OverwriteRule::MayReplace(const std::string& target, const IncomingFile* incoming) {
     if (!Exists(target) || bo_.FOverwriteAll)
         return true;
+    if (incoming && !(bo_.Host() && bo_.Host()->OverwritesAll(bo_.FBackup)) &&
+        SameFile(target, *incoming))
+        return false; // nothing to decide: it is the file restored
     OverwriteAnswer answer = OverwriteAnswer::No;
     if (!bo_.FSkipAll && bo_.Host())
         answer = bo_.Host()->AskOverwrite(bo_.FBackup, target);
@@ -46,18 +61,40 @@ bool OverwriteRule::MayReplace(const std::string& target) {
     case OverwriteAnswer::No:
         break;
     }
-    bo_.FBackup.Task().Log().AddEntry(4, kLogWarning, Msg("_SkippedExistingFile") + target);
+    bo_.FBackup.Task().Log().AddEntry(2, kLogInfo, Msg("_SkippedExistingFile") + target);
+    kept_.push_back(target);
     return false;
+}
+
+void OverwriteRule::ReportKept() {
+    if (kept_.empty())
+        return;
+    const size_t count = kept_.size();
+    kept_.clear();
+    bo_.FBackup.Task().Log().AddEntry(
+        2, kLogWarning,
+        count == 1 ? "1 file that was there already was kept; it is named in the log."
+                   : std::to_string(count) +
+                         " files that were there already were kept; they are listed in the log.");
+}
+
+void OverwriteRule::Failed(const std::string& target, const std::string& reason) {
+    bo_.FBackup.Task().Log().AddEntry(2, kLogError,
+                                      Msg("_NotCreatedDestFile") + target +
+                                          (reason.empty() ? "" : " (" + reason + ")"));
 }
 
 bool OverwriteRule::Copy(const std::string& source, const std::string& target) {
     MakeFolders(ParentFolder(target));
-    if (!MayReplace(target))
+    struct stat facts {};
+    const bool known = ::stat(source.c_str(), &facts) == 0;
+    const IncomingFile incoming{facts.st_size, facts.st_mtim.tv_sec};
+    if (!MayReplace(target, known ? &incoming : nullptr))
         return false;
     for (;;) {
         const auto stream = FileReadStream::Open(source);
         if (!stream) {
-            bo_.FBackup.Task().Log().AddEntry(4, kLogWarning, Msg("_NotCreatedDestFile") + target);
+            Failed(target, std::string("source: ") + std::strerror(errno));
             return false;
         }
         // Written beside the target, renamed over it when complete: a copy
@@ -77,7 +114,7 @@ bool OverwriteRule::Copy(const std::string& source, const std::string& target) {
         if (answer == RetryAnswer::Cancel)
             Abort("_AbortFileInUse", target);
         if (answer == RetryAnswer::No) {
-            bo_.FBackup.Task().Log().AddEntry(4, kLogWarning, Msg("_SkippedFileInUse") + target);
+            Failed(target, LastCopyFailureText());
             return false;
         }
     }

@@ -5,11 +5,13 @@
 #include "crypto/Container.h"
 #include "engine/BackupSet.h"
 #include "engine/PlainCopyWalk.h"
+#include "engine/SourceList.h"
 #include "engine/SpecialPackage.h"
 #include "files/FolderListing.h"
 #include "files/LocalFiles.h"
 #include "files/LocalLinks.h"
 #include "files/SpaceRequired.h"
+#include "files/fDestination.h"
 #include "files/zip/ZipError.h"
 #include "files/zip/ZipReader.h"
 #include "log/LogEntry.h"
@@ -115,7 +117,9 @@ std::string RestoreRun::ArchivePath(TBO& bo) {
                 ReplaceAll(Msg("_LastStackNotFound"), "%s", task.FDestination.Stacks.back());
         return path;
     }
-    return ChildPath(Destination(task), names.front());
+    throw std::runtime_error("The backup of \"" + task.FGeneral.Name +
+                             "\" is not there: " + ChildPath(Destination(task), names.front()) +
+                             " cannot be found. Nothing was restored.");
 }
 
 void RestoreRun::AskPassword(TBO& bo) {
@@ -151,6 +155,14 @@ void RestoreRun::OpenArchive(TBO& bo) {
     } catch (const ZipError& error) {
         throw std::runtime_error(error.what());
     }
+    // A wrong password is one error before anything is written, not one per file.
+    for (const ZipMember& member : reader_->Members())
+        if (member.Encrypted && !member.IsFolder()) {
+            if (!reader_->PasswordFits(member, password_.value_or("")))
+                throw std::runtime_error("The password does not open the archive " + path +
+                                         ". Nothing was restored.");
+            break;
+        }
 }
 
 FileFilter RestoreRun::Filter(const KBT& task) const {
@@ -197,6 +209,15 @@ void RestoreRun::PrepareRealPass(TBO& bo) {
     }
     task.Log().AddEntry(2, kLogStatus, Msg("_CheckingDestDir"));
     root_ = SetRoot(task);
+    RequireSet(task, root_);
+}
+
+// A plain set that is gone is one error, not a silent empty restore.
+void RestoreRun::RequireSet(const KBT& task, const std::string& root) const {
+    if (OnFtp(task) || IsDirectory(root))
+        return;
+    throw std::runtime_error("The backup of \"" + task.FGeneral.Name + "\" is not there: " + root +
+                             " cannot be found. Nothing was restored.");
 }
 
 void RestoreRun::Work(TBO& bo) {
@@ -225,6 +246,11 @@ void RestoreRun::Work(TBO& bo) {
     PutLinksBack(bo);
     ImportRegistry(bo);
     RestorePlugins(bo);
+    rule_->ReportKept();
+    if (bo.FFilesProcessed == 0 && !bo.HasErrors() && !bo.IsStopRequested())
+        task.Log().AddEntry(2, kLogWarning,
+                            "There was nothing to restore: the backup of \"" + task.FGeneral.Name +
+                                "\" holds no files for the restore's masks.");
 }
 
 void RestoreRun::PutLinksBack(TBO& bo) {
@@ -253,6 +279,7 @@ void RestoreRun::RequireSpace(TBO& bo, const std::string& target, int64_t bytes)
 void RestoreRun::Measure(TBO& bo) {
     KBT& task = bo.FBackup.Task();
     const std::string root = SetRoot(task);
+    RequireSet(task, root);
     WalkScope scope;
     scope.Filter = Filter(task);
     PlainCopyWalk walk(bo, scope);
@@ -334,8 +361,12 @@ void RestoreRun::RestoreTree(TBO& bo, const std::string& stored, const std::stri
                              bool top) {
     KBT& task = bo.FBackup.Task();
     std::vector<ListedEntry> entries;
-    if (!ListFolder(stored, entries, nullptr, LinkRule::Keep))
-        return; // nothing kept of it
+    if (!ListFolder(stored, entries, nullptr, LinkRule::Keep)) {
+        task.Log().AddEntry(2, kLogError,
+                            "The backup holds no copy of " + target + ": " + stored +
+                                " cannot be read (" + std::strerror(errno) + ")");
+        return;
+    }
     if (!Inside(target + "/.")) {
         task.Log().AddEntry(4, kLogWarning, Msg("_UnsafeNameSkipped") + target);
         return;
@@ -393,7 +424,9 @@ bool RestoreRun::ExtractMember(TBO& bo, const ZipMember& member, const std::stri
         bo.FThread->FTransferred += static_cast<int64_t>(member.Size);
         ++bo.FFilesTransferred;
         extracted = true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        bo.FBackup.Task().Log().AddEntry(
+            2, kLogError, Msg("_NotCreatedDestFile") + target + " (" + error.what() + ")");
     }
     bo.Refresh();
     return extracted;
@@ -454,7 +487,9 @@ void RestoreRun::PutMember(TBO& bo, const ZipMember& member, const std::string& 
         return;
     }
     // A file that is there is replaced only as the overwrite rule says.
-    if (rule_->MayReplace(target))
+    const IncomingFile incoming{static_cast<int64_t>(member.Size),
+                                std::chrono::system_clock::to_time_t(member.Modified)};
+    if (rule_->MayReplace(target, &incoming))
         ExtractMember(bo, member, target, status);
 }
 
@@ -519,7 +554,8 @@ void RestoreRun::ImportRegistry(TBO& bo) {
         } else if (OnFtp(task)) {
             file = ChildPath(DownloadFolder(task), "Registry.reg");
             if (!Download(bo, "Registry.reg", RemoteSet(task), file))
-                return;
+                throw std::runtime_error("The registry keys cannot be downloaded: " +
+                                         DestinationEndpoint(task).FLastError);
         }
         TIORegistry(TheRegistry()).Import(file);
     } catch (const std::exception& error) {

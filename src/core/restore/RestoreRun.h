@@ -51,6 +51,7 @@ private:
     bool IsArchive(const KBT& task) const;
     std::string Destination(const KBT& task) const;
     std::string SetRoot(const KBT& task) const;
+    void RequireSet(const KBT& task, const std::string& root) const;
     std::string Extension(const KBT& task) const;
     // The archive's names, the newest stacked one first.
     std::vector<std::string> ArchiveNames(const KBT& task) const;

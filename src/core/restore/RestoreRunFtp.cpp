@@ -84,9 +84,15 @@ void RestoreRun::RestoreFtpTree(TBO& bo, const std::string& folder, const std::s
 // overwrite rule, with the time the listing recorded when it has one.
 bool RestoreRun::Fetch(TBO& bo, const std::string& original, const std::string& target,
                        TDateTime time) {
-    const std::string local = ChildPath(DownloadFolder(bo.FBackup.Task()), "file");
-    if (!Download(bo, original.substr(1), RemoteSet(bo.FBackup.Task()), local))
+    KBT& task = bo.FBackup.Task();
+    const std::string local = ChildPath(DownloadFolder(task), "file");
+    if (!Download(bo, original.substr(1), RemoteSet(task), local)) {
+        if (!bo.IsStopRequested())
+            task.Log().AddEntry(2, kLogError,
+                                Msg("_NotCreatedDestFile") + target + " (" +
+                                    DestinationEndpoint(task).FLastError + ")");
         return false;
+    }
     if (time != 0) {
         const std::time_t seconds = std::chrono::system_clock::to_time_t(SystemFromDateTime(time));
         const timespec times[2] = {{seconds, 0}, {seconds, 0}};

@@ -126,7 +126,8 @@ ZipReader::Location ZipReader::FindEnd(uint64_t& entries, uint32_t& directoryDis
             break;
         }
     if (at == std::string::npos)
-        throw ZipError("The file " + input_.Path() + " is no ZIP archive");
+        throw ZipError("The archive " + input_.Path() +
+                       " is damaged or no ZIP archive: its end record is missing");
     const Fields end(std::string_view(tail).substr(at));
     const uint64_t endOffset = size - window + at;
     uint32_t thisDisk = end.U16(4);
