@@ -1,7 +1,12 @@
 #include "Commands.h"
 #include "PasswordSource.h"
 
+#include "files/LocalFiles.h"
+#include "platform/FileSystem.h"
 #include "restore/DecryptTool.h"
+
+#include <cerrno>
+#include <cstring>
 
 #include <iostream>
 
@@ -10,6 +15,13 @@ namespace kelvo::cli {
 int RunDecrypt(const std::string& input, const std::string& outputFolder,
                const std::string& passwordFile) {
     DecryptRequest request{input, outputFolder, ""};
+    // Made as restore --to makes its folder, once there is something to put in it.
+    if (!outputFolder.empty() && IsRegularFile(input) && !IsDirectory(outputFolder) &&
+        !MakeFolders(outputFolder)) {
+        std::cerr << "Cannot create the folder " << outputFolder << ": " << std::strerror(errno)
+                  << "\n";
+        return kExitErrors;
+    }
     if (!outputFolder.empty() && !input.empty())
         request.Password = PasswordSource(passwordFile).Ask("Password: ").value_or("");
     const DecryptOutcome outcome = DecryptArchiveFile(request, [](const std::string& question) {

@@ -4,7 +4,10 @@
 #include "support/TestEnvironment.h"
 #include "support/Version1Container.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <openssl/sha.h>
 #include <random>
 
 using namespace kelvo;
@@ -29,7 +32,65 @@ protected:
     }
 };
 
+// A "2.0" container as written before its header had a check byte: built
+// here from the format, so that such files stay readable.
+std::string UncheckedVersion2(const std::string& body, const std::string& password) {
+    std::string header(64, '\0');
+    header.replace(0, 4, "KBC2");
+    header[4] = 10;
+    header[5] = 8;
+    header[6] = 1;
+    for (int i = 8; i < 32; ++i)
+        header[i] = static_cast<char>(i * 7);
+    unsigned char keys[64];
+    EXPECT_EQ(EVP_PBE_scrypt(password.data(), password.size(),
+                             reinterpret_cast<const unsigned char*>(header.data() + 8), 16, 1024, 8,
+                             1, 0, keys, 64),
+              1);
+    SHA256(keys + 32, 32, reinterpret_cast<unsigned char*>(header.data() + 32));
+    std::string out = EncryptString("2.0") + header;
+    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+    for (uint32_t counter = 0, at = 0;; ++counter) {
+        const size_t size = std::min<size_t>(body.size() - at, 65536);
+        const bool last = body.size() - at <= 65536;
+        unsigned char nonce[12];
+        std::memcpy(nonce, header.data() + 24, 8);
+        for (int i = 0; i < 4; ++i)
+            nonce[8 + i] = static_cast<unsigned char>(counter >> (24 - 8 * i));
+        const unsigned char flag = last ? 1 : 0;
+        std::string chunk(size + 16, '\0');
+        int n = 0;
+        EVP_EncryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, nullptr, nullptr);
+        EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_IVLEN, 12, nullptr);
+        EVP_EncryptInit_ex(ctx, nullptr, nullptr, keys, nonce);
+        EVP_EncryptUpdate(ctx, nullptr, &n, reinterpret_cast<const unsigned char*>(header.data()),
+                          64);
+        EVP_EncryptUpdate(ctx, nullptr, &n, &flag, 1);
+        auto* data = reinterpret_cast<unsigned char*>(chunk.data());
+        if (size > 0)
+            EVP_EncryptUpdate(ctx, data, &n,
+                              reinterpret_cast<const unsigned char*>(body.data() + at),
+                              static_cast<int>(size));
+        EVP_EncryptFinal_ex(ctx, data + size, &n);
+        EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_GET_TAG, 16, data + size);
+        out += chunk;
+        at += static_cast<uint32_t>(size);
+        if (last)
+            break;
+    }
+    EVP_CIPHER_CTX_free(ctx);
+    return out;
+}
+
 } // namespace
+
+TEST_F(ContainerTest, AVersion2HeaderWithoutItsCheckIsStillRead) {
+    const std::string body = Bytes(70000, 4);
+    test::WriteFile(container, UncheckedVersion2(body, "pw"));
+    EXPECT_EQ(DecryptArchive(container, "Old.zip", "PW"), Msg("_InvalidPassword"));
+    ASSERT_EQ(DecryptArchive(container, "Old.zip", "pw"), "");
+    EXPECT_EQ(test::ReadFile(folder + "/Old.zip"), body);
+}
 
 TEST_F(ContainerTest, Version2RoundTripsEverySize) {
     for (size_t size :
@@ -56,16 +117,18 @@ TEST_F(ContainerTest, Version2DetectsEveryKindOfTampering) {
         std::string password;
         std::string expected;
     };
-    std::string flipped = good, header = good, swapped = good;
+    std::string flipped = good, salt = good, verifier = good, swapped = good;
     flipped[100000] ^= 1;
-    header[10] ^= 1; // the scrypt parameters and salt are part of the key
+    salt[4 + 10] ^= 1;
+    verifier[4 + 40] ^= 4;
     const size_t record = 65536 + 16, first = 4 + 64;
     swapped.replace(first, record, good.substr(first + record, record));
     swapped.replace(first + record, record, good.substr(first, record));
     const Case cases[] = {
         {"wrong password", good, "PW", Msg("_InvalidPassword")},
         {"changed byte", flipped, "pw", damaged},
-        {"changed header", header, "pw", ""},
+        {"changed salt", salt, "pw", damaged},
+        {"changed verifier", verifier, "pw", damaged},
         {"truncated inside a chunk", good.substr(0, good.size() - 100), "pw", damaged},
         {"a whole chunk missing", good.substr(0, first + 2 * record), "pw", damaged},
         {"extended", good + "more", "pw", damaged},
@@ -75,10 +138,7 @@ TEST_F(ContainerTest, Version2DetectsEveryKindOfTampering) {
     for (const Case& c : cases) {
         test::WriteFile(container, c.data);
         const std::string error = DecryptArchive(container, "Out.zip", c.password);
-        if (c.expected.empty())
-            EXPECT_FALSE(error.empty()) << c.what;
-        else
-            EXPECT_EQ(error, c.expected) << c.what;
+        EXPECT_EQ(error, c.expected) << c.what;
         EXPECT_FALSE(test::Exists(folder + "/Out.zip")) << c.what;
     }
 }

@@ -329,7 +329,7 @@ TEST_F(RestoreRunTest, RegistryKeysPlugInsAndMailPackagesComeBack) {
 
 TEST_F(RestoreRunTest, DecryptTurnsAContainerBackIntoAZipThePeersRead) {
     BackUpEncrypted();
-    const std::string out = MakeTempFolder("out");
+    const std::string out = MakeTempFolder("out") + "/made/here"; // made as restore --to does
     ProcessResult run = Decrypt(out, "secret");
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_EQ(run.out, "File decrypted!\n" + out + "/DocsSet.zip\n");

@@ -2,6 +2,7 @@
 #include "crypto/Container.h"
 #include "log/MessageTable.h"
 #include "support/TestEnvironment.h"
+#include "support/Version1Container.h"
 
 #include <gtest/gtest.h>
 
@@ -70,4 +71,36 @@ TEST_F(DecryptToolTest, TheZipTakesTheInputsNameAndReplacesAnOldOneOnlyWhenAllow
     EXPECT_TRUE(
         DecryptArchiveFile({container, out, "secret"}, [](auto&) { return true; }).Decrypted);
     EXPECT_EQ(test::ReadFile(out + "/backup.zip"), "PK zip bytes");
+}
+
+TEST_F(DecryptToolTest, AnOldContainerIsDecryptedOnlyWhenTheZipInsideIsWhole) {
+    // Old containers cannot tell a changed byte: the ZIP inside is checked.
+    const std::string zip = folder + "/inner.zip";
+    const test::ProcessResult made =
+        test::RunProcess({"/usr/bin/python3", "-c",
+                          "import zipfile,sys\nwith zipfile.ZipFile(sys.argv[1],'w') as z:\n"
+                          " z.writestr('a.txt','alpha '*200)\n z.writestr('b.txt','beta')",
+                          zip});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    const std::string whole = test::ReadFile(zip);
+    std::string damaged = whole;
+    damaged[whole.find("alpha") + 3] ^= 1;
+    for (const bool intact : {true, false}) {
+        SCOPED_TRACE(intact);
+        test::WriteFile(folder + "/old.zip", "earlier");
+        test::WriteFile(out + "/old.zip", "earlier");
+        test::WriteFile(folder + "/old.kbc",
+                        test::Version1Container(intact ? whole : damaged, "secret", folder));
+        const DecryptOutcome outcome =
+            DecryptArchiveFile({folder + "/old.kbc", out, "secret"}, [](auto&) { return true; });
+        EXPECT_EQ(outcome.Decrypted, intact) << outcome.Message;
+        if (intact) {
+            EXPECT_EQ(outcome.Message, Msg("_File_decrypted"));
+            EXPECT_EQ(test::ReadFile(out + "/old.zip"), whole);
+        } else {
+            EXPECT_EQ(outcome.Message.rfind(Msg("_ArchiveDamaged"), 0), 0u) << outcome.Message;
+            EXPECT_EQ(test::ReadFile(out + "/old.zip"), "earlier") << "the old one stays";
+        }
+        EXPECT_EQ(test::ListFolder(out), std::vector<std::string>{"old.zip"});
+    }
 }

@@ -30,8 +30,8 @@ constexpr size_t kTag = 16;
 constexpr char kMagic[4] = {'K', 'B', 'C', '2'};
 constexpr uint8_t kLogN = 16, kR = 8, kP = 1;
 
-// Header of version "2.0" after the tag: magic, log2 N, r, p, reserved, salt,
-// nonce prefix, verifier.
+// Header of version "2.0" after the tag: magic, log2 N, r, p, header check,
+// salt, nonce prefix, verifier.
 struct Header {
     std::array<uint8_t, 64> bytes{};
     uint8_t& logN() { return bytes[4]; }
@@ -107,6 +107,17 @@ std::array<uint8_t, 64> DeriveKeys(const std::string& password, Header& header) 
                        header.p(), memory + (64u << 20), keys.data(), keys.size()) != 1)
         throw std::runtime_error("Cannot derive the container key");
     return keys;
+}
+
+// Without it a changed salt or verifier would pass for a wrong password.
+// Seven bits of the header's hash with the high bit set; headers written
+// before the check have 0 there.
+uint8_t HeaderCheck(const Header& header) {
+    std::array<uint8_t, 64> bytes = header.bytes;
+    bytes[7] = 0;
+    uint8_t hash[32];
+    SHA256(bytes.data(), bytes.size(), hash);
+    return static_cast<uint8_t>(0x80 | (hash[0] & 0x7f));
 }
 
 void Verifier(const std::array<uint8_t, 64>& keys, uint8_t* out) {
@@ -197,7 +208,8 @@ bool DecryptVersion2(File& in, uint64_t rest, const std::string& password, Write
     // Parameters that would take unbounded memory or time are damage, not a password.
     if (header.logN() < 10 || header.logN() > 20 || header.r() < 1 || header.r() > 16 ||
         header.p() < 1 || header.p() > 4 ||
-        128ull * (1ull << header.logN()) * header.r() > (512u << 20))
+        128ull * (1ull << header.logN()) * header.r() > (512u << 20) ||
+        (header.bytes[7] != 0 && header.bytes[7] != HeaderCheck(header)))
         return false;
     const auto keys = DeriveKeys(password, header);
     uint8_t verifier[32];
@@ -273,6 +285,7 @@ std::unique_ptr<ContainerKey::Derived> Derive(const std::string& password) {
         throw std::runtime_error("No random numbers for the container");
     derived->keys = DeriveKeys(password, header);
     Verifier(derived->keys, header.verifier());
+    header.bytes[7] = HeaderCheck(header);
     derived->header = header.bytes;
     return derived;
 }
@@ -333,6 +346,13 @@ void EncryptArchive(const std::string& zipPath, const std::string& containerPath
 std::string DecryptArchive(const std::string& containerPath, const std::string& outputName,
                            const std::string& password) {
     return DecryptArchiveTo(containerPath, OutputPath(containerPath, outputName), password);
+}
+
+bool IsVersion1Container(const std::string& path) {
+    File in(path, O_RDONLY);
+    std::array<uint8_t, 4> tag{};
+    return in.Open() && in.Read(tag.data(), 4) == 4 &&
+           std::string(tag.begin(), tag.end()) == EncryptString("1.0");
 }
 
 std::string DecryptArchiveTo(const std::string& containerPath, const std::string& output,

@@ -49,6 +49,9 @@ void EncryptArchive(const std::string& zipPath, const std::string& containerPath
 // whole container verified.
 std::string DecryptArchive(const std::string& containerPath, const std::string& outputName,
                            const std::string& password);
+// Whether the file is a container of version "1.0", which cannot tell a
+// changed byte: what it holds must be checked by itself.
+bool IsVersion1Container(const std::string& path);
 // The same into the file output, wherever it is.
 std::string DecryptArchiveTo(const std::string& containerPath, const std::string& output,
                              const std::string& password);

@@ -2,11 +2,17 @@
 
 #include "crypto/Container.h"
 #include "files/FolderListing.h"
+#include "files/zip/ZipError.h"
+#include "files/zip/ZipReader.h"
 #include "log/MessageTable.h"
 #include "platform/FileSystem.h"
 #include "util/TextReplace.h"
+#include "util/WorkName.h"
 
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace kelvo {
 
@@ -34,12 +40,24 @@ DecryptOutcome DecryptArchiveFile(const DecryptRequest& request,
         return {false, "", ""};
     if (!IsRegularFile(request.Input))
         return {false, Msg("_WrongInputFile"), ""};
+    // Made beside the output and checked before it takes the output's name.
+    const std::string staged = WorkName(output);
     try {
-        const std::string error = DecryptArchiveTo(request.Input, output, request.Password);
+        const std::string error = DecryptArchiveTo(request.Input, staged, request.Password);
         if (!error.empty())
             return {false, error, ""};
+        if (IsVersion1Container(request.Input))
+            ZipReader(staged).Test("");
+    } catch (const ZipError& error) {
+        ::unlink(staged.c_str());
+        return {false, Msg("_ArchiveDamaged") + " (" + error.what() + ")", ""};
     } catch (const std::exception& error) {
+        ::unlink(staged.c_str());
         return {false, error.what(), ""};
+    }
+    if (::rename(staged.c_str(), output.c_str()) != 0) {
+        ::unlink(staged.c_str());
+        return {false, "Cannot write " + output + ": " + std::strerror(errno), ""};
     }
     return {true, Msg("_File_decrypted"), ""};
 }

@@ -377,6 +377,12 @@ std::string ZipReader::Read(const ZipMember& member, const std::string& password
     return data;
 }
 
+void ZipReader::Test(const std::string& password) const {
+    for (const ZipMember& member : members_)
+        if (!member.IsFolder())
+            Inflate(member, password, [](const uint8_t*, size_t) {});
+}
+
 void ZipReader::ExtractAll(const std::string& folder, const std::string& password) const {
     for (const ZipMember& member : members_)
         if (!IsSafeMemberName(member.Name))

@@ -50,6 +50,8 @@ public:
     std::string ReadRaw(const ZipMember& member, uint64_t at, uint64_t size) const;
     // Whether password opens the member (its check byte; 1 in 256 wrong ones pass).
     bool PasswordFits(const ZipMember& member, const std::string& password) const;
+    // Reads every member through its CRC; raises at the first that is damaged.
+    void Test(const std::string& password) const;
 
 private:
     struct Location {
