@@ -3,7 +3,9 @@
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
+#include <stdexcept>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace kelvo;
 using test::ReadFile;
@@ -128,18 +130,50 @@ TEST_F(OptionsTest, ReadsTheUselessFilesList) {
     EXPECT_EQ(ParseUselessFiles("a|b"), (std::vector<UselessFile>{{"a", "b"}}));
 }
 
-TEST_F(OptionsTest, TemporaryFolderFallsBackToTheSystemOne) {
+TEST_F(OptionsTest, TheWorkFolderIsPrivateWhateverWasThereBefore) {
+    const std::string own = "kelvobackup-" + std::to_string(::geteuid());
+    auto mode = [](const std::string& path) {
+        struct stat info {};
+        ::lstat(path.c_str(), &info);
+        return info.st_mode & 07777;
+    };
     TOptions options = Open();
+    // A folder the user keeps closed is used as it is.
+    const std::string closed = test::MakeTempFolder("closed");
+    options.TemporaryPath = closed;
+    EXPECT_EQ(options.GetTemporaryFolder(), closed + "/");
+    // One made for it, or one others may enter, gets a private folder inside.
     const std::string custom = test::MakeTempFolder("tmp") + "/deep/er";
     options.TemporaryPath = custom;
-    EXPECT_EQ(options.GetTemporaryFolder(), custom + "/");
-    EXPECT_TRUE(test::Exists(custom));
+    EXPECT_EQ(options.GetTemporaryFolder(), custom + "/" + own + "/");
+    EXPECT_EQ(mode(custom + "/" + own), 0700u);
 
-    const std::string systemTemp = test::MakeTempFolder("systmp");
-    test::ScopedEnv tmpdir("TMPDIR", systemTemp);
+    const std::string shared = test::MakeTempFolder("systmp");
+    ::chmod(shared.c_str(), 01777);
+    test::ScopedEnv tmpdir("TMPDIR", shared);
     options.TemporaryPath = "";
-    EXPECT_EQ(options.GetTemporaryFolder(), systemTemp + "/backuptemp/");
-    WriteFile(systemTemp + "/blocker", "x");
-    options.TemporaryPath = systemTemp + "/blocker/sub"; // cannot be created
-    EXPECT_EQ(options.GetTemporaryFolder(), systemTemp + "/backuptemp/");
+    EXPECT_EQ(options.GetTemporaryFolder(), shared + "/" + own + "/");
+    WriteFile(shared + "/blocker", "x");
+    options.TemporaryPath = shared + "/blocker/sub"; // cannot be created
+    EXPECT_EQ(options.GetTemporaryFolder(), shared + "/" + own + "/");
+    // A loose folder of the user's own is closed.
+    ::chmod((shared + "/" + own).c_str(), 0777);
+    EXPECT_EQ(options.GetTemporaryFolder(), shared + "/" + own + "/");
+    EXPECT_EQ(mode(shared + "/" + own), 0700u);
+    // A link planted under the name is never followed: a fresh folder instead.
+    ::rmdir((shared + "/" + own).c_str());
+    const std::string elsewhere = test::MakeTempFolder("elsewhere");
+    ASSERT_EQ(::symlink(elsewhere.c_str(), (shared + "/" + own).c_str()), 0);
+    const std::string fresh = options.GetTemporaryFolder();
+    EXPECT_EQ(fresh.rfind(shared + "/" + own + "-", 0), 0u) << fresh;
+    EXPECT_EQ(mode(fresh), 0700u);
+    EXPECT_EQ(options.GetTemporaryFolder(), fresh) << "one folder for every call";
+    EXPECT_EQ(::rmdir(fresh.c_str()), 0);
+    // Nowhere to make one: an error, never a shared folder.
+    ::unlink((shared + "/" + own).c_str());
+    ::chmod(shared.c_str(), 0555);
+    if (::access(shared.c_str(), W_OK) != 0) { // root writes anyway
+        EXPECT_THROW(options.GetTemporaryFolder(), std::runtime_error);
+    }
+    ::chmod(shared.c_str(), 0755);
 }

@@ -215,8 +215,11 @@ TEST_F(ArchiveRunTest, AnArchiveBuiltOnAnotherFileSystemIsCopiedAndTheWorkingFil
     const ProcessResult run = Run("Docs");
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_EQ(Members(destination + "/DocsSet.zip"), kSample);
-    EXPECT_TRUE(ListFolder(elsewhere).empty());
-    ::rmdir(elsewhere.c_str());
+    // The folder others may enter held only the run's private one, emptied.
+    const std::string own = "kelvobackup-" + std::to_string(::geteuid());
+    EXPECT_EQ(ListFolder(elsewhere), std::vector<std::string>{own});
+    EXPECT_TRUE(ListFolder(elsewhere + "/" + own).empty());
+    RunProcess({"/bin/rm", "-rf", elsewhere});
 }
 
 TEST_F(ArchiveRunTest, RegistryKeysAreAMemberAndTheExportIsGoneAfterTheBuild) {

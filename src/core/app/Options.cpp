@@ -6,6 +6,8 @@
 #include "platform/Environment.h"
 #include "platform/FileIO.h"
 
+#include <stdexcept>
+
 namespace kelvo {
 
 namespace {
@@ -118,12 +120,17 @@ bool TOptions::SetRunAtLogon(bool on) {
 }
 
 std::string TOptions::GetTemporaryFolder() const {
-    if (!TemporaryPath.empty() && CreateFolders(TemporaryPath))
-        return WithTrailingSlash(TemporaryPath);
-    const std::string system = WithTrailingSlash(SystemTempFolder()) + "backuptemp/";
-    if (CreateFolders(system))
-        return system;
-    return ExecutableFolder();
+    return PrivateWorkFolder(TemporaryPath);
+}
+
+std::string PrivateWorkFolder(const std::string& chosen) {
+    const std::string base = !chosen.empty() && CreateFolders(chosen) ? chosen : SystemTempFolder();
+    const std::string folder = PrivateFolderIn(base);
+    // Plaintext of encrypted backups passes through it: never a shared folder.
+    if (folder.empty())
+        throw std::runtime_error("No private work folder can be made in " + base +
+                                 ": it cannot be written, or another user holds the name.");
+    return WithTrailingSlash(folder);
 }
 
 void TOptions::LoadUselessFiles() {

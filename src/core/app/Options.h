@@ -54,6 +54,8 @@ public:
     bool Save();
     bool SetRunAtLogon(bool on);
     // The folder for temporary files, with a trailing "/".
+    // The folder for work files, with a trailing "/": the chosen one, or
+    // the system's, made private to the user. Raises when none can be.
     std::string GetTemporaryFolder() const;
 
     std::string PerUserFileName() const; // LogonUser + "_KelvoBackup.ini"
@@ -82,5 +84,10 @@ private:
 
 // Reads museless.txt lines: mask, "|", description, "|", ignored fields.
 std::vector<UselessFile> ParseUselessFiles(std::string_view text);
+
+// A private folder for work files below chosen (the system's temporary
+// folder when empty or impossible), with a trailing "/"; raises when none
+// can be made.
+std::string PrivateWorkFolder(const std::string& chosen);
 
 } // namespace kelvo

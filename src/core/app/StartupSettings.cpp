@@ -42,8 +42,11 @@ std::string ResolveLogonUser() {
 
 std::string ResolveInstallPath(RegistryStore& registry) {
     const std::string home = EnvironmentValue("KELVOBACKUP_HOME");
-    if (!home.empty())
+    if (!home.empty()) {
+        CreateFolders(home);
+        CloseFolder(home);
         return WithTrailingSlash(home);
+    }
     for (RegRoot root : {RegRoot::CurrentUser, RegRoot::LocalMachine}) {
         auto path = registry.ReadText(root, kProductKey, "InstallPath");
         if (path && IsFolder(*path))
@@ -54,6 +57,7 @@ std::string ResolveInstallPath(RegistryStore& registry) {
         return executable;
     const std::string data = XdgDataHome() + "/KelvoBackup";
     CreateFolders(data);
+    CloseFolder(data);
     return WithTrailingSlash(data);
 }
 
@@ -74,6 +78,9 @@ void PrepareFolders(StartupSettings& settings) {
         CopyFileIfMissing(IsFile(own) ? own : ExecutableFolder() + "default.kbt", target);
     }
     CreateFolders(settings.BackupFolder);
+    // Tasks hold the stored passwords, logs name every file: the user's alone.
+    CloseFolder(settings.TasksFolder);
+    CloseFolder(settings.BackupFolder);
 }
 
 StartupSettings StartupSettings::Establish(const std::vector<std::string>& arguments,

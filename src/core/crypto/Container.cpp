@@ -323,7 +323,7 @@ void EncryptArchive(const std::string& zipPath, const std::string& containerPath
     header.bytes = derived->header;
     const std::string temporary = Temporary(containerPath);
     try {
-        File out(temporary, O_WRONLY | O_CREAT | O_TRUNC);
+        File out(temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
         if (!out.Open())
             throw std::runtime_error("Cannot create " + containerPath + ": " +
                                      std::strerror(errno));
@@ -369,7 +369,7 @@ std::string DecryptArchiveTo(const std::string& containerPath, const std::string
     if (!version1 && !version2)
         return Msg("_WrongArchiveVersion");
     const std::string temporary = Temporary(output);
-    File out(temporary, O_WRONLY | O_CREAT | O_TRUNC);
+    File out(temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
     if (!out.Open())
         throw std::runtime_error("Cannot create " + output + ": " + std::strerror(errno));
     std::string error;

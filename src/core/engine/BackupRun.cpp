@@ -15,9 +15,11 @@
 #include "log/LogEntry.h"
 #include "log/MessageTable.h"
 #include "platform/DiskFormatter.h"
+#include "platform/FileIO.h"
 #include "platform/FileSystem.h"
 #include "platform/RegistryStore.h"
 #include "sources/SpecialItems.h"
+#include "task/TaskFile.h"
 #include "util/WorkName.h"
 
 #include <algorithm>
@@ -363,17 +365,21 @@ void BackupRun::CopyTaskFile(TBO& bo) {
     KBT& task = bo.FBackup.Task();
     TfDestination& to = Destination(task);
     const std::string cannotWrite = "Cannot write kbt file to destination";
+    // Whoever holds the medium must not read the backup's password beside it.
+    const std::string text = TaskFile::TextWithoutSecrets(bo.FTaskFileName);
+    const std::string name = task.FGeneral.Name + ".kbt";
     if (OnFtp(task)) {
-        if (!to.UploadFile(bo.FTaskFileName, ""))
-            throw std::runtime_error(cannotWrite);
+        const std::string local = TemporaryFolder() + name;
+        const bool sent = WriteFileAtomically(local, text) && to.UploadFile(local, "");
+        ::unlink(local.c_str());
+        if (!sent)
+            throw std::runtime_error(cannotWrite + " (" + to.FLastError + ")");
         return;
     }
-    const std::string target = ChildPath(destination_, task.FGeneral.Name + ".kbt");
-    // Not part of the run's data: copied without counting. The copy
-    // replaces the earlier one only once it is complete.
-    const auto stream = FileReadStream::Open(bo.FTaskFileName);
-    if (!stream || CopyToFile(*stream, target, {}) != CopyResult::Done)
-        throw std::runtime_error(cannotWrite + " (" + LastCopyFailureText() + ")");
+    // Not part of the run's data: written without counting, and in place
+    // of the earlier copy only once it is complete.
+    if (!WriteFileAtomically(ChildPath(destination_, name), text))
+        throw std::runtime_error(cannotWrite + " (destination: " + std::strerror(errno) + ")");
 }
 
 bool BackupRun::SpaceChecked(const KBT& task) const {

@@ -21,9 +21,7 @@ std::string RunTimeText(SystemTime when) {
 }
 
 std::string OperationRun::TemporaryFolder() const {
-    if (options_)
-        return options_->GetTemporaryFolder();
-    return "/tmp/";
+    return options_ ? options_->GetTemporaryFolder() : PrivateWorkFolder("");
 }
 
 void OperationRun::RunOperation(TBO& bo) {

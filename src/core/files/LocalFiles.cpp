@@ -182,7 +182,8 @@ CopyResult CopyToFileAt(TStream& stream, int folder, const std::string& name,
     stream.Rewind();
     const std::string temporary = WorkName(name);
     const int fd =
-        ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                 0600); // the source's mode once complete
     if (fd < 0) {
         Failed("destination", errno);
         return CopyResult::CannotCreate;

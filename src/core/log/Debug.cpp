@@ -63,7 +63,7 @@ void TDebug::AddEntry(int channel, int kind, std::string_view text) {
 }
 
 void TDebug::Append(const std::string& line) {
-    const int fd = ::open(fileName_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    const int fd = ::open(fileName_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (fd < 0)
         throw std::runtime_error("Cannot open the log file " + fileName_ + ": " +
                                  std::strerror(errno));

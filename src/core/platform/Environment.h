@@ -30,6 +30,15 @@ bool SetCurrentFolder(const std::string& path);
 // another process creates target at the same moment.
 bool CopyFileIfMissing(const std::string& source, const std::string& target);
 
+// A folder only the user may enter, for work files: base itself when it is
+// the user's own and closed to others, else "kelvobackup-<uid>" below it
+// (made 0700; a loose one of the user's is closed), else a fresh one with a
+// random name when another user holds that name. Never a link. Empty when
+// none can be made.
+std::string PrivateFolderIn(const std::string& base);
+// Closes a folder of the user's to everyone else (0700); others' are left.
+void CloseFolder(const std::string& path);
+
 // A folder path with exactly one trailing "/".
 std::string WithTrailingSlash(std::string path);
 

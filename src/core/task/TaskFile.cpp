@@ -1,10 +1,16 @@
 #include "task/TaskFile.h"
 
+#include "platform/FileIO.h"
 #include "task/DestinationSection.h"
 #include "task/FtpSnapshot.h"
 #include "task/GeneralSection.h"
 #include "task/SourceSection.h"
 #include "task/TaskFileValues.h"
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+#include <strings.h>
 
 namespace kelvo::TaskFile {
 
@@ -103,6 +109,38 @@ TXMLNodePtr Read(const std::string& path, KBT& task) {
     }
     task.FSource.SortByPath();
     return snapshot;
+}
+
+namespace {
+
+bool IsSecret(const std::string& name) {
+    for (const char* secret : {"Pass", "ProxyPass", "password"})
+        if (::strcasecmp(name.c_str(), secret) == 0)
+            return true;
+    return false;
+}
+
+void ForgetSecrets(TXMLNode& node) {
+    if (IsSecret(node.Name))
+        node.Value = TVariant(std::string());
+    for (TXMLNodeAttr& attribute : node.Attributes)
+        if (IsSecret(attribute.Name))
+            attribute.Value = TVariant(std::string());
+    for (const TXMLNodePtr& child : node.Children)
+        ForgetSecrets(*child);
+}
+
+} // namespace
+
+std::string TextWithoutSecrets(const std::string& path) {
+    const std::optional<std::string> text = ReadWholeFile(path);
+    if (!text)
+        throw std::runtime_error("Cannot read the task file " + path + ": " + std::strerror(errno));
+    TXMLParser parser;
+    parser.LoadFromString(*text);
+    for (const TXMLNodePtr& node : parser.Nodes)
+        ForgetSecrets(*node);
+    return parser.SaveToString();
 }
 
 TXMLParser Build(KBT& task, bool forceScheduler, SystemTime now, TXMLNodePtr& snapshot) {

@@ -18,6 +18,12 @@ TXMLNodePtr Read(const std::string& path, KBT& task);
 // The document of task; an FTP destination gets its snapshot built from the disk.
 TXMLParser Build(KBT& task, bool forceScheduler, SystemTime now, TXMLNodePtr& snapshot);
 
+// The text of the task file at path with every password field emptied (the
+// archive's, the FTP server's and its proxy's, the shares'): the copy that
+// travels with a backup, whose medium anyone may hold. Raises when the file
+// cannot be read.
+std::string TextWithoutSecrets(const std::string& path);
+
 } // namespace TaskFile
 
 } // namespace kelvo

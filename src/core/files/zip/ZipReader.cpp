@@ -340,7 +340,8 @@ void ZipReader::Inflate(const ZipMember& m, const std::string& password, Sink&& 
 void ZipReader::Extract(const ZipMember& member, const std::string& target,
                         const std::string& password) const {
     const std::string temporary = WorkName(target);
-    const int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int out =
+        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (out < 0)
         throw ZipError("Cannot create " + target + ": " + std::strerror(errno));
     try {

@@ -85,7 +85,8 @@ void ZipVolumeWriter::CopyPrefix(const std::string& prefix) {
 
 void ZipVolumeWriter::StartVolume() {
     volumes_.push_back(TemporaryName(path_));
-    fd_ = ::open(volumes_.back().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    fd_ = ::open(volumes_.back().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW,
+                 0600);
     if (fd_ < 0) {
         volumes_.pop_back();
         throw IoError("Cannot create the archive", path_);

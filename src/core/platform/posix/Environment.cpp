@@ -4,8 +4,10 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -137,6 +139,52 @@ std::string WithTrailingSlash(std::string path) {
     if (path.empty() || path.back() != '/')
         path += '/';
     return path;
+}
+
+namespace {
+
+bool Private(const std::string& folder) {
+    struct stat info {};
+    return ::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           info.st_uid == ::geteuid() && (info.st_mode & 0077) == 0;
+}
+
+} // namespace
+
+void CloseFolder(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid())
+        ::chmod(path.c_str(), 0700);
+}
+
+std::string PrivateFolderIn(const std::string& base) {
+    if (base.empty())
+        return {};
+    if (Private(base))
+        return base;
+    const std::string own = WithTrailingSlash(base) + "kelvobackup-" + std::to_string(::geteuid());
+    ::mkdir(own.c_str(), 0700);
+    struct stat info {};
+    if (::lstat(own.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid())
+        ::chmod(own.c_str(), 0700); // lstat saw no link: the folder itself is closed
+    if (Private(own))
+        return own;
+    // The name is taken: the fresh folder made at an earlier call, else a new one.
+    if (DIR* folder = ::opendir(base.c_str())) {
+        const std::string prefix = "kelvobackup-" + std::to_string(::geteuid()) + "-";
+        std::string found;
+        while (const dirent* entry = ::readdir(folder))
+            if (std::string_view(entry->d_name).substr(0, prefix.size()) == prefix &&
+                Private(WithTrailingSlash(base) + entry->d_name)) {
+                found = WithTrailingSlash(base) + entry->d_name;
+                break;
+            }
+        ::closedir(folder);
+        if (!found.empty())
+            return found;
+    }
+    std::string fresh = own + "-XXXXXX";
+    return ::mkdtemp(fresh.data()) ? fresh : std::string();
 }
 
 } // namespace kelvo

@@ -12,7 +12,7 @@ namespace kelvo {
 
 ExclusiveLock::ExclusiveLock(const std::string& path, const std::string& cannotText,
                              const std::string& heldText) {
-    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd_ < 0)
         throw std::runtime_error(cannotText + ": " + std::strerror(errno));
     // flock locks belong to the open file: a second open in this process

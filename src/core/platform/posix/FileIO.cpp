@@ -1,8 +1,8 @@
 #include "platform/FileIO.h"
+#include "util/WorkName.h"
 
 #include <cerrno>
 #include <fcntl.h>
-#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,9 +22,9 @@ bool WriteAll(int fd, std::string_view data) {
     return true;
 }
 
+// Marked as work, so that one a crash left is never taken for the file.
 std::string TemporaryNameBeside(const std::string& path) {
-    static thread_local std::mt19937_64 random{std::random_device{}()};
-    return path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(random() % 1000000);
+    return WorkName(path);
 }
 
 void SyncFolderOf(const std::string& path) {
@@ -64,13 +64,14 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
 }
 
 bool WriteFileAtomically(const std::string& path, std::string_view data) {
-    // Keep the permissions of the file being replaced.
-    mode_t mode = 0644;
+    // The program's files are the user's alone: a replaced file keeps its
+    // owner's permissions and loses any others had.
+    mode_t mode = 0600;
     struct stat existing {};
     if (::stat(path.c_str(), &existing) == 0)
-        mode = existing.st_mode & 07777;
+        mode = existing.st_mode & 0700;
     const std::string temporary = TemporaryNameBeside(path);
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0)
         return false;
     bool ok = WriteAll(fd, data) && ::fsync(fd) == 0;

@@ -28,14 +28,6 @@ bool FillAddress(const std::string& path, sockaddr_un& address) {
     return true;
 }
 
-// A private folder of ours: created 0700, and refused when someone else owns it.
-bool PrivateFolder(const std::string& folder) {
-    ::mkdir(folder.c_str(), 0700);
-    struct stat info {};
-    return ::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
-           info.st_uid == ::geteuid() && (info.st_mode & 0077) == 0;
-}
-
 } // namespace
 
 SocketSessionGuard::SocketSessionGuard(std::string folder, std::string name) {
@@ -63,8 +55,7 @@ std::string SocketSessionGuard::DefaultFolder() {
     const std::string runtime = XdgRuntimeDir();
     if (!runtime.empty())
         return runtime;
-    const std::string folder = SystemTempFolder() + "/kelvobackup-" + std::to_string(::geteuid());
-    return PrivateFolder(folder) ? folder : "";
+    return PrivateFolderIn(SystemTempFolder());
 }
 
 bool SocketSessionGuard::TryBecomeResident() {
