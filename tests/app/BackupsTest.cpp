@@ -234,6 +234,7 @@ TEST_F(BackupsTest, ImportCopiesTheFileAndRefusesAKnownName) {
     {
         KBT task(outside, "Laptop");
         task.FGeneral.Type = 0;
+        task.FDestination.Folder.SetPath(outside + "/backups");
         ASSERT_TRUE(task.Save(false));
     }
     auto registry = Registry();

@@ -223,10 +223,25 @@ TEST_F(RunCommandTest, TwoTasksStartedTogetherRunOneAfterTheOther) {
 TEST_F(RunCommandTest, ATaskWithoutADestinationFolderFailsBeforeWritingAnything) {
     TaskSpec spec = Spec();
     spec.destination = "";
-    Import(spec);
+    WriteFile(media + "/Docs.kbt", TaskText(spec));
+    EXPECT_EQ(Cli({"import", media + "/Docs.kbt"}).exitCode, 2) << "refused at once";
+    // One changed in the tasks folder by other ways is refused at its run.
+    Import(Spec());
+    WriteFile(TaskFile("Docs"), TaskText(spec));
     const ProcessResult run = Run("Docs");
     EXPECT_EQ(run.exitCode, 2) << run.out;
-    EXPECT_TRUE(HasLine(run.out, "ERROR:  Could not create destination dir ")) << run.out;
+    EXPECT_TRUE(HasLine(run.out, "ERROR:  The destination \"\" is not an absolute path: give it "
+                                 "from \"/\" (a \"~\" or a relative path is not expanded)."))
+        << run.out;
+    // A set name that would lead out of the destination, likewise.
+    spec = Spec();
+    spec.set = "../escape";
+    WriteFile(TaskFile("Docs"), TaskText(spec));
+    const ProcessResult out = Run("Docs");
+    EXPECT_EQ(out.exitCode, 2) << out.out;
+    EXPECT_NE(out.out.find("The backup set name \"../escape\" cannot be used"), std::string::npos)
+        << out.out;
+    EXPECT_FALSE(test::Exists(destination + "/../escape"));
     EXPECT_TRUE(HasLine(run.out, "Status: Backup operation finished with error(s)")) << run.out;
 }
 

@@ -110,3 +110,52 @@ TEST_F(TaskCommandsTest, AFreshDataFolderGetsTheTemplate) {
     EXPECT_NE(copied.find("<SetCollision purge=\"3\">stack</SetCollision>"), std::string::npos);
     EXPECT_NE(copied.find("<Type bCount=\"0\" rCount=\"0\">0</Type>"), std::string::npos);
 }
+
+TEST_F(TaskCommandsTest, ImportRefusesWhatIsNoTaskAndRegistersATaskUnderItsName) {
+    const std::string valid = TaskFileText();
+    auto with = [&](const std::string& from, const std::string& to,
+                    std::string text = std::string()) {
+        if (text.empty())
+            text = valid;
+        text.replace(text.find(from), from.size(), to);
+        return text;
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string says;
+    };
+    const std::vector<Case> refused = {
+        {"an empty file", "", "is no task file: line 1: "},
+        {"plain text", "shopping list\nmilk\n", "is no task file: "},
+        {"random bytes", std::string("\x89PNG\r\n\x1a\n\0\0\xff", 12), "is no task file: "},
+        {"a truncated task", valid.substr(0, valid.size() / 2), "is no task file: line 1: "},
+        {"another document", "<html><body>hi</body></html>", "is no task file: its document is"},
+        {"no destination", with("</DESTINATION>", "</OTHER>", with("<DESTINATION>", "<OTHER>")),
+         "it has no <DESTINATION> section"},
+        {"a set name that leads out", with("LaptopArchive", "../../escape"),
+         "The backup set name \"../../escape\" cannot be used"},
+        {"a control character in the name", with("<Name>Laptop", "<Name>Lap\x01top"),
+         "cannot be used: a task name may not"},
+        {"a source below ~", with("/home/ann/Data", "~/Data"),
+         "The source folder \"~/Data\" is not an absolute path"},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.what);
+        test::WriteFile(media + "/In.kbt", c.text);
+        const ProcessResult run = Cli({"import", media + "/In.kbt"});
+        EXPECT_EQ(run.exitCode, 2) << run.out;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        EXPECT_TRUE(test::ListFolder(home + "/Tasks") == std::vector<std::string>{"default.kbt"})
+            << "nothing half-registered";
+        EXPECT_EQ(Cli({"list"}).out.find("Lap"), std::string::npos);
+    }
+    // A valid task in a file of another name is registered under its own name.
+    test::WriteFile(media + "/renamed copy.kbt", valid);
+    const ProcessResult imported = Cli({"import", media + "/renamed copy.kbt"});
+    ASSERT_EQ(imported.exitCode, 0) << imported.err;
+    EXPECT_EQ(test::ListFolder(home + "/Tasks"),
+              (std::vector<std::string>{"Laptop.kbt", "Laptop.log", "default.kbt"}));
+    EXPECT_NE(Cli({"list"}).out.find("\nLaptop\t"), std::string::npos);
+    EXPECT_EQ(Cli({"show", "Laptop"}).exitCode, 0);
+}

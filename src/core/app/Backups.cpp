@@ -4,6 +4,7 @@
 #include "log/MessageTable.h"
 #include "platform/Environment.h"
 #include "platform/FileIO.h"
+#include "task/TaskCheck.h"
 #include "task/TaskName.h"
 #include "task/XMLParser.h"
 
@@ -114,31 +115,40 @@ TBackup* TBackups::Import(const std::string& path) {
 }
 
 TBackup* TBackups::ImportTaskFile(const std::string& path) {
-    if (!IsFile(path))
-        throw std::runtime_error("Cannot read the task file " + path + ".");
-    const std::string fileName = path.substr(path.rfind('/') + 1);
-    ValidateTaskName(TaskNameOfPath(path));
-    // The name stored in the file decides whether the task is known already.
-    TXMLParser parser;
-    parser.FileName = path;
-    parser.LoadFromFile();
-    const TXMLNode* stored = TXMLParser::ChildAt(parser.FindNode("", {"XML", "GENERAL"}), 3);
-    const std::string name = stored ? stored->Value.ToString() : TaskNameOfPath(path);
+    // The name stored in the file names the task, whatever the file is called.
+    const std::string name = CheckTaskFile(path);
     ValidateTaskName(name);
     for (const auto& entry : FItems)
         if (entry->Task().FGeneral.Name == name)
             throw std::runtime_error("There is allready a backup task with the same name (" + name +
                                      ")!");
-    const std::string target = environment_.TasksFolder + fileName;
-    if (target != path) {
+    const std::string target = environment_.TasksFolder + name + ".kbt";
+    const bool copied = target != path;
+    if (copied) {
         auto data = ReadWholeFile(path);
         if (!data || !WriteFileAtomically(target, *data))
             throw std::runtime_error("Cannot copy the task file into " + target + ".");
     }
-    TBackup* entry = Import(target);
-    if (entry)
-        entry->Task().FGeneral.bCount = 1; // its restore commands are available at once
-    return entry;
+    // Checked as loaded, before anyone sees it: nothing is half-registered.
+    const std::string log = environment_.TasksFolder + name + ".log";
+    const bool hadLog = IsFile(log);
+    std::unique_ptr<TBackup> entry;
+    try {
+        entry = std::make_unique<TBackup>(environment_.TasksFolder, name, environment_);
+        ValidateTask(entry->Task());
+    } catch (const std::exception&) {
+        entry.reset();
+        if (copied)
+            ::unlink(target.c_str());
+        if (!hadLog)
+            ::unlink(log.c_str());
+        throw;
+    }
+    FItems.push_back(std::move(entry));
+    host_.ShowEntry(*FItems.back());
+    SaveProject();
+    FItems.back()->Task().FGeneral.bCount = 1; // its restore commands are available at once
+    return FItems.back().get();
 }
 
 TBackup* TBackups::Find(const std::string& name) const {
@@ -190,7 +200,7 @@ TBackup* TBackups::NewTask(bool synchronization) {
     const TaskEditRequest request{TaskEditRequest::Mode::Wizard, synchronization, !synchronization};
     if (!host_.EditTask(*draft, request))
         return nullptr;
-    ValidateTaskName(task.FGeneral.Name);
+    ValidateTask(task);
     WriteCounter(counter);
     host_.ScheduleSaved(*draft, true);
     KeepResidentForStartupRuns(task);
@@ -257,7 +267,7 @@ bool TBackups::EditProperties(TBackup& entry) {
     const bool ok = host_.EditTask(entry, request);
     if (ok) {
         KBT& task = entry.Task();
-        ValidateTaskName(task.FGeneral.Name);
+        ValidateTask(task);
         host_.ScheduleSaved(entry, true);
         task.FDestination.dtype = task.FDestination.DeriveDtype();
         if (!(HistoryKey(task) == before)) {

@@ -9,6 +9,7 @@
 #include "log/MessageTable.h"
 #include "net/SmtpClient.h"
 #include "platform/SessionControl.h"
+#include "task/TaskCheck.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -179,7 +180,10 @@ void TBO::StartOperation(int operation, TFD* syncRoot) {
     try {
         Start(operation, syncRoot);
     } catch (const std::exception& error) {
-        // The report is of a run that never began, and says why.
+        // The report is of a run that never began, and says why: its error
+        // needs the run's lists even when no thread was made for it.
+        if (!FThread)
+            PrepareThread();
         FFilesProcessed = FFilesTransferred = FCompressedSize = FUncompressedSize = 0;
         FErrorCount = 0;
         if (FThread) {
@@ -214,6 +218,9 @@ void TBO::TakeRun(int operation) {
 }
 
 void TBO::Start(int operation, TFD* syncRoot) {
+    // A task file changed by hand may name a set outside its destination,
+    // or a path that means another folder than the user meant.
+    ValidateTask(FBackup.Task());
     TakeRun(operation);
     FSyncRoot = syncRoot;
     if (!passes_)

@@ -1,5 +1,6 @@
 #include "task/TaskName.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <stdexcept>
@@ -7,11 +8,15 @@
 namespace kelvo {
 
 void ValidateTaskName(const std::string& name) {
+    // A control character would break the task's lines in lists and logs.
+    const bool control = std::any_of(name.begin(), name.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+    });
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
-        name.find('\0') != std::string::npos)
+        control)
         throw std::runtime_error("The task name \"" + name +
                                  "\" cannot be used: a task name may not be empty, contain "
-                                 "\"/\" or be \".\" or \"..\".");
+                                 "\"/\" or control characters, or be \".\" or \"..\".");
 }
 
 std::string NewGuidText() {

@@ -162,8 +162,16 @@ void TXMLParser::LoadFromString(std::string_view data) {
     const XmlDecoding decoding = DecideXmlDecoding(data);
     data.remove_prefix(decoding.skip);
     // A value of blanks is a value; the indentation between elements is not.
-    doc.load_buffer(data.data(), data.size(), pugi::parse_default | pugi::parse_ws_pcdata_single,
-                    decoding.latin1 ? pugi::encoding_latin1 : pugi::encoding_auto);
+    const pugi::xml_parse_result result = doc.load_buffer(
+        data.data(), data.size(), pugi::parse_default | pugi::parse_ws_pcdata_single,
+        decoding.latin1 ? pugi::encoding_latin1 : pugi::encoding_auto);
+    Fault.clear();
+    if (!result) {
+        const size_t at =
+            std::min(static_cast<size_t>(std::max<ptrdiff_t>(result.offset, 0)), data.size());
+        const auto line = std::count(data.begin(), data.begin() + static_cast<ptrdiff_t>(at), '\n');
+        Fault = "line " + std::to_string(line + 1) + ": " + result.description();
+    }
     // A damaged document keeps what was parsed before the fault.
     Nodes = BuildTree(doc);
 }
@@ -187,6 +195,7 @@ bool TXMLParser::SaveToFile() const {
 
 void TXMLParser::Clear() {
     Nodes.clear();
+    Fault.clear();
 }
 
 TXMLNode* TXMLParser::FindNode(std::string_view childName,

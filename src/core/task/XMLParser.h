@@ -41,6 +41,9 @@ class TXMLParser {
 public:
     std::string FileName;
     std::vector<TXMLNodePtr> Nodes;
+    // Why the last load stopped early ("line 3: ..."); empty when the whole
+    // document was read.
+    std::string Fault;
 
     void LoadFromFile();
     // Answers whether the file was written; callers may ignore it.

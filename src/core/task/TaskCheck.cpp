@@ -1,0 +1,81 @@
+#include "task/TaskCheck.h"
+
+#include "platform/FileIO.h"
+#include "task/KBT.h"
+#include "task/TaskName.h"
+#include "task/XMLParser.h"
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+#include <strings.h>
+
+namespace kelvo {
+
+namespace {
+
+bool HasControl(const std::string& text) {
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            return true;
+    return false;
+}
+
+// A path that means the same whatever folder the program is started in.
+void RequireAbsolute(const std::string& what, const std::string& path) {
+    if (path.empty() || path.front() != '/')
+        throw std::runtime_error(what + " \"" + path +
+                                 "\" is not an absolute path: give it from \"/\" (a \"~\" or a "
+                                 "relative path is not expanded).");
+}
+
+} // namespace
+
+void ValidateSetName(const std::string& name) {
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
+        HasControl(name))
+        throw std::runtime_error("The backup set name \"" + name +
+                                 "\" cannot be used: it may not be empty, contain \"/\" or "
+                                 "control characters, or be \".\" or \"..\".");
+}
+
+void ValidateTaskNames(const KBT& task) {
+    ValidateTaskName(task.FGeneral.Name);
+    ValidateSetName(task.FGeneral.ArchiveFolderName);
+}
+
+void ValidateTask(const KBT& task) {
+    ValidateTaskNames(task);
+    for (const auto& folder : task.FSource.Folders)
+        if (folder->Endpoint.Kind != kFtpServer)
+            RequireAbsolute("The source folder", folder->FullName());
+    for (const auto& file : task.FSource.Files)
+        if (file->Endpoint.Kind != kFtpServer && file->Special == 0)
+            RequireAbsolute("The source file", file->FullName());
+    if (task.FDestination.Folder.Endpoint.Kind != kFtpServer)
+        RequireAbsolute("The destination", task.FDestination.Folder.FullName());
+}
+
+std::string CheckTaskFile(const std::string& path) {
+    const std::optional<std::string> text = ReadWholeFile(path);
+    if (!text)
+        throw std::runtime_error("Cannot read the task file " + path + ": " + std::strerror(errno));
+    const std::string notATask = "The file " + path + " is no task file: ";
+    TXMLParser parser;
+    parser.LoadFromString(*text);
+    if (!parser.Fault.empty())
+        throw std::runtime_error(notATask + parser.Fault + ".");
+    const TXMLNode* root = parser.Nodes.size() == 1 ? parser.Nodes.front().get() : nullptr;
+    if (!root || ::strcasecmp(root->Name.c_str(), "XML") != 0)
+        throw std::runtime_error(notATask + "its document is not one <XML> element.");
+    for (const char* section : {"GENERAL", "SOURCE", "DESTINATION"})
+        if (!parser.FindNode("", {"XML", section}))
+            throw std::runtime_error(notATask + "it has no <" + section + "> section.");
+    // Where the task's reader takes it from.
+    const TXMLNode* name = TXMLParser::ChildAt(parser.FindNode("", {"XML", "GENERAL"}), 3);
+    if (!name || name->Value.ToString().empty())
+        throw std::runtime_error(notATask + "its <GENERAL> section names no task (<Name>).");
+    return name->Value.ToString();
+}
+
+} // namespace kelvo
