@@ -93,6 +93,13 @@ int RunOptions(const std::vector<std::string>& assignments) {
                       << "\n";
             return kExitUsage;
         }
+        if (const auto* number = std::get_if<int64_t TOptions::*>(&field->Member)) {
+            const std::string problem = TOptions::RangeProblem(*field, options.**number);
+            if (!problem.empty()) {
+                std::cerr << problem << "\n";
+                return kExitUsage;
+            }
+        }
     }
     if (!assignments.empty() && !options.Save()) {
         std::cerr << "Cannot write " << options.PerUserFileName() << "\n";

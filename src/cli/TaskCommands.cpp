@@ -2,6 +2,7 @@
 #include "JsonWriter.h"
 #include "TaskRegistryLoader.h"
 
+#include "app/RunRecord.h"
 #include "task/GeneralSection.h"
 
 #include <iostream>
@@ -152,8 +153,9 @@ int RunList() {
     std::cout << "Name\tType\tLast run\tNext run\tStatus\n";
     for (const auto& entry : loaded.backups->Items()) {
         const TmGeneral& general = entry->Task().FGeneral;
+        const RunRecord runs = RunRecord::Read(entry->Task().Folder(), general.Name);
         std::cout << general.Name << '\t' << (general.Type == 1 ? "sync" : "backup") << '\t'
-                  << general.LastRunTime << '\t' << general.NextRunTime << '\t' << general.status
+                  << general.LastRunTime << '\t' << general.NextRunTime << '\t' << runs.LastResult
                   << '\n';
     }
     return kExitSuccess;

@@ -18,9 +18,14 @@ protected:
     std::string folder = test::MakeTempFolder("install");
     std::string autostartFile = test::MakeTempFolder("autostart") + "/kelvobackup.desktop";
     XdgAutostartEntry autostart{autostartFile};
+    std::string program = folder + "/kelvobackup"; // installed by SetUp
 
+    void SetUp() override {
+        WriteFile(program, "#!/bin/sh\n");
+        ::chmod(program.c_str(), 0755);
+    }
     TOptions Open(const std::string& user = "ann") {
-        return TOptions(folder, user, autostart, "/opt/kelvo/kelvobackup");
+        return TOptions(folder, user, autostart, program);
     }
 };
 
@@ -116,8 +121,13 @@ TEST_F(OptionsTest, DamagedValuesFallBackToDefaults) {
 TEST_F(OptionsTest, SaveRegistersOrRemovesTheLogonEntry) {
     TOptions options = Open();
     ASSERT_TRUE(options.Save());
-    EXPECT_EQ(autostart.Command(), "\"/opt/kelvo/kelvobackup\" /startup");
+    EXPECT_EQ(autostart.Command(), "\"" + program + "\" /startup");
     options.WindowsStartup = false;
+    ASSERT_TRUE(options.Save());
+    EXPECT_FALSE(test::Exists(autostartFile));
+    // Never an entry for a program that is not installed.
+    ::unlink(program.c_str());
+    options.WindowsStartup = true;
     ASSERT_TRUE(options.Save());
     EXPECT_FALSE(test::Exists(autostartFile));
 }

@@ -74,7 +74,14 @@ TEST_F(CliTest, OptionsOnAFreshFolderShowsDefaultsAndSetSavesThePerUserFile) {
               std::string::npos)
         << ini;
     EXPECT_NE(ini.find("LimitLog=1\n"), std::string::npos);
-    EXPECT_TRUE(test::Exists(config + "/autostart/kelvobackup.desktop"));
+    // The desktop program is not installed beside this one: no logon entry for it.
+    EXPECT_FALSE(test::Exists(config + "/autostart/kelvobackup.desktop"));
+    for (const char* wrong : {"WaitXMinutes=-5", "SMTPPort=70000", "StallTimeout=0"}) {
+        const ProcessResult refused = Cli({"--home", home, "options", "set", wrong});
+        EXPECT_EQ(refused.exitCode, 64) << wrong;
+        EXPECT_NE(refused.err.find(" must be between "), std::string::npos) << refused.err;
+    }
+    EXPECT_EQ(ReadFile(PerUserFile()), ini) << "nothing changed";
 
     shown = Cli({"--home", home, "options"});
     EXPECT_NE(shown.out.find("\"SMTPServer\": \"mail.example.org\","), std::string::npos);

@@ -315,3 +315,27 @@ TEST_F(RunCommandTest, RegistryKeysTravelAsRegistryRegAtTheTopOfTheSet) {
     EXPECT_TRUE(HasLine(run.out, "Files processed: 4")) << run.out;
     EXPECT_TRUE(HasLine(run.out, "Transferred Files: 4")) << run.out;
 }
+
+TEST_F(RunCommandTest, ListShowsEachTasksLastResultAndARestoreLeavesIt) {
+    Import(Spec());
+    auto status = [&] { // the last column of the task's line
+        for (const std::string& line : Lines(Cli({"list"}).out))
+            if (line.rfind("Docs\t", 0) == 0)
+                return line.substr(line.rfind('\t') + 1);
+        return std::string("not listed");
+    };
+    EXPECT_EQ(status(), "") << "never run";
+    ASSERT_EQ(Run("Docs").exitCode, 0);
+    EXPECT_EQ(status(), "Successful");
+    const std::string runs = ReadFile(home + "/Tasks/Docs.runs");
+    const size_t at = runs.find("LastSuccess=");
+    ASSERT_NE(at, std::string::npos) << runs;
+    const std::string success = runs.substr(at, runs.find('\n', at) - at);
+    RunProcess({"/bin/rm", "-rf", source});
+    EXPECT_EQ(Run("Docs").exitCode, 2);
+    EXPECT_EQ(status(), "Operation finished with error(s)");
+    EXPECT_NE(ReadFile(home + "/Tasks/Docs.runs").find(success), std::string::npos)
+        << "the last success stays";
+    Cli({"restore", "Docs"});
+    EXPECT_EQ(status(), "Operation finished with error(s)") << "a restore is no run of the task";
+}

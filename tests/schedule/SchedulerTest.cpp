@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 #include <set>
+#include <sys/stat.h>
 
 using namespace kelvo;
 
@@ -298,13 +299,16 @@ TEST_F(SchedulerTest, AFailedStartMarksTheTaskAndTheNextOneStillRuns) {
 TEST_F(SchedulerTest, TheLogonEntryFollowsTheTasksThatRunAtStartup) {
     const std::string file = test::MakeTempFolder("autostart") + "/kelvobackup.desktop";
     XdgAutostartEntry autostart(file);
-    TOptions options(home, "ann", autostart, "/opt/kelvo/kelvobackup");
+    const std::string program = test::MakeTempFolder("bin") + "/kelvobackup";
+    test::WriteFile(program, "#!/bin/sh\n");
+    ::chmod(program.c_str(), 0755);
+    TOptions options(home, "ann", autostart, program);
     options.WindowsStartup = false;
     ScheduleSettings weekly = WeekDaysAt(12345, 0, 0);
     weekly.WeeksWhen = 0;
     TBackup& atLogon = Task("AtLogon", weekly);
     ApplyLogonEntryRule(*registry, options);
-    EXPECT_EQ(autostart.Command(), "\"/opt/kelvo/kelvobackup\" /startup");
+    EXPECT_EQ(autostart.Command(), "\"" + program + "\" /startup");
     atLogon.Task().FGeneral.Enabled = false;
     options.WindowsStartup = true;
     ApplyLogonEntryRule(*registry, options);

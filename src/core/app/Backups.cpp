@@ -240,7 +240,7 @@ bool TBackups::Delete(TBackup* entry) {
                            [&](const auto& item) { return item.get() == entry; });
     if (it == FItems.end())
         return false;
-    for (const char* extension : {".kbt", ".bdl", ".log"})
+    for (const char* extension : {".kbt", ".bdl", ".log", ".runs"})
         ::unlink((environment_.TasksFolder + entry->Name() + extension).c_str());
     host_.RemoveEntry(*entry);
     host_.ContentsCleared();

@@ -29,10 +29,10 @@ const std::vector<TOptions::Field>& TOptions::Fields() {
     static const std::vector<Field> fields = {
         {kMain, "viewLog", &TOptions::viewLog},
         {kMain, "backupIndex", &TOptions::backupIndex},
-        {kMain, "WaitXMinutes", &TOptions::WaitXMinutes},
+        {kMain, "WaitXMinutes", &TOptions::WaitXMinutes, 0, 1440},
         {kMain, "TemporaryPath", &TOptions::TemporaryPath},
         {kMain, "LastLocalFolder", &TOptions::LastLocalFolder},
-        {kMain, "StallTimeout", &TOptions::StallTimeout},
+        {kMain, "StallTimeout", &TOptions::StallTimeout, 1, 86400},
         {kGeneral, "Password", &TOptions::Password},
         {kGeneral, "PasswordHint", &TOptions::PasswordHint},
         {kGeneral, "DefaultIcon", &TOptions::DefaultIcon},
@@ -41,13 +41,23 @@ const std::vector<TOptions::Field>& TOptions::Fields() {
         {kGeneral, "Minimize", &TOptions::Minimize},
         {kLog, "ShowTimeStamp", &TOptions::ShowTimeStamp},
         {kLog, "LimitLog", &TOptions::LimitLog},
-        {kLog, "LimitLogSize", &TOptions::LimitLogSize},
+        {kLog, "LimitLogSize", &TOptions::LimitLogSize, 1, 1 << 20},
         {kMail, "SMTPServer", &TOptions::SMTPServer},
-        {kMail, "SMTPPort", &TOptions::SMTPPort},
+        {kMail, "SMTPPort", &TOptions::SMTPPort, 1, 65535},
         {kMail, "FromEmail", &TOptions::FromEmail},
         {kMail, "FromName", &TOptions::FromName},
     };
     return fields;
+}
+
+std::string TOptions::RangeProblem(const Field& field, int64_t value) {
+    if (value >= field.Min && value <= field.Max)
+        return {};
+    return std::string(field.Key) + " must be " +
+           (field.Max == std::numeric_limits<int64_t>::max()
+                ? "at least " + std::to_string(field.Min)
+                : "between " + std::to_string(field.Min) + " and " + std::to_string(field.Max)) +
+           ".";
 }
 
 TOptions::TOptions(std::string folder, std::string logonUser, AutostartEntry& autostart,
@@ -116,6 +126,9 @@ bool TOptions::Save() {
 }
 
 bool TOptions::SetRunAtLogon(bool on) {
+    // An entry for a program that is not installed would fail at every logon.
+    if (on && !IsExecutableFile(residentExecutable_))
+        return false;
     return on ? autostart_.Register(residentExecutable_) : autostart_.Unregister();
 }
 

@@ -3,6 +3,7 @@
 #include "platform/AutostartEntry.h"
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <variant>
 #include <vector>
@@ -68,7 +69,10 @@ public:
         const char* Section;
         const char* Key;
         std::variant<bool TOptions::*, int64_t TOptions::*, std::string TOptions::*> Member;
+        int64_t Min = 0, Max = std::numeric_limits<int64_t>::max(); // the allowed numbers
     };
+    // Why value cannot be stored in the field; empty when it can.
+    static std::string RangeProblem(const Field& field, int64_t value);
     // Every stored key in the order Save writes them.
     static const std::vector<Field>& Fields();
 

@@ -2,6 +2,7 @@
 
 #include "app/Backup.h"
 #include "app/Options.h"
+#include "app/RunRecord.h"
 #include "engine/CommSingleton.h"
 #include "engine/OperationFactory.h"
 #include "engine/ReportMail.h"
@@ -363,6 +364,10 @@ void TBO::FinalReport() {
             host_->Notify(FBackup, notification);
     }
     SendReportMail(categories);
+    // A restore leaves the task's protection as it was: only its runs count.
+    if (FOperation != kRestoreOperation)
+        RunRecord::Note(FBackup.Task().Folder(), FBackup.Task().FGeneral.Name, report.TaskStatus,
+                        report.StatusCode == kStatusSuccess);
     if (FThread)
         FThread->FStatusText = Msg("_LastTaskStatus") + report.TaskStatus;
     log.EndRun();

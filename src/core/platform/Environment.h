@@ -22,6 +22,7 @@ std::optional<std::string> LogonUserName();
 
 bool IsFolder(const std::string& path);
 bool IsFile(const std::string& path);
+bool IsExecutableFile(const std::string& path);
 bool IsWritableFolder(const std::string& path);
 // Creates the folder and its missing parents; true when it exists afterwards.
 bool CreateFolders(const std::string& path);

@@ -151,6 +151,10 @@ bool Private(const std::string& folder) {
 
 } // namespace
 
+bool IsExecutableFile(const std::string& path) {
+    return IsFile(path) && ::access(path.c_str(), X_OK) == 0;
+}
+
 void CloseFolder(const std::string& path) {
     struct stat info {};
     if (::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid())

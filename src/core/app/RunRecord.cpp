@@ -1,0 +1,48 @@
+#include "app/RunRecord.h"
+
+#include "app/IniFile.h"
+#include "platform/Environment.h"
+
+#include <ctime>
+
+namespace kelvo {
+
+namespace {
+
+constexpr char kSection[] = "Runs";
+
+std::string NowText() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32];
+    return std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local) ? text : "";
+}
+
+} // namespace
+
+std::string RunRecord::FileName(const std::string& tasksFolder, const std::string& name) {
+    return WithTrailingSlash(tasksFolder) + name + ".runs";
+}
+
+RunRecord RunRecord::Read(const std::string& tasksFolder, const std::string& name) {
+    IniFile ini;
+    ini.LoadFromFile(FileName(tasksFolder, name));
+    return {ini.ReadString(kSection, "LastEnd", ""), ini.ReadString(kSection, "LastResult", ""),
+            ini.ReadString(kSection, "LastSuccess", "")};
+}
+
+bool RunRecord::Note(const std::string& tasksFolder, const std::string& name,
+                     const std::string& result, bool success) {
+    const std::string file = FileName(tasksFolder, name);
+    IniFile ini;
+    ini.LoadFromFile(file);
+    const std::string now = NowText();
+    ini.Write(kSection, "LastEnd", now);
+    ini.Write(kSection, "LastResult", result);
+    if (success)
+        ini.Write(kSection, "LastSuccess", now);
+    return ini.SaveToFile(file);
+}
+
+} // namespace kelvo
