@@ -131,10 +131,11 @@ TEST_F(KilledRunTest, AKilledRunCostsNoBackupAndTheNextRunEndsClean) {
             const auto copied = fresh.find(path.substr(path.rfind('/') + 1));
             const bool replacedOneByOne =
                 form.dtype == 0 && std::string(form.setCollision) == "replace";
-            if (now->second != print && replacedOneByOne && copied != fresh.end())
-                EXPECT_EQ(now->second, copied->second) << path; // a whole new copy
-            else if (path.find(".kbt") == std::string::npos)    // the task file is no data
+            if (now->second != print && replacedOneByOne && copied != fresh.end()) {
+                EXPECT_EQ(now->second, copied->second) << path;  // a whole new copy
+            } else if (path.find(".kbt") == std::string::npos) { // the task file is no data
                 EXPECT_EQ(now->second, print) << path;
+            }
         }
 
         // The next run: no stale lock, no work file left anywhere.
@@ -152,5 +153,38 @@ TEST_F(KilledRunTest, AKilledRunCostsNoBackupAndTheNextRunEndsClean) {
         EXPECT_EQ(restore.exitCode, 0) << restore.out << restore.err;
         EXPECT_EQ(Fingerprints(restored + source), fresh);
         EXPECT_NE(fresh, old);
+    }
+}
+
+TEST_F(KilledRunTest, AKilledRestoreLeavesNoHalfFileAfterTheNextRestore) {
+    for (const int dtype : {0, 1}) {
+        SCOPED_TRACE(dtype);
+        TaskSpec spec = Spec();
+        spec.name = "Back" + std::to_string(dtype);
+        spec.dtype = dtype;
+        spec.quality = 0;
+        spec.destination = MakeTempFolder("restorable");
+        WriteSource(7);
+        Import(spec);
+        ASSERT_EQ(Run(spec.name).exitCode, 0);
+        const auto fresh = Fingerprints(source);
+        const std::string restored = MakeTempFolder("halfway");
+        bool killed = false;
+        for (int attempt = 0; attempt < 5 && !killed; ++attempt) {
+            RunProcess({"/bin/rm", "-rf", restored + "/Data"});
+            ChildProcess run({KELVO_CLI, "--home", home, "restore", spec.name, "--to", restored,
+                              "--no-original-path"},
+                             {{"XDG_CONFIG_HOME", home + "/config"}});
+            WaitFor([&] { return run.Ended() || WorkFileBelow(restored); },
+                    std::chrono::seconds(30));
+            run.Signal(SIGKILL);
+            killed = run.Wait() == 128 + SIGKILL && WorkFileBelow(restored);
+        }
+        ASSERT_TRUE(killed) << "every restore ended before it could be caught writing";
+        const ProcessResult again = Cli(
+            {"restore", spec.name, "--to", restored, "--no-original-path", "--overwrite", "all"});
+        EXPECT_EQ(again.exitCode, 0) << again.out << again.err;
+        EXPECT_FALSE(WorkFileBelow(restored));
+        EXPECT_EQ(Fingerprints(restored + "/" + source.substr(source.rfind('/') + 1)), fresh);
     }
 }

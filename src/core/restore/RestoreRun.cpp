@@ -7,6 +7,7 @@
 #include "engine/PlainCopyWalk.h"
 #include "engine/SourceList.h"
 #include "engine/SpecialPackage.h"
+#include "engine/WorkFileSweep.h"
 #include "files/FolderListing.h"
 #include "files/LocalFiles.h"
 #include "files/LocalLinks.h"
@@ -196,6 +197,23 @@ void RestoreRun::Begin(TBO& bo) {
     }
     if (IsArchive(task))
         AskPassword(bo);
+    if (bo.FLastRunKilled)
+        SweepTargets(bo, folders);
+}
+
+// A killed restore leaves its half-written files where they were going;
+// the mark stays for the next backup, which sweeps its own places.
+void RestoreRun::SweepTargets(TBO& bo, const std::vector<std::string>& folders) {
+    size_t removed = 0;
+    if (!targets_->ToOriginalPlace())
+        removed += RemoveWorkFilesBelow(targets_->Target());
+    else
+        for (const std::string& folder : folders)
+            removed += RemoveWorkFilesBelow(WithoutTrailingSlash(folder));
+    if (removed > 0)
+        bo.FBackup.Task().Log().AddEntry(2, kLogStatus,
+                                         "Removed " + std::to_string(removed) +
+                                             " unfinished files of a restore that was killed.");
 }
 
 void RestoreRun::PrepareRealPass(TBO& bo) {
