@@ -171,7 +171,9 @@ TEST_F(KilledRunTest, AKilledRestoreLeavesNoHalfFileAfterTheNextRestore) {
         const std::string restored = MakeTempFolder("halfway");
         bool killed = false;
         for (int attempt = 0; attempt < 5 && !killed; ++attempt) {
-            RunProcess({"/bin/rm", "-rf", restored + "/Data"});
+            // Each attempt starts empty: kept files would leave nothing to catch.
+            RunProcess({"/bin/rm", "-rf", restored});
+            ::mkdir(restored.c_str(), 0700);
             ChildProcess run({KELVO_CLI, "--home", home, "restore", spec.name, "--to", restored,
                               "--no-original-path"},
                              {{"XDG_CONFIG_HOME", home + "/config"}});

@@ -137,11 +137,15 @@ std::string TOptions::GetTemporaryFolder() const {
 }
 
 std::string PrivateWorkFolder(const std::string& chosen) {
-    const std::string base = !chosen.empty() && CreateFolders(chosen) ? chosen : SystemTempFolder();
-    const std::string folder = PrivateFolderIn(base);
     // Plaintext of encrypted backups passes through it: never a shared folder.
+    // A chosen folder where none can be private (a FAT disk) gives way.
+    std::string folder;
+    if (!chosen.empty() && CreateFolders(chosen))
+        folder = PrivateFolderIn(chosen);
     if (folder.empty())
-        throw std::runtime_error("No private work folder can be made in " + base +
+        folder = PrivateFolderIn(SystemTempFolder());
+    if (folder.empty())
+        throw std::runtime_error("No private work folder can be made in " + SystemTempFolder() +
                                  ": it cannot be written, or another user holds the name.");
     return WithTrailingSlash(folder);
 }

@@ -118,6 +118,10 @@ std::string RestoreRun::ArchivePath(TBO& bo) {
                 ReplaceAll(Msg("_LastStackNotFound"), "%s", task.FDestination.Stacks.back());
         return path;
     }
+    if (OnFtp(task))
+        throw std::runtime_error("The backup of \"" + task.FGeneral.Name + "\" cannot be " +
+                                 "downloaded: " + names.front() + " (" +
+                                 DestinationEndpoint(task).FLastError + "). Nothing was restored.");
     throw std::runtime_error("The backup of \"" + task.FGeneral.Name +
                              "\" is not there: " + ChildPath(Destination(task), names.front()) +
                              " cannot be found. Nothing was restored.");
@@ -265,7 +269,8 @@ void RestoreRun::Work(TBO& bo) {
     ImportRegistry(bo);
     RestorePlugins(bo);
     rule_->ReportKept();
-    if (bo.FFilesProcessed == 0 && !bo.HasErrors() && !bo.IsStopRequested())
+    if (bo.FFilesProcessed == 0 && bo.FFilesTransferred == 0 && !bo.HasErrors() &&
+        !bo.IsStopRequested())
         task.Log().AddEntry(2, kLogWarning,
                             "There was nothing to restore: the backup of \"" + task.FGeneral.Name +
                                 "\" holds no files for the restore's masks.");
@@ -380,9 +385,12 @@ void RestoreRun::RestoreTree(TBO& bo, const std::string& stored, const std::stri
     KBT& task = bo.FBackup.Task();
     std::vector<ListedEntry> entries;
     if (!ListFolder(stored, entries, nullptr, LinkRule::Keep)) {
-        task.Log().AddEntry(2, kLogError,
-                            "The backup holds no copy of " + target + ": " + stored +
-                                " cannot be read (" + std::strerror(errno) + ")");
+        // An incremental set holds only what changed: a source folder may be
+        // absent from it.
+        if (!top || !skipUnchanged_)
+            task.Log().AddEntry(2, kLogError,
+                                "The backup holds no copy of " + target + ": " + stored +
+                                    " cannot be read (" + std::strerror(errno) + ")");
         return;
     }
     if (!Inside(target + "/.")) {

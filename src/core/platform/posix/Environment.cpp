@@ -188,7 +188,7 @@ std::string PrivateFolderIn(const std::string& base) {
             return found;
     }
     std::string fresh = own + "-XXXXXX";
-    return ::mkdtemp(fresh.data()) ? fresh : std::string();
+    return ::mkdtemp(fresh.data()) && Private(fresh) ? fresh : std::string();
 }
 
 } // namespace kelvo
