@@ -78,16 +78,16 @@ void CliRunHost::Progress(TBackup& entry, bool force) {
     if (!force && now - shown_ < (terminal_ ? kTerminalEvery : kPlainEvery))
         return;
     const TBOThread* thread = entry.Engine().FThread.get();
-    if (!thread || entry.Engine().FPrescan || thread->FStartTime == 0)
+    const RunSnapshot run = entry.Engine().Snapshot();
+    if (!thread || run.Prescan || thread->FStartTime == 0)
         return;
     shown_ = now;
-    const int64_t done = std::max<int64_t>(thread->FTransferred, 0), total = thread->FTotalSize;
-    const int percent =
-        total > 0 ? static_cast<int>(std::min<int64_t>(done * 100 / total, 100)) : 0;
+    const int64_t done = std::max<int64_t>(run.Transferred, 0);
     const double seconds =
         (DateTimeFromSystem(std::chrono::system_clock::now()) - thread->FStartTime) * 86400.0;
     const auto speed = static_cast<uint64_t>(seconds > 0 ? static_cast<double>(done) / seconds : 0);
-    std::string text = Prefix(entry) + std::to_string(percent) + "%  " +
+    // The same figure as the window's progress cell.
+    std::string text = Prefix(entry) + ProgressCellOf(run).Text + "  " +
                        SizeText(static_cast<uint64_t>(std::max<int64_t>(done, 0))) + "  " +
                        SizeText(speed) + "/s  " + file_;
     if (!terminal_) {
@@ -103,10 +103,11 @@ void CliRunHost::Progress(TBackup& entry, bool force) {
     lineOpen_ = true;
 }
 
-std::optional<std::string> CliRunHost::AskPassword(TBackup& entry, const std::string& prompt) {
+std::optional<std::string> CliRunHost::AskPassword(TBackup& entry, PasswordKind kind,
+                                                   const std::string& prompt) {
     std::lock_guard guard(lock_);
     ClearProgress();
-    return passwords_.Ask(Prefix(entry) + prompt);
+    return passwords_.Ask(Prefix(entry) + PasswordCaption(kind) + " - " + prompt);
 }
 
 bool CliRunHost::AskToClose(TBackup& entry, const std::string& application) {

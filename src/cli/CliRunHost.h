@@ -25,7 +25,8 @@ public:
 
     void ShowStatus(TBackup& entry, const std::string& text, int code) override;
     void RepaintRow(TBackup& entry) override;
-    std::optional<std::string> AskPassword(TBackup& entry, const std::string& prompt) override;
+    std::optional<std::string> AskPassword(TBackup& entry, PasswordKind kind,
+                                           const std::string& prompt) override;
     bool AskToClose(TBackup& entry, const std::string& application) override;
     void ShowMessage(TBackup& entry, const std::string& text) override;
     bool OverwritesAll(TBackup&) override { return overwrite_ == OverwritePolicy::All; }

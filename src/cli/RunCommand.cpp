@@ -43,7 +43,7 @@ int FinishRuns(const std::vector<TBackup*>& entries, CliRunHost& host) {
     int worst = kExitSuccess;
     for (TBackup* entry : entries) {
         entry->Engine().WaitIdle();
-        const std::string& status = entry->Engine().FTaskStatus;
+        const std::string status = entry->Engine().TaskStatus();
         const int code = ExitCodeOf(status);
         if (code == kExitErrors && status.find(Msg("_FinishedWithErrors")) == std::string::npos &&
             status.find(Msg("_Aborted")) == std::string::npos)

@@ -41,7 +41,9 @@ struct StoppingHost : RunHost {
         if (stop && !entry.Engine().FPrescan && entry.Engine().FFilesTransferred > 0)
             entry.StopRun();
     }
-    std::optional<std::string> AskPassword(TBackup&, const std::string&) override { return {}; }
+    std::optional<std::string> AskPassword(TBackup&, PasswordKind, const std::string&) override {
+        return {};
+    }
     bool AskToClose(TBackup&, const std::string&) override { return false; }
     void ShowMessage(TBackup&, const std::string&) override {}
     void RunEnded(TBackup&, const ReportOutcome& report) override { status = report.TaskStatus; }
@@ -274,7 +276,10 @@ TEST_F(BackupRunTest, APasswordAskedForIsForgottenWhenTheRunStopsBeforeItsRealPa
     const std::string name = task.FDestination.Archive.FArchiveName;
     ASSERT_TRUE(task.Save(false));
     struct StopOnAsking : StoppingHost {
-        std::optional<std::string> AskPassword(TBackup& asking, const std::string&) override {
+        std::vector<PasswordKind> kinds;
+        std::optional<std::string> AskPassword(TBackup& asking, PasswordKind kind,
+                                               const std::string&) override {
+            kinds.push_back(kind);
             asking.StopRun();
             return "typed";
         }
@@ -282,6 +287,10 @@ TEST_F(BackupRunTest, APasswordAskedForIsForgottenWhenTheRunStopsBeforeItsRealPa
     bo.SetHost(&host);
     entry.StartRun();
     bo.WaitIdle();
+    EXPECT_EQ(host.kinds, std::vector<PasswordKind>{PasswordKind::ZipSecurity});
+    EXPECT_EQ(PasswordCaption(PasswordKind::ZipSecurity), "ZIP Security");
+    EXPECT_EQ(PasswordCaption(PasswordKind::FtpLogin), "FTP Password");
+    EXPECT_EQ(PasswordCaption(PasswordKind::Decryption), "Decrypt password");
     EXPECT_EQ(host.status, Msg("_Stopped"));
     EXPECT_EQ(task.FDestination.Archive.FPassword, "");
     EXPECT_EQ(task.FDestination.Archive.FArchiveName, name);

@@ -24,7 +24,9 @@ struct RecordingRunHost : RunHost {
         statuses.push_back(entry.Name() + ": " + text);
     }
     void RepaintRow(TBackup&) override {}
-    std::optional<std::string> AskPassword(TBackup&, const std::string&) override { return {}; }
+    std::optional<std::string> AskPassword(TBackup&, PasswordKind, const std::string&) override {
+        return {};
+    }
     bool AskToClose(TBackup&, const std::string&) override { return false; }
     void ShowMessage(TBackup&, const std::string&) override {}
     void RunEnded(TBackup& entry, const ReportOutcome& report) override {

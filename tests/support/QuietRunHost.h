@@ -9,7 +9,9 @@ namespace kelvo::test {
 struct QuietRunHost : RunHost {
     void ShowStatus(TBackup&, const std::string&, int) override {}
     void RepaintRow(TBackup&) override {}
-    std::optional<std::string> AskPassword(TBackup&, const std::string&) override { return {}; }
+    std::optional<std::string> AskPassword(TBackup&, PasswordKind, const std::string&) override {
+        return {};
+    }
     bool AskToClose(TBackup&, const std::string&) override { return false; }
     void ShowMessage(TBackup&, const std::string&) override {}
     void RunEnded(TBackup&, const ReportOutcome&) override {}

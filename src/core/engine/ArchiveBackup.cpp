@@ -125,7 +125,8 @@ void ArchiveBackup::AskPassword() {
     if ((settings.FSecurity != "AES" && settings.FSecurity != "Zip") || !settings.FPassword.empty())
         return;
     if (bo_.Host())
-        if (const auto password = bo_.Host()->AskPassword(bo_.FBackup, Msg("_Password_required")))
+        if (const auto password = bo_.Host()->AskPassword(bo_.FBackup, PasswordKind::ZipSecurity,
+                                                          Msg("_Password_required")))
             settings.FPassword = *password; // for this run: Finish puts the stored one back
     // An encrypted task never falls back to an open archive.
     if (settings.FPassword.empty())

@@ -19,7 +19,6 @@ namespace kelvo {
 
 namespace {
 
-constexpr const char* kWaitingText = "Waiting for tasks to complete ... ";
 constexpr const char* kSynchronize = "TSynchronize";
 constexpr const char* kStop = "stop";
 // One step of thread priority, as nice values count.
@@ -78,7 +77,7 @@ void TBOThread::Loop() {
 
 void TBOThread::RunOnce() {
     TBO& bo = FOperationObject;
-    bo.ShowTaskStatus(kWaitingText, kStatusWorking);
+    bo.ShowTaskStatus(Msg("BACKUP_MESS_WAITING"), kStatusWorking);
     if (!FEvent)
         FEvent = TCommSingleton::Instance().Enqueue();
     const int fired = *AutoResetEvent::WaitAny(bo.FStopEvent, *FEvent->FHandle);
@@ -124,14 +123,51 @@ void TBOThread::TakeTurn() {
             bo.FBackup.Task().Log().AddEntry(2, kLogError, text);
         else
             FStatusCode = kStatusAborted;
-        bo.FTaskStatus = text;
-        FStatusText = Msg("_LastTaskStatus") + text;
+        bo.SetTaskStatus(text);
+        SetStatusText(Msg("_LastTaskStatus") + text);
         bo.ShowTaskStatus(text, kStatusProblems);
         bo.FinalReport();
     }
 }
 
+std::string TBOThread::StatusText() const {
+    std::lock_guard lock(statusLock_);
+    return statusText_;
+}
+
+void TBOThread::SetStatusText(std::string text) {
+    std::lock_guard lock(statusLock_);
+    statusText_ = std::move(text);
+}
+
 TBO::TBO(TBackup& owner) : FBackup(owner) {}
+
+std::string TBO::TaskStatus() const {
+    std::lock_guard lock(taskStatusLock_);
+    return taskStatus_;
+}
+
+void TBO::SetTaskStatus(std::string text) {
+    std::lock_guard lock(taskStatusLock_);
+    taskStatus_ = std::move(text);
+}
+
+RunSnapshot TBO::Snapshot() const {
+    RunSnapshot run;
+    run.Busy = !Command().empty();
+    run.Prescan = FPrescan;
+    run.TaskStatus = TaskStatus();
+    run.FilesProcessed = FFilesProcessed;
+    run.FilesTransferred = FFilesTransferred;
+    run.Errors = FErrorCount;
+    if (const TBOThread* thread = FThread.get()) {
+        run.StatusCode = thread->FStatusCode;
+        run.StatusText = thread->StatusText();
+        run.TotalSize = thread->FTotalSize;
+        run.Transferred = thread->FTransferred;
+    }
+    return run;
+}
 
 TBO::~TBO() {
     FThread.reset();
@@ -278,7 +314,7 @@ bool TBO::HasErrors() const {
 }
 
 void TBO::ShowTaskStatus(const std::string& text, int code) {
-    FTaskStatus = text;
+    SetTaskStatus(text);
     if (host_)
         host_->ShowStatus(FBackup, text, code);
 }
@@ -297,7 +333,7 @@ void TBO::AttachRunLists() {
 
 void TBO::SetStatus(const std::string& text) {
     if (FThread) {
-        FThread->FStatusText = text;
+        FThread->SetStatusText(text);
         FThread->FStatusCode = kStatusWorking;
     }
     if (host_)
@@ -369,7 +405,7 @@ void TBO::FinalReport() {
         RunRecord::Note(FBackup.Task().Folder(), FBackup.Task().FGeneral.Name, report.TaskStatus,
                         report.StatusCode == kStatusSuccess);
     if (FThread)
-        FThread->FStatusText = Msg("_LastTaskStatus") + report.TaskStatus;
+        FThread->SetStatusText(Msg("_LastTaskStatus") + report.TaskStatus);
     log.EndRun();
     log.SetRunLists(nullptr);
     // However the run ended, the task may be started again.
@@ -396,7 +432,7 @@ void TBO::SendReportMail(const RunCategories& categories) {
     if (general.Email.empty() || !options)
         return;
     if (FThread)
-        FThread->FStatusText = Msg("_SendMAilReport");
+        FThread->SetStatusText(Msg("_SendMAilReport"));
     Refresh();
     // Whatever happens to the mail, the run's outcome stays as it is.
     if (const std::optional<ReportMail> mail = BuildReportMail(general, categories, *options))

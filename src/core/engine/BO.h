@@ -2,6 +2,7 @@
 
 #include "engine/FinalReport.h"
 #include "engine/RunHost.h"
+#include "engine/RunSnapshot.h"
 #include "files/EndpointHost.h"
 #include "files/SpaceRequired.h"
 #include "log/Debug.h"
@@ -43,14 +44,17 @@ public:
     TBOThread& operator=(const TBOThread&) = delete;
 
     std::shared_ptr<TEventObject> FEvent;
-    std::string FStatusText;
-    int FStatusCode = 0;
+    std::atomic<int> FStatusCode{0};
     TBO& FOperationObject;
     RunLogLists FRunLists; // FErrors, FSummary, FWarnings
-    TDateTime FStartTime = 0;
-    int64_t FTotalSize = 0;
+    std::atomic<TDateTime> FStartTime{0};
+    // Written by the worker, read by windows at any time.
+    std::atomic<int64_t> FTotalSize{0};
     std::atomic<int64_t> FTransferred{0};
-    int64_t FDeletedSize = 0, FDeletedCount = 0;
+    std::atomic<int64_t> FDeletedSize{0}, FDeletedCount{0};
+
+    std::string StatusText() const;
+    void SetStatusText(std::string text);
 
     // Starts a run; the thread must be parked.
     void Resume();
@@ -68,6 +72,8 @@ private:
     void TakeTurn();
 
     mutable std::mutex mutex_;
+    mutable std::mutex statusLock_;
+    std::string statusText_;
     std::condition_variable changed_;
     bool resume_ = false, running_ = false;
     std::optional<int> nice_;
@@ -86,7 +92,7 @@ public:
 
     TBackup& FBackup;
     std::unique_ptr<TSpaceRequiredCollection> FSpaceRequired;
-    int32_t FErrorCount = 0;
+    std::atomic<int32_t> FErrorCount{0};
     std::string FOriginalDestDir, FSavedItemCollision;
     bool FKeepFolders = true;
     bool FOverwriteAll = false, FSkipAll = false; // a restore's "to all" answers
@@ -99,14 +105,18 @@ public:
     std::string FRestoreTarget;
     AutoResetEvent FStopEvent;
     int FOperation = kBackupOperation;
-    bool FPrescan = false;
+    std::atomic<bool> FPrescan{false};
     std::unique_ptr<TBOThread> FThread;
     TFD* FSyncRoot = nullptr; // the entry a synchronization starts at; none: the whole task
     std::vector<std::string> FCdFiles, FCdFolders;
-    int64_t FFilesProcessed = 0, FFilesTransferred = 0;
+    std::atomic<int64_t> FFilesProcessed{0}, FFilesTransferred{0};
     int64_t FCompressedSize = 0, FUncompressedSize = 0;
     std::string FTaskFileName;
-    std::string FTaskStatus; // the status text on the task's row
+    // The status text on the task's row.
+    std::string TaskStatus() const;
+    // Everything a window shows of the run, in one consistent piece.
+    RunSnapshot Snapshot() const;
+    void SetTaskStatus(std::string text);
 
     void SetHost(RunHost* host) { host_ = host; }
     // Passes of the caller's instead of the operation's own (tests).
@@ -164,6 +174,8 @@ public:
     int64_t StallSeconds() const override;
 
 private:
+    mutable std::mutex taskStatusLock_;
+    std::string taskStatus_;
     friend class TBOThread;
     void StartOperation(int operation, TFD* syncRoot = nullptr);
     void TakeRun(int operation);

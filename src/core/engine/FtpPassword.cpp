@@ -13,7 +13,7 @@ void FtpPassword::Ask(TBO& bo) {
     if (!settings || !settings->Pass.empty() || !bo.Host())
         return;
     const std::optional<std::string> password =
-        bo.Host()->AskPassword(bo.FBackup, Msg("_Password_required"));
+        bo.Host()->AskPassword(bo.FBackup, PasswordKind::FtpLogin, Msg("_Password_required"));
     if (password) {
         settings->Pass = *password; // the endpoint shares these settings
         DestinationEndpoint(task).FFtpSettings = settings;

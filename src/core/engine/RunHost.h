@@ -2,6 +2,7 @@
 
 #include "engine/FinalReport.h"
 #include "engine/MailIdentity.h"
+#include "engine/PasswordKind.h"
 #include "engine/RunNotification.h"
 
 #include <optional>
@@ -28,8 +29,10 @@ public:
     // The text and code (1 working, 2 success, 3 problems) on the task's row.
     virtual void ShowStatus(TBackup& entry, const std::string& text, int code) = 0;
     virtual void RepaintRow(TBackup& entry) = 0;
-    // A password for an archive or an FTP server; none when the user declined.
-    virtual std::optional<std::string> AskPassword(TBackup& entry, const std::string& prompt) = 0;
+    // A password of the kind (its caption: PasswordCaption); none when the
+    // user declined.
+    virtual std::optional<std::string> AskPassword(TBackup& entry, PasswordKind kind,
+                                                   const std::string& prompt) = 0;
     // Whether the user closed the application a plug-in needs closed.
     virtual bool AskToClose(TBackup& entry, const std::string& application) = 0;
     virtual void ShowMessage(TBackup& entry, const std::string& text) = 0;

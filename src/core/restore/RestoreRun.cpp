@@ -132,7 +132,12 @@ void RestoreRun::AskPassword(TBO& bo) {
     password_ = settings.FPassword;
     if ((settings.FSecurity == "AES" || settings.FSecurity == "Zip") && password_->empty() &&
         bo.Host())
-        password_ = bo.Host()->AskPassword(bo.FBackup, Msg("_Password_required")).value_or("");
+        password_ = bo.Host()
+                        ->AskPassword(bo.FBackup,
+                                      settings.FSecurity == "AES" ? PasswordKind::Decryption
+                                                                  : PasswordKind::ZipSecurity,
+                                      Msg("_Password_required"))
+                        .value_or("");
 }
 
 void RestoreRun::OpenArchive(TBO& bo) {
