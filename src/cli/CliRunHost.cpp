@@ -110,6 +110,12 @@ std::optional<std::string> CliRunHost::AskPassword(TBackup& entry, PasswordKind 
     return passwords_.Ask(Prefix(entry) + PasswordCaption(kind) + " - " + prompt);
 }
 
+bool CliRunHost::ConfirmSessionEnd(TBackup& entry, const SessionEndNotice& notice) {
+    std::lock_guard guard(lock_);
+    Line(Prefix(entry) + notice.Text); // nobody to cancel it here: said before it is done
+    return true;
+}
+
 bool CliRunHost::AskToClose(TBackup& entry, const std::string& application) {
     std::lock_guard guard(lock_);
     const std::optional<std::string> answer = AskTerminal(

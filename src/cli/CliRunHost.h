@@ -29,6 +29,7 @@ public:
                                            const std::string& prompt) override;
     bool AskToClose(TBackup& entry, const std::string& application) override;
     void ShowMessage(TBackup& entry, const std::string& text) override;
+    bool ConfirmSessionEnd(TBackup& entry, const SessionEndNotice& notice) override;
     bool OverwritesAll(TBackup&) override { return overwrite_ == OverwritePolicy::All; }
     OverwriteAnswer AskOverwrite(TBackup& entry, const std::string& target) override;
     RetryAnswer AskRetry(TBackup& entry, const std::string& target) override;

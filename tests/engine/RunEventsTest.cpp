@@ -156,24 +156,40 @@ struct LoggingPasses : RunPasses {
 
 struct NotifiedHost : test::QuietRunHost {
     void Notify(TBackup&, const RunNotification& n) override { notifications.push_back(n); }
+    // Told before the session ends, in the same list as the session's calls.
+    bool ConfirmSessionEnd(TBackup&, const SessionEndNotice& notice) override {
+        if (calls)
+            calls->push_back("Told: " + notice.Text);
+        return !cancel;
+    }
     std::vector<RunNotification> notifications;
+    std::vector<std::string>* calls = nullptr;
+    bool cancel = false;
 };
 
 } // namespace
 
 TEST(RunEndTest, OnlyASuccessfulBackupLogsOffOrPowersOffAndLogOffComesFirst) {
+    const std::string ok = "Told: The backup ended successfully: ";
     struct Case {
         int operation;
         bool logOff, shutDown;
         int warnings;
         std::vector<std::string> calls;
+        bool cancel = false;
     } cases[] = {
-        {kBackupOperation, false, true, 0, {"PowerOff"}},
-        {kBackupOperation, true, true, 0, {"LogOff", "PowerOff"}},
-        {kBackupOperation, true, false, 0, {"LogOff"}},
+        {kBackupOperation, false, true, 0, {ok + "the computer will be powered off.", "PowerOff"}},
+        {kBackupOperation,
+         true,
+         true,
+         0,
+         {ok + "the session will be logged off and the computer powered off.", "LogOff",
+          "PowerOff"}},
+        {kBackupOperation, true, false, 0, {ok + "the session will be logged off.", "LogOff"}},
         {kBackupOperation, true, true, 1, {}},
         {kRestoreOperation, true, true, 0, {}},
         {kBackupOperation, false, false, 0, {}},
+        {kBackupOperation, false, true, 0, {ok + "the computer will be powered off."}, true},
     };
     const std::string tasks = test::MakeTempFolder("events") + "/";
     for (const Case& c : cases) {
@@ -187,6 +203,8 @@ TEST(RunEndTest, OnlyASuccessfulBackupLogsOffOrPowersOffAndLogOffComesFirst) {
         LoggingPasses passes;
         passes.warnings = c.warnings;
         NotifiedHost host;
+        host.calls = &session.calls;
+        host.cancel = c.cancel;
         entry.Engine().SetPasses(&passes);
         entry.Engine().SetHost(&host);
         entry.Engine().Start(c.operation);
@@ -196,5 +214,10 @@ TEST(RunEndTest, OnlyASuccessfulBackupLogsOffOrPowersOffAndLogOffComesFirst) {
         EXPECT_EQ(host.notifications[0].Kind,
                   c.warnings ? NotificationKind::Warning : NotificationKind::Summary);
         EXPECT_NE(host.notifications[0].Text.find("\nTransferred Files: 0"), std::string::npos);
+        if (c.cancel) {
+            EXPECT_NE(test::ReadFile(entry.Task().Log().FileName())
+                          .find("Cancelled by the user: the session stays as it is."),
+                      std::string::npos);
+        }
     }
 }

@@ -446,6 +446,13 @@ void TBO::EndSession(const ReportOutcome& report) {
     if (FOperation != kBackupOperation || report.TaskStatus != Msg("_Successful") ||
         (!general.LogOff && !general.ShutDown))
         return;
+    const SessionEndNotice notice = BuildSessionEndNotice(general.LogOff, general.ShutDown);
+    TDebug& log = FBackup.Task().Log();
+    log.AddEntry(2, kLogInfo, notice.Text);
+    if (host_ && !host_->ConfirmSessionEnd(FBackup, notice)) {
+        log.AddEntry(2, kLogInfo, "Cancelled by the user: the session stays as it is.");
+        return;
+    }
     SessionControl* session = FBackup.Environment().Session;
     SessionControl& control = session ? *session : TheSessionControl();
     if (general.LogOff)

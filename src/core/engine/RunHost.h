@@ -48,6 +48,13 @@ public:
         (void)entry;
         return false;
     }
+    // A successful backup is about to log off or power off: false cancels.
+    // Unattended hosts let it happen.
+    virtual bool ConfirmSessionEnd(TBackup& entry, const SessionEndNotice& notice) {
+        (void)entry;
+        (void)notice;
+        return true;
+    }
     // A restore could not write a file; unattended hosts skip it.
     virtual RetryAnswer AskRetry(TBackup& entry, const std::string& target) {
         (void)entry;

@@ -61,4 +61,16 @@ RunNotification BuildRunNotification(const TmGeneral& general, const RunCategori
     return notification;
 }
 
+SessionEndNotice BuildSessionEndNotice(bool logOff, bool powerOff) {
+    SessionEndNotice notice;
+    notice.LogOff = logOff;
+    notice.PowerOff = powerOff;
+    notice.Text = std::string("The backup ended successfully: ") +
+                  (logOff && powerOff ? "the session will be logged off and the computer "
+                                        "powered off."
+                   : logOff           ? "the session will be logged off."
+                                      : "the computer will be powered off.");
+    return notice;
+}
+
 } // namespace kelvo

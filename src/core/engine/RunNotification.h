@@ -26,4 +26,14 @@ struct RunNotification {
 
 RunNotification BuildRunNotification(const TmGeneral& general, const RunCategories& run);
 
+// What a successful backup is about to do to the session, told to the host
+// first: a window shows it for Seconds and may cancel it.
+struct SessionEndNotice {
+    bool LogOff = false, PowerOff = false;
+    int Seconds = 30;
+    std::string Text;
+};
+
+SessionEndNotice BuildSessionEndNotice(bool logOff, bool powerOff);
+
 } // namespace kelvo
