@@ -109,6 +109,11 @@ int RunRestore(const RestoreRequest& request) {
     TBackup* entry = FindTask(loaded, request.task);
     if (!entry)
         return kExitUsage;
+    if (entry->Task().FGeneral.Type == 1) {
+        std::cerr << "\"" << request.task
+                  << "\" is a synchronization task: it keeps no backup to restore (use sync).\n";
+        return kExitUsage;
+    }
     const std::string& target = request.to; // made whole from the start folder
     CliRunHost host{PasswordSource(request.passwordFile), false, overwrite};
     CatchInterrupt();

@@ -230,8 +230,8 @@ TEST_F(RunCommandTest, ATaskWithoutADestinationFolderFailsBeforeWritingAnything)
     WriteFile(TaskFile("Docs"), TaskText(spec));
     const ProcessResult run = Run("Docs");
     EXPECT_EQ(run.exitCode, 2) << run.out;
-    EXPECT_TRUE(HasLine(run.out, "ERROR:  The destination \"\" is not an absolute path: give it "
-                                 "from \"/\" (a \"~\" or a relative path is not expanded)."))
+    EXPECT_TRUE(HasLine(run.out, "ERROR:  The destination is not set: the task names no folder "
+                                 "for it."))
         << run.out;
     // A set name that would lead out of the destination, likewise.
     spec = Spec();
@@ -327,6 +327,11 @@ TEST_F(RunCommandTest, ListShowsEachTasksLastResultAndARestoreLeavesIt) {
     EXPECT_EQ(status(), "") << "never run";
     ASSERT_EQ(Run("Docs").exitCode, 0);
     EXPECT_EQ(status(), "Successful");
+    // The last run's time in the one format the scheduler writes as well.
+    const std::string list = Cli({"list"}).out;
+    EXPECT_TRUE(std::regex_search(
+        list, std::regex("\nDocs\tbackup\t\\d\\d/\\d\\d/\\d{4} - \\d\\d:\\d\\d:\\d\\d\t")))
+        << list;
     const std::string runs = ReadFile(home + "/Tasks/Docs.runs");
     const size_t at = runs.find("LastSuccess=");
     ASSERT_NE(at, std::string::npos) << runs;

@@ -46,3 +46,15 @@ TEST_F(SyncCommandTest, OnlySynchronizationTasksAreSynchronized) {
     EXPECT_EQ(Cli({"sync", "Nothing"}).exitCode, 64);
     EXPECT_TRUE(ListFolder(destination).empty());
 }
+
+TEST_F(SyncCommandTest, ASynchronizationTaskHasNothingToRestore) {
+    Import(SyncSpec("mirror"));
+    ASSERT_EQ(Cli({"sync", "Docs"}).exitCode, 0);
+    const std::vector<std::string> before = Tree(source);
+    const ProcessResult run = Cli({"restore", "Docs", "--overwrite", "all"});
+    EXPECT_EQ(run.exitCode, 64);
+    EXPECT_NE(run.err.find("\"Docs\" is a synchronization task: it keeps no backup to restore"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(Tree(source), before);
+}

@@ -147,4 +147,8 @@ std::optional<TDateTime> ParseTime(std::string_view text) {
     return out;
 }
 
+std::string FormatRunTime(TDateTime value) {
+    return FormatDate(value) + " - " + FormatLongTime(value);
+}
+
 } // namespace kelvo::TaskFileFormats

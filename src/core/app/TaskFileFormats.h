@@ -19,6 +19,8 @@ std::string FormatDate(TDateTime value);      // dd/MM/yyyy
 std::string FormatShortTime(TDateTime value); // HH:mm
 std::string FormatLongTime(TDateTime value);  // HH:mm:ss
 std::string FormatDateTime(TDateTime value);  // dd/MM/yyyy HH:mm:ss (time left out at midnight)
+// A task's LastRunTime, one format whoever starts the run: "dd/MM/yyyy - HH:mm:ss".
+std::string FormatRunTime(TDateTime value);
 
 // Shortest general form with at most 15 significant digits: 0.1, 45678.5416666667, 1E20.
 std::string FormatNumber(double value);

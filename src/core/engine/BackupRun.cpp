@@ -340,6 +340,8 @@ void BackupRun::BackUpRegistry(TBO& bo) {
         return;
     bo.SetStatus(Msg("_ProcessingReg"));
     keys.RegistryFile = ChildPath(destination_, "Registry.reg");
+    for (const TReg& key : keys.Items())
+        task.Log().AddEntry(2, kLogInfo, Msg("_ExportRegistry") + key.Path);
     keys.ExportAll(TheRegistry(), [&](bool& abort) { abort = bo.IsStopRequested(); });
     const int64_t size = FileSize(keys.RegistryFile);
     bo.FThread->FTotalSize += size;

@@ -2,6 +2,7 @@
 
 #include "app/Backup.h"
 #include "app/Options.h"
+#include "app/TaskFileFormats.h"
 #include "engine/ChosenPlugins.h"
 #include "log/LogEntry.h"
 #include "log/MessageTable.h"
@@ -11,14 +12,6 @@
 #include <ctime>
 
 namespace kelvo {
-
-std::string RunTimeText(SystemTime when) {
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    char text[64];
-    return std::strftime(text, sizeof text, "%x - %H:%M", &local) ? text : "";
-}
 
 std::string OperationRun::TemporaryFolder() const {
     return options_ ? options_->GetTemporaryFolder() : PrivateWorkFolder("");
@@ -47,7 +40,8 @@ void OperationRun::RunOperation(TBO& bo) {
 
 void OperationRun::StartRun(TBO& bo) {
     KBT& task = bo.FBackup.Task();
-    task.FGeneral.LastRunTime = RunTimeText(bo.FBackup.Environment().TimeSource->Now());
+    task.FGeneral.LastRunTime = TaskFileFormats::FormatRunTime(
+        DateTimeFromSystem(bo.FBackup.Environment().TimeSource->Now()));
     if (bo.FPrescan) {
         bo.FSpaceRequired = std::make_unique<TSpaceRequiredCollection>();
         bo.FCdFiles.clear();

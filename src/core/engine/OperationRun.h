@@ -45,7 +45,4 @@ private:
     void RunTaskProgram(TBO& bo, bool start);
 };
 
-// "date - time" in the user's short formats, as LastRunTime shows a run.
-std::string RunTimeText(SystemTime when);
-
 } // namespace kelvo

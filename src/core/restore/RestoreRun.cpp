@@ -575,8 +575,14 @@ void RestoreRun::ImportRegistry(TBO& bo) {
     bo.SetStatus(Msg("_ProcessingReg"));
     std::string file = ChildPath(root_, "Registry.reg");
     try {
+        // The export goes into every backup the task's masks let it into.
+        const bool expected = Filter(task).Accepts("Registry.reg");
         if (reader_) {
             const ZipMember* member = reader_->Find("Registry.reg");
+            if (!member && expected)
+                throw std::runtime_error("The registry keys cannot be restored: Registry.reg is "
+                                         "missing from " +
+                                         archive_);
             if (!member)
                 return;
             MakeFolders(WorkingFolder(task));
@@ -587,7 +593,13 @@ void RestoreRun::ImportRegistry(TBO& bo) {
             if (!Download(bo, "Registry.reg", RemoteSet(task), file))
                 throw std::runtime_error("The registry keys cannot be downloaded: " +
                                          DestinationEndpoint(task).FLastError);
+        } else if (!IsRegularFile(file)) {
+            if (expected)
+                throw std::runtime_error("The registry keys cannot be restored: " + file +
+                                         " is missing.");
+            return;
         }
+        task.Log().AddEntry(2, kLogInfo, Msg("_Import_Registry") + file);
         TIORegistry(TheRegistry()).Import(file);
     } catch (const std::exception& error) {
         task.Log().AddEntry(2, kLogError, error.what());

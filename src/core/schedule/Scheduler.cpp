@@ -73,8 +73,7 @@ void Scheduler::StartTask(TBackup& entry) {
     TmGeneral& general = task.FGeneral;
     const TDateTime now = Now();
     general.WorkingNow = true;
-    general.LastRunTime =
-        TaskFileFormats::FormatDate(now) + " - " + TaskFileFormats::FormatLongTime(now);
+    general.LastRunTime = TaskFileFormats::FormatRunTime(now);
     SaveScheduleAfterRun(general, now);
     if (!task.Save(false))
         throw std::runtime_error("Cannot save the task " + general.Name);

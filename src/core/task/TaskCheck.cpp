@@ -23,7 +23,9 @@ bool HasControl(const std::string& text) {
 
 // A path that means the same whatever folder the program is started in.
 void RequireAbsolute(const std::string& what, const std::string& path) {
-    if (path.empty() || path.front() != '/')
+    if (path.empty())
+        throw std::runtime_error(what + " is not set: the task names no folder for it.");
+    if (path.front() != '/')
         throw std::runtime_error(what + " \"" + path +
                                  "\" is not an absolute path: give it from \"/\" (a \"~\" or a "
                                  "relative path is not expanded).");
