@@ -93,6 +93,14 @@ int RunOptions(const std::vector<std::string>& assignments) {
                       << "\n";
             return kExitUsage;
         }
+        // A folder is given from "/": the program runs from its data folder.
+        const std::string key = field->Key;
+        const std::string value = assignment.substr(eq + 1);
+        if ((key == "TemporaryPath" || key == "LastLocalFolder") && !value.empty() &&
+            value.front() != '/') {
+            std::cerr << key << " must be an absolute path (from \"/\"; \"~\" is not expanded).\n";
+            return kExitUsage;
+        }
         if (const auto* number = std::get_if<int64_t TOptions::*>(&field->Member)) {
             const std::string problem = TOptions::RangeProblem(*field, options.**number);
             if (!problem.empty()) {

@@ -76,10 +76,11 @@ TEST_F(CliTest, OptionsOnAFreshFolderShowsDefaultsAndSetSavesThePerUserFile) {
     EXPECT_NE(ini.find("LimitLog=1\n"), std::string::npos);
     // The desktop program is not installed beside this one: no logon entry for it.
     EXPECT_FALSE(test::Exists(config + "/autostart/kelvobackup.desktop"));
-    for (const char* wrong : {"WaitXMinutes=-5", "SMTPPort=70000", "StallTimeout=0"}) {
+    for (const char* wrong :
+         {"WaitXMinutes=-5", "SMTPPort=70000", "StallTimeout=0", "TemporaryPath=~/tmp"}) {
         const ProcessResult refused = Cli({"--home", home, "options", "set", wrong});
         EXPECT_EQ(refused.exitCode, 64) << wrong;
-        EXPECT_NE(refused.err.find(" must be between "), std::string::npos) << refused.err;
+        EXPECT_NE(refused.err.find(" must be "), std::string::npos) << refused.err;
     }
     EXPECT_EQ(ReadFile(PerUserFile()), ini) << "nothing changed";
 

@@ -152,14 +152,13 @@ TEST_F(RestoreFaultTest, AWrongZipPasswordIsOneErrorAndWritesNothing) {
     ASSERT_NE(at, std::string::npos);
     WriteFile(TaskFile("Docs"), text.substr(0, at + 11) + text.substr(end));
     WriteFile(media + "/wrong", "guess\n");
-    for (const std::vector<std::string>& password :
-         {std::vector<std::string>{"--password-file", media + "/wrong"},
-          std::vector<std::string>{}}) {
+    const std::pair<std::vector<std::string>, std::string> tries[] = {
+        {{"--password-file", media + "/wrong"}, "The password does not open the archive "},
+        {{}, "No password for the encrypted archive "}};
+    for (const auto& [password, says] : tries) {
         const ProcessResult run = Restore(password);
         EXPECT_EQ(run.exitCode, 2) << run.out << run.err;
-        EXPECT_NE(run.out.find("The password does not open the archive " + Archive()),
-                  std::string::npos)
-            << run.out;
+        EXPECT_NE(run.out.find(says + Archive()), std::string::npos) << run.out;
         EXPECT_TRUE(ListFolder(source).empty()) << "not even an empty tree";
     }
     WriteFile(media + "/right", "secret\n");
@@ -186,6 +185,7 @@ TEST_F(RestoreFaultTest, ADiskThatFillsDuringTheRestoreIsAnError) {
         ProcessResult run = Restore({"--to", to, "--no-original-path"});
         EXPECT_EQ(run.exitCode, 2) << run.out << run.err;
         EXPECT_NE(run.out.find("No space left on device"), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("leads out"), std::string::npos) << "a full disk is no hostile name";
         EXPECT_EQ(run.out.find("finished successfully"), std::string::npos);
         RunProcess({"/bin/rm", "-rf", to});
     }

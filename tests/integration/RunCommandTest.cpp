@@ -344,3 +344,23 @@ TEST_F(RunCommandTest, ListShowsEachTasksLastResultAndARestoreLeavesIt) {
     Cli({"restore", "Docs"});
     EXPECT_EQ(status(), "Operation finished with error(s)") << "a restore is no run of the task";
 }
+
+TEST_F(RunCommandTest, ATaskWithNothingToBackUpFailsAndAHandEditedNameNeverTravels) {
+    TaskSpec empty = Spec();
+    empty.name = "Empty";
+    empty.folders.clear();
+    Import(empty);
+    const ProcessResult nothing = Run("Empty");
+    EXPECT_EQ(nothing.exitCode, 2) << nothing.out;
+    EXPECT_NE(nothing.out.find("The task names nothing to back up"), std::string::npos);
+    // A name changed by hand in the task file: the copy beside the backup
+    // carries the task's own name, and can be imported elsewhere.
+    Import(Spec());
+    std::string text = ReadFile(TaskFile("Docs"));
+    Replace(text, "<Name>Docs</Name>", "<Name>../../Evil\x1b[31m</Name>");
+    WriteFile(TaskFile("Docs"), text);
+    ASSERT_EQ(Run("Docs").exitCode, 0);
+    const std::string copy = ReadFile(destination + "/DocsSet/Docs.kbt");
+    EXPECT_NE(copy.find("<Name>Docs</Name>"), std::string::npos) << copy;
+    EXPECT_EQ(copy.find("Evil"), std::string::npos);
+}

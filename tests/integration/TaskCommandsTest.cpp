@@ -139,6 +139,9 @@ TEST_F(TaskCommandsTest, ImportRefusesWhatIsNoTaskAndRegistersATaskUnderItsName)
          "cannot be used: a task name may not"},
         {"a source below ~", with("/home/ann/Data", "~/Data"),
          "The source folder \"~/Data\" is not an absolute path"},
+        {"an unknown storage form", with("dtype=\"1\"", "dtype=\"9\""),
+         "The task's storage form (dtype 9) is unknown"},
+        {"a blank name", with("<Name>Laptop", "<Name>   "), "a task name may not be blank"},
     };
     for (const Case& c : refused) {
         SCOPED_TRACE(c.what);

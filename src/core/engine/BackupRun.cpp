@@ -310,6 +310,10 @@ void BackupRun::CheckSources(TBO& bo) {
             ++missing; // the item merge names it
     }
     const bool otherData = task.FSource.Registry.Count() > 0 || !task.FSource.Plugins.empty();
+    // Nothing to back up is no successful backup.
+    if (sources == 0 && !otherData)
+        throw std::runtime_error("The task names nothing to back up: add folders, files, "
+                                 "registry keys or settings to it.");
     // A disk that is not mounted must not turn the backup into an empty one.
     if (sources > 0 && missing == sources && !otherData)
         throw std::runtime_error("None of the task's sources could be read: nothing was backed "
@@ -368,7 +372,7 @@ void BackupRun::CopyTaskFile(TBO& bo) {
     TfDestination& to = Destination(task);
     const std::string cannotWrite = "Cannot write kbt file to destination";
     // Whoever holds the medium must not read the backup's password beside it.
-    const std::string text = TaskFile::TextWithoutSecrets(bo.FTaskFileName);
+    const std::string text = TaskFile::TextWithoutSecrets(bo.FTaskFileName, task.FGeneral.Name);
     const std::string name = task.FGeneral.Name + ".kbt";
     if (OnFtp(task)) {
         const std::string local = TemporaryFolder() + name;

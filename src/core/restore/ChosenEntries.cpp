@@ -85,7 +85,7 @@ void RestoreRun::RestoreEntry(TBO& bo, const ChosenEntry& entry) {
             if (member.IsFolder() || IsPlugInData(member.Name) || !Holds(entry, path, original))
                 continue;
             const std::string to = target + original.substr(path.size());
-            if (Inside(to) && MakeFolders(ParentFolder(to)))
+            if (Inside(to) && MakeFolder(bo, ParentFolder(to)))
                 PutMember(bo, member, to, Msg("_ExtractingFile") + member.Name);
         }
     } else if (OnFtp(task)) {

@@ -168,6 +168,12 @@ void RestoreRun::OpenArchive(TBO& bo) {
     // A wrong password is one error before anything is written, not one per file.
     for (const ZipMember& member : reader_->Members())
         if (member.Encrypted && !member.IsFolder()) {
+            if (password_.value_or("").empty())
+                throw std::runtime_error(
+                    "No password for the encrypted archive " + path +
+                    ": the task stores none and none was given (kelvobackup-cli: "
+                    "--password-file FILE, KELVOBACKUP_PASSWORD or a terminal). Nothing was "
+                    "restored.");
             if (!reader_->PasswordFits(member, password_.value_or("")))
                 throw std::runtime_error("The password does not open the archive " + path +
                                          ". Nothing was restored.");
@@ -402,7 +408,8 @@ void RestoreRun::RestoreTree(TBO& bo, const std::string& stored, const std::stri
         task.Log().AddEntry(4, kLogWarning, Msg("_UnsafeNameSkipped") + target);
         return;
     }
-    MakeFolders(target);
+    if (!MakeFolder(bo, target))
+        return;
     const FileFilter filter = Filter(task);
     // What a set keeps at its top beside a root stored there is not data.
     const bool setTop = top && stored == WithoutTrailingSlash(root_);
@@ -488,18 +495,30 @@ void RestoreRun::RestoreMembers(TBO& bo) {
 void RestoreRun::RestoreFolderMember(TBO& bo, const ZipMember& member) {
     const std::string original = OriginalOfStored(member.Name.substr(0, member.Name.size() - 1));
     const std::string target = original.empty() ? original : targets_->ForMember(original);
-    if (target.empty() || !Inside(target + "/.") || !MakeFolders(target))
+    if (target.empty() || !Inside(target + "/."))
         bo.FBackup.Task().Log().AddEntry(4, kLogWarning, Msg("_UnsafeNameSkipped") + member.Name);
+    else
+        MakeFolder(bo, target);
+}
+
+// A folder the restore needs; one that cannot be made is an error with the reason.
+bool RestoreRun::MakeFolder(TBO& bo, const std::string& folder) {
+    if (MakeFolders(folder))
+        return true;
+    bo.FBackup.Task().Log().AddEntry(
+        2, kLogError, "Could not create the folder " + folder + " (" + std::strerror(errno) + ")");
+    return false;
 }
 
 void RestoreRun::RestoreMember(TBO& bo, const ZipMember& member) {
     const std::string original = OriginalOfStored(member.Name);
     const std::string target = original.empty() ? original : targets_->ForMember(original);
-    if (target.empty() || !Inside(target) || !MakeFolders(ParentFolder(target))) {
+    if (target.empty() || !Inside(target)) {
         bo.FBackup.Task().Log().AddEntry(4, kLogWarning, Msg("_UnsafeNameSkipped") + member.Name);
         return;
     }
-    PutMember(bo, member, target, Msg("_ProcessingFile") + target);
+    if (MakeFolder(bo, ParentFolder(target)))
+        PutMember(bo, member, target, Msg("_ProcessingFile") + target);
 }
 
 void RestoreRun::PutMember(TBO& bo, const ZipMember& member, const std::string& target,

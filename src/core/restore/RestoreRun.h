@@ -85,6 +85,7 @@ private:
     bool ExtractMember(TBO& bo, const ZipMember& member, const std::string& target,
                        const std::string& status);
     void RestoreFolderMember(TBO& bo, const ZipMember& member);
+    bool MakeFolder(TBO& bo, const std::string& folder);
     void RestoreSingleFiles(TBO& bo);
     void RestoreSpecial(TBO& bo, TFis& item, const ZipMember* member);
     void ImportRegistry(TBO& bo);

@@ -36,7 +36,7 @@ void RequireAbsolute(const std::string& what, const std::string& path) {
 void ValidateSetName(const std::string& name) {
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
         HasControl(name))
-        throw std::runtime_error("The backup set name \"" + name +
+        throw std::runtime_error("The backup set name \"" + Printable(name) +
                                  "\" cannot be used: it may not be empty, contain \"/\" or "
                                  "control characters, or be \".\" or \"..\".");
 }
@@ -48,6 +48,15 @@ void ValidateTaskNames(const KBT& task) {
 
 void ValidateTask(const KBT& task) {
     ValidateTaskNames(task);
+    // A form or place the program does not know must not become another.
+    const TmDestination& destination = task.FDestination;
+    if (destination.dtype < kPlainCopies || destination.dtype > kAesArchive)
+        throw std::runtime_error("The task's storage form (dtype " +
+                                 std::to_string(destination.dtype) +
+                                 ") is unknown: 0 plain copies, 1 ZIP, 2 self-extracting, 3 AES.");
+    if (destination.rb < kRemovableDisk || destination.rb > kOpticalDisc)
+        throw std::runtime_error("The task's destination kind (rb " +
+                                 std::to_string(destination.rb) + ") is unknown.");
     for (const auto& folder : task.FSource.Folders)
         if (folder->Endpoint.Kind != kFtpServer)
             RequireAbsolute("The source folder", folder->FullName());

@@ -132,7 +132,7 @@ void ForgetSecrets(TXMLNode& node) {
 
 } // namespace
 
-std::string TextWithoutSecrets(const std::string& path) {
+std::string TextWithoutSecrets(const std::string& path, const std::string& name) {
     const std::optional<std::string> text = ReadWholeFile(path);
     if (!text)
         throw std::runtime_error("Cannot read the task file " + path + ": " + std::strerror(errno));
@@ -140,6 +140,9 @@ std::string TextWithoutSecrets(const std::string& path) {
     parser.LoadFromString(*text);
     for (const TXMLNodePtr& node : parser.Nodes)
         ForgetSecrets(*node);
+    if (TXMLNode* stored = parser.FindNode("Name", {"XML", "GENERAL"});
+        stored && ::strcasecmp(stored->Name.c_str(), "Name") == 0)
+        stored->Value = TVariant(name);
     return parser.SaveToString();
 }
 

@@ -22,7 +22,8 @@ TXMLParser Build(KBT& task, bool forceScheduler, SystemTime now, TXMLNodePtr& sn
 // archive's, the FTP server's and its proxy's, the shares'): the copy that
 // travels with a backup, whose medium anyone may hold. Raises when the file
 // cannot be read.
-std::string TextWithoutSecrets(const std::string& path);
+// Its <Name> is name: the task's own, whatever a hand made of the file.
+std::string TextWithoutSecrets(const std::string& path, const std::string& name);
 
 } // namespace TaskFile
 

@@ -346,15 +346,24 @@ void ZipReader::Extract(const ZipMember& member, const std::string& target,
         throw ZipError("Cannot create " + target + ": " + std::strerror(errno));
     try {
         Inflate(member, password, [&](const uint8_t* data, size_t size) {
-            if (::write(out, data, size) != static_cast<ssize_t>(size))
-                throw ZipError("Cannot write " + target + ": " + std::strerror(errno));
+            // A full disk first writes short, then fails with its reason.
+            while (size > 0) {
+                const ssize_t written = ::write(out, data, size);
+                if (written < 0 && errno == EINTR)
+                    continue;
+                if (written <= 0)
+                    throw ZipError("Cannot write " + target + ": " +
+                                   std::strerror(written < 0 ? errno : ENOSPC));
+                data += written;
+                size -= static_cast<size_t>(written);
+            }
         });
         ::fchmod(out, (member.UnixMode & 07777) ? member.UnixMode & 07777 : 0644);
         const timespec times[2] = {{0, UTIME_OMIT},
                                    {std::chrono::system_clock::to_time_t(member.Modified), 0}};
         ::futimens(out, times);
         if (::close(out) != 0)
-            throw ZipError("Cannot write " + target);
+            throw ZipError("Cannot write " + target + ": " + std::strerror(errno));
     } catch (...) {
         ::close(out);
         ::unlink(temporary.c_str());
