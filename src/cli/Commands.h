@@ -36,6 +36,7 @@ int RunSync(const std::string& name, const std::string& passwordFile);
 // to do with files that exist ("ask", "all" or "none").
 struct RestoreRequest {
     std::string task, to;
+    std::string from; // a task file found beside a backup, instead of a task
     bool noOriginalPath = false;
     std::string overwrite = "ask";
     std::string passwordFile;

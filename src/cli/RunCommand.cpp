@@ -1,9 +1,11 @@
 #include "CliRunHost.h"
 #include "Commands.h"
 #include "Interrupt.h"
+#include "PasswordSource.h"
 #include "TaskRegistryLoader.h"
 
 #include "log/MessageTable.h"
+#include "restore/ExternalTask.h"
 
 #include <iostream>
 #include <unistd.h>
@@ -51,6 +53,28 @@ int FinishRuns(const std::vector<TBackup*>& entries, CliRunHost& host) {
         worst = std::max(worst, code);
     }
     return worst;
+}
+
+// A task file found beside a backup, taken in for its restore; a task of
+// its name is replaced only when the user says so on a terminal.
+TBackup* TakeInTaskFile(LoadedRegistry& loaded, const std::string& file) {
+    try {
+        TBackup* entry = ImportForRestore(*loaded.backups, file, [&](const std::string& name) {
+            const auto answer =
+                AskTerminal("A task named \"" + name + "\" exists. Replace it with the one of " +
+                                file + "? (y/n) ",
+                            true);
+            if (!answer)
+                std::cerr << "No terminal to ask: the task \"" << name << "\" is kept.\n";
+            return answer && (*answer == "y" || *answer == "Y" || *answer == "yes");
+        });
+        std::cerr << "Taken in " << entry->Name()
+                  << " (its backup: " << entry->Task().FDestination.Folder.FullName() << ")\n";
+        return entry;
+    } catch (const std::exception& error) {
+        std::cerr << error.what() << "\n";
+        return nullptr;
+    }
 }
 
 TBackup* FindTask(LoadedRegistry& loaded, const std::string& name) {
@@ -106,9 +130,10 @@ int RunRestore(const RestoreRequest& request) {
             std::cerr << "No terminal to ask: files that exist are kept (--overwrite none).\n";
     }
     LoadedRegistry loaded;
-    TBackup* entry = FindTask(loaded, request.task);
+    TBackup* entry = request.from.empty() ? FindTask(loaded, request.task)
+                                          : TakeInTaskFile(loaded, request.from);
     if (!entry)
-        return kExitUsage;
+        return request.from.empty() ? kExitUsage : kExitErrors;
     if (entry->Task().FGeneral.Type == 1) {
         std::cerr << "\"" << request.task
                   << "\" is a synchronization task: it keeps no backup to restore (use sync).\n";

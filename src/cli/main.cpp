@@ -41,7 +41,10 @@ int main(int argc, char** argv) {
     CLI::App* restore = app.add_subcommand(
         "restore", "Put a task's backup back: progress on stderr, report on stdout");
     RestoreRequest restoreRequest;
-    restore->add_option("task", restoreRequest.task, "Task name")->required();
+    restore->add_option("task", restoreRequest.task, "Task name");
+    restore->add_option("--from", restoreRequest.from,
+                        "A task file beside a backup (another machine's, a disk's): taken in "
+                        "and restored");
     restore->add_option("--to", restoreRequest.to, "Restore below this folder instead");
     restore->add_flag("--no-original-path", restoreRequest.noOriginalPath,
                       "With --to: only the part below each source folder");
@@ -97,8 +100,8 @@ int main(int argc, char** argv) {
         return RunRegistryImport(registryFile);
     // The program works in its data folder: paths given relative to where
     // the command was started are made whole first.
-    for (std::string* path :
-         {&home, &taskFile, &passwordFile, &restoreRequest.passwordFile, &restoreRequest.to})
+    for (std::string* path : {&home, &taskFile, &passwordFile, &restoreRequest.passwordFile,
+                              &restoreRequest.to, &restoreRequest.from})
         *path = AbsolutePath(*path);
     EstablishProgram(home);
     if (*options)
@@ -114,6 +117,10 @@ int main(int argc, char** argv) {
     if (*schedule)
         return RunSchedule(!startupArgument.empty(), passwordFile);
     if (*restore) {
+        if (restoreRequest.task.empty() == restoreRequest.from.empty()) {
+            std::cerr << "restore takes a task name or --from FILE.kbt\n";
+            return kExitUsage;
+        }
         if (restoreRequest.noOriginalPath && restoreRequest.to.empty()) {
             std::cerr << "--no-original-path goes with --to\n";
             return kExitUsage;

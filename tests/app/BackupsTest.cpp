@@ -249,6 +249,28 @@ TEST_F(BackupsTest, ImportCopiesTheFileAndRefusesAKnownName) {
         EXPECT_STREQ(error.what(), "There is allready a backup task with the same name (Laptop)!");
     }
     EXPECT_EQ(registry->Items().size(), 1u);
+
+    // Replaced when the user says so; a replacement that is refused on the
+    // way leaves the registered task and its file as they were.
+    {
+        KBT task(outside, "Laptop");
+        task.FGeneral.ArchiveFolderName = "Moved";
+        ASSERT_TRUE(task.Save(false));
+    }
+    const std::string before = test::ReadFile(tasks + "Laptop.kbt");
+    ImportRules refusing;
+    refusing.MayReplace = [](const std::string&) { return true; };
+    refusing.Adopt = [](KBT&) { throw std::runtime_error("no backup beside it"); };
+    EXPECT_THROW(registry->ImportTaskFile(outside + "/Laptop.kbt", refusing), std::runtime_error);
+    EXPECT_EQ(test::ReadFile(tasks + "Laptop.kbt"), before);
+    ASSERT_EQ(registry->Items().size(), 1u);
+    EXPECT_NE(registry->Items()[0]->Task().FGeneral.ArchiveFolderName, "Moved");
+    ImportRules replacing;
+    replacing.MayReplace = [](const std::string&) { return true; };
+    TBackup* replaced = registry->ImportTaskFile(outside + "/Laptop.kbt", replacing);
+    ASSERT_EQ(registry->Items().size(), 1u);
+    EXPECT_EQ(registry->Items()[0].get(), replaced);
+    EXPECT_EQ(replaced->Task().FGeneral.ArchiveFolderName, "Moved");
 }
 
 TEST_F(BackupsTest, NamesThatLeaveTheTasksFolderAreRefused) {

@@ -4,9 +4,11 @@
 #include "files/LocalLinks.h"
 #include "log/MessageTable.h"
 #include "platform/AutostartEntry.h"
+#include "support/FtpServer.h"
 #include "support/QuietRunHost.h"
 #include "support/TestEnvironment.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -67,5 +69,54 @@ TEST(ChosenEntriesTest, ChosenFoldersAndFilesComeBackFromPlainCopiesAndArchives)
         EXPECT_EQ(test::ReadFile(whole + source + "/Sub/b.txt"), "beta");
         EXPECT_FALSE(test::Exists(whole + source + "/left.txt"));
         EXPECT_FALSE(entry.Busy()) << "the run is over";
+    }
+}
+
+TEST(ChosenEntriesTest, ChosenFilesFromAnFtpServerKeepTheirTimes) {
+    const std::string tasks = test::MakeTempFolder("tasks") + "/";
+    const std::string source = test::MakeTempFolder("source");
+    const std::string served = test::MakeTempFolder("served");
+    ::mkdir((served + "/base").c_str(), 0755);
+    test::FtpServer server(served);
+    ::mkdir((source + "/Sub").c_str(), 0755);
+    test::WriteFile(source + "/a.txt", "alpha");
+    test::WriteFile(source + "/Sub/b.txt", "beta");
+    for (const char* file : {"/a.txt", "/Sub/b.txt"}) {
+        const timespec times[2] = {{1700000000, 0}, {1700000000, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, (source + file).c_str(), times, 0), 0);
+    }
+    TOptions options(test::MakeTempFolder("options"), "ann", TheAutostartEntry());
+    options.TemporaryPath = test::MakeTempFolder("temporary");
+    TaskEnvironment environment{tasks, {}, &SystemClock(), &options};
+    TBackup entry(tasks, "Remote", environment);
+    KBT& task = entry.Task();
+    task.FGeneral.Type = 0;
+    task.FGeneral.ArchiveFolderName = "RemoteSet";
+    auto connection = std::make_shared<TConnection>();
+    connection->Host = "127.0.0.1";
+    connection->Port = server.Port();
+    connection->UserName = "u";
+    connection->Pass = "pw";
+    connection->PsvMode = true;
+    connection->InitDir = "base";
+    task.FDestination.rb = kFtpServer;
+    task.FDestination.Folder.Endpoint.Kind = kFtpServer;
+    task.FDestination.Folder.Endpoint.Ftp = connection;
+    task.FDestination.Folder.SetPath("/base");
+    task.FSource.Folders.push_back(std::make_unique<TDir>(1));
+    task.FSource.Folders.back()->SetPath(source);
+    ASSERT_TRUE(task.Save(false));
+    ReportHost host;
+    entry.Engine().SetHost(&host);
+    entry.StartRun();
+    entry.Engine().WaitIdle();
+    ASSERT_EQ(host.status, Msg("_Successful"));
+    const std::string own = test::MakeTempFolder("own");
+    RestoreChosenEntries(entry, {{source + "/a.txt", false}, {source + "/Sub", true}}, own, false);
+    EXPECT_EQ(host.status, Msg("_Successful"));
+    for (const char* file : {"/a.txt", "/Sub/b.txt"}) {
+        struct stat info {};
+        ASSERT_EQ(::stat((own + file).c_str(), &info), 0) << file;
+        EXPECT_EQ(info.st_mtim.tv_sec, 1700000000) << file;
     }
 }

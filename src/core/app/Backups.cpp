@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -114,16 +115,20 @@ TBackup* TBackups::Import(const std::string& path) {
     return entry;
 }
 
-TBackup* TBackups::ImportTaskFile(const std::string& path) {
+TBackup* TBackups::ImportTaskFile(const std::string& path, const ImportRules& rules) {
     // The name stored in the file names the task, whatever the file is called.
     const std::string name = CheckTaskFile(path);
     ValidateTaskName(name);
-    for (const auto& entry : FItems)
-        if (entry->Task().FGeneral.Name == name)
-            throw std::runtime_error("There is allready a backup task with the same name (" + name +
-                                     ")!");
+    TBackup* known = Find(name);
+    if (known && !(rules.MayReplace && rules.MayReplace(name)))
+        throw std::runtime_error("There is allready a backup task with the same name (" + name +
+                                 ")!");
+    if (known && known->Busy())
+        throw std::runtime_error("The task " + name + " is running: it cannot be replaced now.");
     const std::string target = environment_.TasksFolder + name + ".kbt";
     const bool copied = target != path;
+    const std::optional<std::string> previous =
+        known && copied ? ReadWholeFile(target) : std::nullopt;
     if (copied) {
         auto data = ReadWholeFile(path);
         if (!data || !WriteFileAtomically(target, *data))
@@ -136,13 +141,21 @@ TBackup* TBackups::ImportTaskFile(const std::string& path) {
     try {
         entry = std::make_unique<TBackup>(environment_.TasksFolder, name, environment_);
         ValidateTask(entry->Task());
+        if (rules.Adopt)
+            rules.Adopt(entry->Task());
     } catch (const std::exception&) {
         entry.reset();
-        if (copied)
+        if (previous)
+            WriteFileAtomically(target, *previous);
+        else if (copied)
             ::unlink(target.c_str());
         if (!hadLog)
             ::unlink(log.c_str());
         throw;
+    }
+    if (known) {
+        host_.RemoveEntry(*known);
+        std::erase_if(FItems, [&](const auto& item) { return item.get() == known; });
     }
     FItems.push_back(std::move(entry));
     host_.ShowEntry(*FItems.back());

@@ -4,6 +4,7 @@
 #include "app/Options.h"
 #include "app/TaskRegistryHost.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,14 @@ namespace kelvo {
 
 // The registry of all tasks: which task files are the user's (the project
 // file), creating, importing, duplicating, editing and deleting tasks.
+// How an imported task file is taken in.
+struct ImportRules {
+    // Asked when a registered task has the name; none: the name is refused.
+    std::function<bool(const std::string& name)> MayReplace;
+    // The last changes before the task is registered; raises to refuse it.
+    std::function<void(KBT& task)> Adopt;
+};
+
 class TBackups {
 public:
     // folder holds the project and counter files.
@@ -29,9 +38,11 @@ public:
     TBackup* NewBackupTask();
     TBackup* NewSyncTask();
     TBackup* Import(const std::string& path);
-    // Copies a task file from elsewhere into the tasks folder and registers it;
-    // refused (raised) when a registered task has the same name.
-    TBackup* ImportTaskFile(const std::string& path);
+    // Copies a task file from elsewhere into the tasks folder and registers it
+    // under its stored name; a registered task of that name is refused
+    // (raised) unless the rules let it be replaced. A refused file changes
+    // nothing: the task it would replace stays as it was.
+    TBackup* ImportTaskFile(const std::string& path, const ImportRules& rules = {});
     TBackup* Duplicate(TBackup& entry);
     bool Delete(TBackup* entry);
     // Runs the editor on the entry; answers whether it ended with OK.

@@ -92,7 +92,7 @@ void RestoreRun::RestoreEntry(TBO& bo, const ChosenEntry& entry) {
         if (entry.Folder)
             RestoreFtpTree(bo, path, target);
         else if (Inside(target))
-            Fetch(bo, path, target, 0);
+            Fetch(bo, path, target, SnapshotTime(task, path));
     } else if (entry.Folder) {
         RestoreTree(bo, StoredPath(root_, path), target, false);
     } else if (Inside(target)) {

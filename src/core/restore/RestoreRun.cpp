@@ -563,7 +563,7 @@ void RestoreRun::RestoreSingleFiles(TBO& bo) {
         if (!Inside(target))
             continue;
         if (OnFtp(task))
-            Fetch(bo, original, target, 0);
+            Fetch(bo, original, target, SnapshotTime(task, original));
         else
             Put(bo, StoredPath(root_, original), target);
     }

@@ -64,6 +64,7 @@ private:
     void MeasureFtp(TBO& bo, const std::string& folder, int64_t& bytes, int64_t& files);
     void RestoreFtpTree(TBO& bo, const std::string& folder, const std::string& target);
     bool Fetch(TBO& bo, const std::string& original, const std::string& target, TDateTime time);
+    TDateTime SnapshotTime(const KBT& task, const std::string& path) const;
     void AskPassword(TBO& bo);
     void OpenArchive(TBO& bo);
     FileFilter Filter(const KBT& task) const;

@@ -80,6 +80,16 @@ void RestoreRun::RestoreFtpTree(TBO& bo, const std::string& folder, const std::s
     }
 }
 
+// The time the task file's listing recorded for a file; 0 when none.
+TDateTime RestoreRun::SnapshotTime(const KBT& task, const std::string& path) const {
+    std::vector<TFTPNodeObject> entries;
+    task.ListSnapshotFolder(ParentFolder(path), entries);
+    for (const TFTPNodeObject& entry : entries)
+        if (!entry.folder && entry.name == NameOfPath(path))
+            return entry.date;
+    return 0;
+}
+
 // Downloads the copy of an original path and puts it in place by the
 // overwrite rule, with the time the listing recorded when it has one.
 bool RestoreRun::Fetch(TBO& bo, const std::string& original, const std::string& target,

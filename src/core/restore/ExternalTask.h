@@ -1,0 +1,29 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace kelvo {
+
+class KBT;
+class TBackup;
+class TBackups;
+
+// Whether folder holds the task's backup: its set folder or archive (".zip",
+// ".exe" or ".kbc"), or a stacked one.
+bool HoldsBackup(const KBT& task, const std::string& folder);
+
+// Where the backup of a task whose file was found at taskFile lies: the
+// recorded destination when the backup is there, else the task file's
+// folder, or the folder above when the file lies in the set itself. Empty
+// when none holds it. An FTP task's backup stays where it was recorded.
+std::string LocateBackup(const KBT& task, const std::string& taskFile);
+
+// A task file of another machine or disk taken in for a restore: copied
+// into the tasks folder (a task of the same name replaced only when
+// mayReplace allows), loaded, and pointed at its backup; raises with
+// "There is no source in the .KBT file directory!" when no backup is found.
+TBackup* ImportForRestore(TBackups& backups, const std::string& taskFile,
+                          const std::function<bool(const std::string& name)>& mayReplace);
+
+} // namespace kelvo

@@ -1,0 +1,83 @@
+#include "TaskSpec.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+using namespace kelvo;
+using namespace kelvo::test;
+
+namespace {
+
+// A backup carried to another machine: the task file beside it is all the
+// other machine has.
+class ExternalRestoreTest : public CliRunTest {
+protected:
+    std::string other = MakeTempFolder("otherhome");
+    std::string carried = MakeTempFolder("disk");
+
+    ProcessResult Elsewhere(std::vector<std::string> args) {
+        args.insert(args.begin(), {KELVO_CLI, "--home", other});
+        return RunProcess(args, {{"XDG_CONFIG_HOME", other + "/config"}});
+    }
+    // The backup's files moved from the destination onto the disk.
+    void Carry() {
+        ASSERT_EQ(
+            RunProcess({"/bin/sh", "-c", "mv '" + destination + "'/* '" + carried + "'/"}).exitCode,
+            0);
+    }
+};
+
+} // namespace
+
+TEST_F(ExternalRestoreTest, ATaskFileBesideAMovedBackupRestoresItOnAnotherMachine) {
+    struct Form {
+        int dtype;
+        const char* security;
+        const char* taskFile; // where the run put the task file, below the destination
+    } forms[] = {{0, "", "/DocsSet/Docs.kbt"}, {3, "AES", "/Docs.kbt"}};
+    for (const Form& form : forms) {
+        SCOPED_TRACE(form.dtype);
+        TaskSpec spec = Spec();
+        spec.dtype = form.dtype;
+        spec.security = form.security;
+        spec.password = *form.security ? "secret" : "";
+        ::unlink(TaskFile("Docs").c_str());
+        Import(spec);
+        ASSERT_EQ(Run("Docs").exitCode, 0);
+        Carry();
+        WriteFile(media + "/pw", "secret\n");
+        const std::string to = MakeTempFolder("restored");
+        const ProcessResult run =
+            Elsewhere({"restore", "--from", carried + form.taskFile, "--to", to, "--overwrite",
+                       "all", "--password-file", media + "/pw"});
+        ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+        EXPECT_NE(run.err.find("Taken in Docs (its backup: " + carried), std::string::npos)
+            << run.err;
+        EXPECT_EQ(Tree(to + source), Tree(source));
+        EXPECT_NE(Elsewhere({"list"}).out.find("\nDocs\t"), std::string::npos);
+        // A second one of the same name is not taken without a terminal to ask.
+        const ProcessResult again = Elsewhere({"restore", "--from", carried + form.taskFile});
+        EXPECT_EQ(again.exitCode, 2);
+        EXPECT_NE(again.err.find("There is allready a backup task with the same name (Docs)!"),
+                  std::string::npos)
+            << again.err;
+        RunProcess({"/bin/rm", "-rf", other, carried});
+        ::mkdir(other.c_str(), 0700);
+        ::mkdir(carried.c_str(), 0700);
+    }
+}
+
+TEST_F(ExternalRestoreTest, ATaskFileWithoutItsBackupIsRefusedAndTakesNothingIn) {
+    Import(Spec());
+    ASSERT_EQ(Run("Docs").exitCode, 0);
+    const std::string lonely = MakeTempFolder("lonely");
+    WriteFile(lonely + "/Docs.kbt", ReadFile(destination + "/DocsSet/Docs.kbt"));
+    RunProcess({"/bin/rm", "-rf", destination + "/DocsSet"});
+    const ProcessResult run = Elsewhere({"restore", "--from", lonely + "/Docs.kbt"});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.err.find("There is no source in the .KBT file directory!"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(Elsewhere({"list"}).out.find("Docs"), std::string::npos);
+    EXPECT_FALSE(Exists(other + "/Tasks/Docs.kbt"));
+    EXPECT_EQ(Elsewhere({"restore"}).exitCode, 64) << "a task or --from";
+}
