@@ -350,11 +350,12 @@ TEST_F(FailedRunTest, AFileThatCannotBeReadIsAnErrorNamingTheSideAndTheReason) {
                                      : "ERROR:  Fatal error on adding file \"" + source +
                                            "/secret.txt\" to archive! Permission denied";
         EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
-        if (form.dtype == 0)
+        if (form.dtype == 0) {
             EXPECT_NE(run.out.find("ERROR:  Could not create destination file: " +
                                    spec.destination + "/DocsSet"),
                       std::string::npos)
                 << run.out;
+        }
         // A set that misses a file is no new set: the earlier ones stay as
         // they were (plain copies in place are replaced file by file).
         if (form.dtype != 0 || form.setCollision == "stack") {

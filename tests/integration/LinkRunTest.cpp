@@ -48,13 +48,15 @@ TEST_F(LinkRunTest, LinksStayLinksInPlainCopiesAndArchivesAndComeBackAsLinks) {
             const ProcessResult result = Run(spec.name);
             ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
             // A link counts as what is kept of it: its text, not its file.
-            if (run == 0)
+            if (run == 0) {
                 EXPECT_TRUE(HasLine(result.out, dtype == 0 ? "Total Size: 32 bytes"
                                                            : "Original Size: 32 bytes"))
                     << result.out;
+            }
             EXPECT_EQ(result.out.find("Skipped"), std::string::npos) << result.out;
-            if (run == 1 && dtype == 0)
+            if (run == 1 && dtype == 0) {
                 EXPECT_TRUE(HasLine(result.out, "Transferred Files: 0")) << result.out;
+            }
         }
         if (dtype == 0) {
             ExpectLinks(spec.destination + "/DocsSet" + source);

@@ -21,6 +21,18 @@ struct ReportHost : test::QuietRunHost {
     void RunEnded(TBackup&, const ReportOutcome& report) override { status = report.TaskStatus; }
 };
 
+// Backs the task up from source, as it is set otherwise; the host sees the run.
+void BackUp(TBackup& entry, const std::string& source, ReportHost& host) {
+    KBT& task = entry.Task();
+    task.FSource.Folders.push_back(std::make_unique<TDir>(1));
+    task.FSource.Folders.back()->SetPath(source);
+    ASSERT_TRUE(task.Save(false));
+    entry.Engine().SetHost(&host);
+    entry.StartRun();
+    entry.Engine().WaitIdle();
+    ASSERT_EQ(host.status, Msg("_Successful"));
+}
+
 } // namespace
 
 TEST(ChosenEntriesTest, ChosenFoldersAndFilesComeBackFromPlainCopiesAndArchives) {
@@ -43,14 +55,8 @@ TEST(ChosenEntriesTest, ChosenFoldersAndFilesComeBackFromPlainCopiesAndArchives)
         task.FDestination.Folder.SetPath(test::MakeTempFolder("backup"));
         task.FDestination.dtype = dtype;
         task.FDestination.archive = dtype != 0;
-        task.FSource.Folders.push_back(std::make_unique<TDir>(1));
-        task.FSource.Folders.back()->SetPath(source);
-        ASSERT_TRUE(task.Save(false));
         ReportHost host;
-        entry.Engine().SetHost(&host);
-        entry.StartRun();
-        entry.Engine().WaitIdle();
-        ASSERT_EQ(host.status, Msg("_Successful"));
+        BackUp(entry, source, host);
 
         const std::vector<ChosenEntry> chosen = {{source + "/Sub", true},
                                                  {source + "/a.txt", false}};
@@ -92,25 +98,12 @@ TEST(ChosenEntriesTest, ChosenFilesFromAnFtpServerKeepTheirTimes) {
     KBT& task = entry.Task();
     task.FGeneral.Type = 0;
     task.FGeneral.ArchiveFolderName = "RemoteSet";
-    auto connection = std::make_shared<TConnection>();
-    connection->Host = "127.0.0.1";
-    connection->Port = server.Port();
-    connection->UserName = "u";
-    connection->Pass = "pw";
-    connection->PsvMode = true;
-    connection->InitDir = "base";
     task.FDestination.rb = kFtpServer;
     task.FDestination.Folder.Endpoint.Kind = kFtpServer;
-    task.FDestination.Folder.Endpoint.Ftp = connection;
+    task.FDestination.Folder.Endpoint.Ftp = server.Connection("base");
     task.FDestination.Folder.SetPath("/base");
-    task.FSource.Folders.push_back(std::make_unique<TDir>(1));
-    task.FSource.Folders.back()->SetPath(source);
-    ASSERT_TRUE(task.Save(false));
     ReportHost host;
-    entry.Engine().SetHost(&host);
-    entry.StartRun();
-    entry.Engine().WaitIdle();
-    ASSERT_EQ(host.status, Msg("_Successful"));
+    BackUp(entry, source, host);
     const std::string own = test::MakeTempFolder("own");
     RestoreChosenEntries(entry, {{source + "/a.txt", false}, {source + "/Sub", true}}, own, false);
     EXPECT_EQ(host.status, Msg("_Successful"));

@@ -18,4 +18,15 @@ std::vector<std::string> Arguments(const std::string& home, bool mlsd, long thro
 FtpServer::FtpServer(const std::string& home, bool mlsd, long throttle)
     : TestServer("ftp_server.py", Arguments(home, mlsd, throttle)) {}
 
+std::shared_ptr<TConnection> FtpServer::Connection(const std::string& initDir) const {
+    auto connection = std::make_shared<TConnection>();
+    connection->Host = "127.0.0.1";
+    connection->Port = Port();
+    connection->UserName = "u";
+    connection->Pass = "pw";
+    connection->PsvMode = true;
+    connection->InitDir = initDir;
+    return connection;
+}
+
 } // namespace kelvo::test

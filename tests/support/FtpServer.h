@@ -1,6 +1,9 @@
 #pragma once
 
+#include "files/Connection.h"
 #include "support/TestServer.h"
+
+#include <memory>
 
 #include <string>
 
@@ -12,6 +15,8 @@ namespace kelvo::test {
 class FtpServer : public TestServer {
 public:
     explicit FtpServer(const std::string& home, bool mlsd = true, long throttle = 0);
+    // The settings that reach it as "u", passive, starting in initDir.
+    std::shared_ptr<TConnection> Connection(const std::string& initDir) const;
 };
 
 } // namespace kelvo::test

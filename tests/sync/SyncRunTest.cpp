@@ -411,13 +411,7 @@ TEST_F(SyncRunTest, TheSecondFolderOnAnFtpServer) {
         SCOPED_TRACE(mlsd);
         const std::string home = test::MakeTempFolder("ftp");
         test::FtpServer server{home, mlsd};
-        auto connection = std::make_shared<TConnection>();
-        connection->Host = "127.0.0.1";
-        connection->Port = server.Port();
-        connection->UserName = "u";
-        connection->Pass = "pw";
-        connection->PsvMode = true;
-        connection->InitDir = "/sync";
+        const auto connection = server.Connection("/sync");
         task.FGeneral.SyncType = "mirror";
         task.FDestination.rb = kFtpServer;
         SecondRoot().Endpoint.Kind = kFtpServer;
