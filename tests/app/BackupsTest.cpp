@@ -339,3 +339,24 @@ TEST_F(BackupsTest, AStartupTaskKeepsTheProgramResident) {
     ASSERT_TRUE(registry.NewBackupTask());
     EXPECT_TRUE(options.WindowsStartup);
 }
+
+TEST_F(BackupsTest, AChangedLogLimitHoldsForTheLoadedTasksAtOnce) {
+    MakeTask("Chatty");
+    auto registry = Registry();
+    TBackup* entry = registry->Add(tasks + "Chatty.kbt");
+    ASSERT_TRUE(entry);
+    TDebug& log = entry->Task().Log();
+    const std::string line(100, 'x');
+    for (int i = 0; i < 40; ++i)
+        log.AddEntry(2, kLogInfo, line);
+    EXPECT_GT(test::ReadFile(log.FileName()).size(), 4000u) << "no limit yet";
+    registry->SetLogLimit({true, 1});
+    log.AddEntry(2, kLogInfo, line);
+    EXPECT_LT(test::ReadFile(log.FileName()).size(), 1500u);
+    // A task loaded afterwards starts with it as well.
+    MakeTask("Later");
+    TBackup* later = registry->Add(tasks + "Later.kbt");
+    for (int i = 0; i < 40; ++i)
+        later->Task().Log().AddEntry(2, kLogInfo, line);
+    EXPECT_LT(test::ReadFile(later->Task().Log().FileName()).size(), 1500u);
+}

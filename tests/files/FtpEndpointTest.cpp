@@ -166,6 +166,14 @@ TEST(FtpLoginTest, BasePathsAndProxyMethods) {
         EXPECT_EQ(login.HttpProxy, k.httpProxy) << k.method;
         EXPECT_EQ(login.Unsupported, k.unsupported) << k.method;
     }
+    c.ProxyMeth = "fpcmSite";
+    try {
+        FtpClient(c).Connect();
+        ADD_FAILURE() << "a method the client cannot speak is refused";
+    } catch (const FtpError& error) {
+        EXPECT_STREQ(error.what(), "The FTP proxy method fpcmSite is not supported: choose another "
+                                   "in the connection's proxy settings.");
+    }
     c.SavProx = false;
     c.ProxyMeth = "fpcmUserSite";
     EXPECT_EQ(PlanLogin(c).Host, "ftp.example") << "without SavProx no proxy";

@@ -1,7 +1,9 @@
 #include "files/zip/ZipReader.h"
+#include "files/zip/ZipError.h"
 #include "files/zip/ZipWriter.h"
 #include "support/TestEnvironment.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
 #include <random>
 #include <sys/stat.h>
@@ -162,4 +164,46 @@ TEST(ZipNamesTest, OnlyRelativeNamesInsideTheFolderAreSafe) {
     for (const char* name : {"", "/etc/passwd", "../x", "a/../../x", "a\\b", "a/.."})
         EXPECT_FALSE(IsSafeMemberName(name)) << name;
     EXPECT_FALSE(IsSafeMemberName(std::string("a\0b", 3)));
+}
+
+TEST_F(ZipReaderTest, AStopInsideALargeMemberEndsItAtOnceAndLeavesNothing) {
+    // 256 MiB of zeros, deflated to a small archive: a member that takes a
+    // while to write out.
+    const std::string archive = folder + "/large.zip";
+    const test::ProcessResult made = test::RunProcess(
+        {"/usr/bin/python3", "-c",
+         "import zipfile,sys\nwith zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_DEFLATED) as z:\n"
+         " with z.open('big.bin','w',force_zip64=True) as f:\n"
+         "  block=bytes(1<<20)\n  for _ in range(256): f.write(block)",
+         archive});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    ZipReader zip(archive);
+    const ZipMember* big = zip.Find("big.bin");
+    ASSERT_TRUE(big);
+    const std::string target = folder + "/big.bin";
+    size_t seen = 0, pieces = 0;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(zip.Extract(*big, target, {},
+                             [&](size_t bytes) {
+                                 seen += bytes;
+                                 return ++pieces < 3; // stopped at the third piece
+                             }),
+                 ZipCancelled);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_EQ(pieces, 3u);
+    EXPECT_GT(seen, 0u);
+    EXPECT_LT(seen, size_t{16} << 20) << "progress comes in pieces, not at the end";
+    for (const std::string& name : test::ListFolder(folder))
+        EXPECT_EQ(name.rfind("big.bin", 0), std::string::npos) << name << " was left";
+    // Unstopped, every piece is told and the file is whole.
+    seen = 0;
+    zip.Extract(*big, target, {}, [&](size_t bytes) {
+        seen += bytes;
+        return true;
+    });
+    EXPECT_EQ(seen, size_t{256} << 20);
+    struct stat info {};
+    ASSERT_EQ(::stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_size, 256 << 20);
+    ::unlink(target.c_str());
 }

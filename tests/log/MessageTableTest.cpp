@@ -21,15 +21,15 @@ TEST_F(MessageTableTest, HoldsEveryKeyOnce) {
     std::set<std::string> keys;
     for (const MessageDefault& entry : MessageDefaults())
         keys.insert(entry.key);
-    // The 233 of the table, then four of ours.
-    EXPECT_EQ(MessageDefaults().size(), 237u);
-    EXPECT_EQ(keys.size(), 237u);
-    EXPECT_EQ(MessageTable::Instance().AllTexts().size(), 237u);
+    // The 233 of the table, then five of ours.
+    EXPECT_EQ(MessageDefaults().size(), 238u);
+    EXPECT_EQ(keys.size(), 238u);
+    EXPECT_EQ(MessageTable::Instance().AllTexts().size(), 238u);
     EXPECT_EQ(MessageDefaults().front().key, std::string("_DecryptPassword"));
     EXPECT_EQ(MessageDefaults()[232].key, std::string("_AbortFileInUse"));
     EXPECT_EQ(MessageDefaults()[233].key, std::string("_ArchiveDamaged"));
     EXPECT_EQ(MessageDefaults()[234].key, std::string("_UnsafeNameSkipped"));
-    EXPECT_EQ(MessageDefaults().back().key, std::string("_PlugNotFromFtp"));
+    EXPECT_EQ(MessageDefaults().back().key, std::string("_ProxyMethodRefused"));
 }
 
 TEST_F(MessageTableTest, AccessorsAddTheirBlanks) {

@@ -5,10 +5,12 @@
 #include "support/QuietRunHost.h"
 #include "support/TestEnvironment.h"
 
+#include <atomic>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
+#include <future>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -439,4 +441,25 @@ TEST_F(SyncRunTest, TheSecondFolderOnAnFtpServer) {
         entry.ExecuteSync();
         EXPECT_EQ(test::ReadFile(first + "/sub/b.txt"), "from the server");
     }
+}
+
+TEST_F(SyncRunTest, AWindowStartsASynchronizationAndGoesOnWhileItRuns) {
+    const std::string elsewhere = test::MakeTempFolder("single");
+    Make(elsewhere, {{"notes.txt", "notes"}});
+    task.FSource.Files.push_back(std::make_unique<TFis>(1));
+    task.FSource.Files.back()->SetPath(elsewhere + "/notes.txt");
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> held{false};
+    host.betweenPasses = [released, &held] {
+        held = true;
+        released.wait();
+    };
+    entry.StartSyncEntry(*task.FSource.Files.back());
+    EXPECT_TRUE(entry.Busy()) << "started, and the caller is free";
+    release.set_value();
+    entry.Engine().WaitIdle();
+    EXPECT_TRUE(held) << "the run waited between its passes for the caller";
+    EXPECT_EQ(host.status, Msg("_Successful"));
+    EXPECT_EQ(test::ReadFile(StoredPath(second, elsewhere + "/notes.txt")), "notes");
 }

@@ -32,8 +32,12 @@ void TBackup::ExecuteSync() {
 }
 
 void TBackup::ExecuteSyncEntry(TFD& entry) {
-    FEngine->StartSync(&entry);
+    StartSyncEntry(entry);
     FEngine->WaitIdle();
+}
+
+void TBackup::StartSyncEntry(TFD& entry) {
+    FEngine->StartSync(&entry);
 }
 
 void TBackup::StopRun() {

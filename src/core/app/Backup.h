@@ -54,6 +54,9 @@ public:
     // and wait for PassFinished instead.
     void ExecuteSync();
     void ExecuteSyncEntry(TFD& entry);
+    // The same for one entry in the background, as a window starts it: the
+    // host hears of its end (RunEnded), the caller goes on at once.
+    void StartSyncEntry(TFD& entry);
     // Restores the task's backup: to the original places (an empty target)
     // or below target, keeping the whole original path or not.
     void StartRestore(const std::string& target, bool keepFolders) {

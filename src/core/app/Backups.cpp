@@ -164,6 +164,12 @@ TBackup* TBackups::ImportTaskFile(const std::string& path, const ImportRules& ru
     return FItems.back().get();
 }
 
+void TBackups::SetLogLimit(LogLimit limit) {
+    environment_.Limit = limit;
+    for (const auto& entry : FItems)
+        entry->Task().Log().SetLimit(limit);
+}
+
 TBackup* TBackups::Find(const std::string& name) const {
     for (const auto& entry : FItems)
         if (entry->Task().FGeneral.Name == name)

@@ -44,6 +44,8 @@ public:
     // nothing: the task it would replace stays as it was.
     TBackup* ImportTaskFile(const std::string& path, const ImportRules& rules = {});
     TBackup* Duplicate(TBackup& entry);
+    // The options' log limit changed: every task's log follows it at once.
+    void SetLogLimit(LogLimit limit);
     bool Delete(TBackup* entry);
     // Runs the editor on the entry; answers whether it ended with OK.
     bool EditProperties(TBackup& entry);

@@ -75,11 +75,21 @@ void TDebug::Append(const std::string& line) {
                                  std::strerror(written < 0 ? error : ENOSPC));
 }
 
+void TDebug::SetLimit(LogLimit limit) {
+    std::lock_guard guard(lock_);
+    limit_ = limit;
+}
+
 void TDebug::ApplySizeLimit() {
-    if (!limit_.LimitLog || limit_.LimitLogSize <= 0)
+    LogLimit setting;
+    {
+        std::lock_guard guard(lock_); // the option may change from another thread
+        setting = limit_;
+    }
+    if (!setting.LimitLog || setting.LimitLogSize <= 0)
         return;
     struct stat info {};
-    const int64_t limit = limit_.LimitLogSize * 1024;
+    const int64_t limit = setting.LimitLogSize * 1024;
     if (::stat(fileName_.c_str(), &info) != 0 || info.st_size <= limit)
         return;
     auto text = ReadWholeFile(fileName_);

@@ -46,6 +46,8 @@ public:
     void EndRun() { AddEntry(2, kLogInfo, kRunEndMarker); }
     // Empties the log file.
     void Truncate();
+    // A changed option: the next entry keeps the log within the new limit.
+    void SetLimit(LogLimit limit);
 
     // The run whose lists also collect entries; none between runs.
     void SetRunLists(RunLogLists* lists);

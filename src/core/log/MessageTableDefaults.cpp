@@ -281,6 +281,11 @@ const std::vector<MessageDefault>& MessageDefaults() {
          Decoration::None, false},
         {"_PlugNotFromFtp", "Plug-in data is not restored from plain copies on an FTP server",
          Decoration::None, false},
+        // Ours: a proxy method the FTP client cannot speak.
+        {"_ProxyMethodRefused",
+         "The FTP proxy method %s is not supported: choose another in the connection's proxy "
+         "settings.",
+         Decoration::None, false},
     };
     return table;
 }

@@ -457,12 +457,21 @@ bool RestoreRun::ExtractMember(TBO& bo, const ZipMember& member, const std::stri
                                const std::string& status) {
     bo.SetStatus(status);
     bool extracted = false;
+    int64_t counted = 0;
     try {
-        reader_->Extract(member, target, password_.value_or(""));
-        bo.FThread->FTransferred += static_cast<int64_t>(member.Size);
+        // Progress and a stop come between the pieces of a large member.
+        reader_->Extract(member, target, password_.value_or(""), [&](size_t bytes) {
+            counted += static_cast<int64_t>(bytes);
+            bo.Transferred(static_cast<int64_t>(bytes));
+            bo.Refresh();
+            return !bo.IsStopRequested();
+        });
         ++bo.FFilesTransferred;
         extracted = true;
+    } catch (const ZipCancelled&) {
+        bo.Transferred(-counted); // the piece was not kept
     } catch (const std::exception& error) {
+        bo.Transferred(-counted);
         bo.FBackup.Task().Log().AddEntry(
             2, kLogError, Msg("_NotCreatedDestFile") + target + " (" + error.what() + ")");
     }

@@ -1,6 +1,8 @@
 #include "files/ftp/FtpClient.h"
 
+#include "log/MessageTable.h"
 #include "net/CurlLibrary.h"
+#include "util/TextReplace.h"
 #include "util/WorkName.h"
 #include <cerrno>
 #include <cstdio>
@@ -162,7 +164,7 @@ void FtpClient::Perform(const std::string& what) {
 
 void FtpClient::Connect() {
     if (!login_.Unsupported.empty())
-        throw FtpError("the proxy method " + login_.Unsupported + " is not supported",
+        throw FtpError(ReplaceAll(Msg("_ProxyMethodRefused"), "%s", login_.Unsupported),
                        CURLE_UNSUPPORTED_PROTOCOL);
     Prepare("/");
     Curl().easy_setopt(curl_, CURLOPT_NOBODY, 1L);

@@ -338,7 +338,8 @@ void ZipReader::Inflate(const ZipMember& m, const std::string& password, Sink&& 
 }
 
 void ZipReader::Extract(const ZipMember& member, const std::string& target,
-                        const std::string& password) const {
+                        const std::string& password,
+                        const std::function<bool(size_t bytes)>& chunk) const {
     const std::string temporary = WorkName(target);
     const int out =
         ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -346,6 +347,7 @@ void ZipReader::Extract(const ZipMember& member, const std::string& target,
         throw ZipError("Cannot create " + target + ": " + std::strerror(errno));
     try {
         Inflate(member, password, [&](const uint8_t* data, size_t size) {
+            const size_t piece = size;
             // A full disk first writes short, then fails with its reason.
             while (size > 0) {
                 const ssize_t written = ::write(out, data, size);
@@ -357,6 +359,8 @@ void ZipReader::Extract(const ZipMember& member, const std::string& target,
                 data += written;
                 size -= static_cast<size_t>(written);
             }
+            if (chunk && !chunk(piece))
+                throw ZipCancelled();
         });
         ::fchmod(out, (member.UnixMode & 07777) ? member.UnixMode & 07777 : 0644);
         const timespec times[2] = {{0, UTIME_OMIT},

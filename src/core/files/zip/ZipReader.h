@@ -5,6 +5,7 @@
 #include "files/zip/ZipVolumeReader.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,8 +39,11 @@ public:
     // By exact name; none when absent.
     const ZipMember* Find(std::string_view name) const;
     // Into a file, written under a temporary name and renamed when verified.
+    // chunk hears of each piece written (at most 16 MiB, 256 KiB for large
+    // members); false stops: ZipCancelled, and nothing of the file is left.
     void Extract(const ZipMember& member, const std::string& target,
-                 const std::string& password = {}) const;
+                 const std::string& password = {},
+                 const std::function<bool(size_t bytes)>& chunk = {}) const;
     // Into memory; refused for members larger than limit.
     std::string Read(const ZipMember& member, const std::string& password = {},
                      uint64_t limit = 256u << 20) const;
