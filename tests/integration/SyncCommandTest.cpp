@@ -10,6 +10,7 @@ class SyncCommandTest : public CliRunTest {
 protected:
     TaskSpec SyncSpec(const std::string& type) {
         TaskSpec spec = Spec();
+        spec.set = ""; // a synchronization keeps no set
         spec.edits = {{"<Type bCount=\"0\" rCount=\"0\">0</Type>",
                        "<Type bCount=\"0\" rCount=\"0\">1</Type>"},
                       {"<SyncType></SyncType>", "<SyncType>" + type + "</SyncType>"}};

@@ -43,7 +43,9 @@ void ValidateSetName(const std::string& name) {
 
 void ValidateTaskNames(const KBT& task) {
     ValidateTaskName(task.FGeneral.Name);
-    ValidateSetName(task.FGeneral.ArchiveFolderName);
+    // A synchronization keeps no set: its name may be empty, never harmful.
+    if (task.FGeneral.Type != 1 || !task.FGeneral.ArchiveFolderName.empty())
+        ValidateSetName(task.FGeneral.ArchiveFolderName);
 }
 
 void ValidateTask(const KBT& task) {
