@@ -160,7 +160,12 @@ RunSnapshot TBO::Snapshot() const {
     run.FilesProcessed = FFilesProcessed;
     run.FilesTransferred = FFilesTransferred;
     run.Errors = FErrorCount;
-    if (const TBOThread* thread = FThread.get()) {
+    const TBOThread* thread = nullptr;
+    {
+        std::lock_guard lock(threadLock_);
+        thread = FThread.get(); // made once, at the first run, and kept
+    }
+    if (thread) {
         run.StatusCode = thread->FStatusCode;
         run.StatusText = thread->StatusText();
         run.TotalSize = thread->FTotalSize;
@@ -185,8 +190,11 @@ void TBO::SetCommand(std::string command) {
 
 void TBO::PrepareThread() {
     FSyncRoot = nullptr;
-    if (!FThread)
-        FThread = std::make_unique<TBOThread>(*this);
+    if (!FThread) {
+        auto thread = std::make_unique<TBOThread>(*this);
+        std::lock_guard lock(threadLock_); // a window may take a snapshot meanwhile
+        FThread = std::move(thread);
+    }
     // Normal is the priority the program itself was started with.
     static const int normal = ::getpriority(PRIO_PROCESS, 0);
     const std::string& priority = FBackup.Task().FGeneral.Priority;

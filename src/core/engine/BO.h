@@ -175,6 +175,7 @@ public:
 
 private:
     mutable std::mutex taskStatusLock_;
+    mutable std::mutex threadLock_;
     std::string taskStatus_;
     friend class TBOThread;
     void StartOperation(int operation, TFD* syncRoot = nullptr);
