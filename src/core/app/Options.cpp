@@ -1,6 +1,7 @@
 #include "app/Options.h"
 
 #include "app/IniFile.h"
+#include "app/MaskList.h"
 #include "app/ProgramStart.h"
 #include "log/MessageTable.h"
 #include "platform/Environment.h"
@@ -151,8 +152,7 @@ std::string PrivateWorkFolder(const std::string& chosen) {
 }
 
 void TOptions::LoadUselessFiles() {
-    auto text = ReadWholeFile(OptionsFolder + "museless.txt");
-    UselessFiles = text ? ParseUselessFiles(*text) : std::vector<UselessFile>{};
+    UselessFiles = LoadMaskList(OptionsFolder + "museless.txt");
 }
 
 std::vector<UselessFile> ParseUselessFiles(std::string_view text) {
