@@ -1,5 +1,6 @@
 #include "Faults.h"
 #include "TaskSpec.h"
+#include "platform/posix/FileRegistryStore.h"
 #include "support/TestEnvironment.h"
 
 #include <cstring>
@@ -200,4 +201,26 @@ TEST_F(RestoreFaultTest, ARestoreWithNothingToRestoreSaysSo) {
     const ProcessResult run = Restore({});
     EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
     EXPECT_NE(run.out.find("There was nothing to restore"), std::string::npos) << run.out;
+}
+
+TEST_F(RestoreFaultTest, ARegistryExportMissingFromTheBackupIsAnError) {
+    FileRegistryStore registry(home + "/config/KelvoBackup/registry", MakeTempFolder("system"));
+    registry.CreateKey(RegRoot::CurrentUser, "Software\\Kelvo Test");
+    registry.SetValue(RegRoot::CurrentUser, "Software\\Kelvo Test", RegValue::Text("Name", "v"));
+    TaskSpec spec = Spec();
+    spec.registry = {"HKEY_CURRENT_USER\\Software\\Kelvo Test"};
+    Import(spec);
+    ASSERT_EQ(Run("Docs").exitCode, 0);
+    const std::string exported = destination + "/DocsSet/Registry.reg";
+    ASSERT_TRUE(Exists(exported));
+    const std::string log = ReadFile(home + "/Tasks/Docs.log");
+    const size_t line = log.find("exporting registry:");
+    ASSERT_NE(line, std::string::npos) << log;
+    EXPECT_NE(log.find("HKEY_CURRENT_USER\\Software\\Kelvo Test", line), std::string::npos);
+    ::unlink(exported.c_str());
+    const ProcessResult run = Restore({"--overwrite", "all"});
+    EXPECT_EQ(run.exitCode, 2) << run.out;
+    EXPECT_NE(run.out.find("The registry keys cannot be restored: " + exported + " is missing."),
+              std::string::npos)
+        << run.out;
 }
