@@ -3,6 +3,7 @@
 #include "log/MessageTable.h"
 #include "support/TestEnvironment.h"
 #include "support/Version1Container.h"
+#include "task/KBT.h"
 
 #include <gtest/gtest.h>
 
@@ -103,4 +104,21 @@ TEST_F(DecryptToolTest, AnOldContainerIsDecryptedOnlyWhenTheZipInsideIsWhole) {
         }
         EXPECT_EQ(test::ListFolder(out), std::vector<std::string>{"old.zip"});
     }
+}
+
+TEST(DecryptInputTest, AnAesTaskPrefillsItsNewestContainer) {
+    const std::string tasks = test::MakeTempFolder("tasks");
+    KBT task(tasks, "Vault");
+    task.FGeneral.ArchiveFolderName = "VaultSet";
+    task.FDestination.Folder.SetPath("/media/disk/backups/");
+    task.FDestination.dtype = kAesArchive;
+    task.FDestination.Archive.FSecurity = "AES";
+    task.FGeneral.SetCollision = "replace";
+    EXPECT_EQ(DecryptInputFor(task), "/media/disk/backups/VaultSet.kbc");
+    task.FGeneral.SetCollision = "stack";
+    task.FDestination.Stacks = {"2026-12-01 10-00", "2026-12-12 10-00"};
+    EXPECT_EQ(DecryptInputFor(task), "/media/disk/backups/VaultSet 2026-12-12 10-00.kbc");
+    task.FDestination.Archive.FSecurity = "Zip";
+    task.FDestination.dtype = kZipArchive;
+    EXPECT_EQ(DecryptInputFor(task), "") << "only an encrypted archive is decrypted";
 }

@@ -6,6 +6,7 @@
 #include "files/zip/ZipReader.h"
 #include "log/MessageTable.h"
 #include "platform/FileSystem.h"
+#include "task/KBT.h"
 #include "util/TextReplace.h"
 #include "util/WorkName.h"
 
@@ -23,6 +24,16 @@ std::string DecryptedPath(const std::string& input, const std::string& outputFol
                                    ? name + ".zip"
                                    : ReplaceAll(name, name.substr(dot), ".zip");
     return ChildPath(outputFolder, output);
+}
+
+std::string DecryptInputFor(const KBT& task) {
+    if (task.FDestination.Archive.FSecurity != "AES" || task.FDestination.dtype == kPlainCopies)
+        return {};
+    const std::vector<std::string>& stacks = task.FDestination.Stacks;
+    const bool stacked = task.FGeneral.SetCollision == "stack" && !stacks.empty();
+    return ChildPath(WithoutTrailingSlash(task.FDestination.Folder.FullName()),
+                     task.FGeneral.ArchiveFolderName + (stacked ? " " + stacks.back() : "") +
+                         ".kbc");
 }
 
 DecryptOutcome DecryptArchiveFile(const DecryptRequest& request,

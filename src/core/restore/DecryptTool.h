@@ -5,6 +5,8 @@
 
 namespace kelvo {
 
+class KBT;
+
 // What the decryption tool was given.
 struct DecryptRequest {
     std::string Input;        // the encrypted archive
@@ -23,6 +25,11 @@ struct DecryptOutcome {
 // The ZIP's path: the input's name with its extension replaced by ".zip"
 // (appended when it has none), in the output folder.
 std::string DecryptedPath(const std::string& input, const std::string& outputFolder);
+
+// What the tool's input starts with when a task is selected: its newest
+// container (the destination folder, the set name, the newest stack when it
+// stacks, ".kbc") for an AES task; empty for any other.
+std::string DecryptInputFor(const KBT& task);
 
 // Checks the inputs, asks before an existing ZIP is replaced (mayOverwrite),
 // and decrypts. The input is never changed; an existing ZIP is replaced
