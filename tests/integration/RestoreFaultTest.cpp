@@ -201,6 +201,16 @@ TEST_F(RestoreFaultTest, ARestoreWithNothingToRestoreSaysSo) {
     const ProcessResult run = Restore({});
     EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
     EXPECT_NE(run.out.find("There was nothing to restore"), std::string::npos) << run.out;
+    // Registry keys are something to restore, though no file is.
+    FileRegistryStore registry(home + "/config/KelvoBackup/registry", MakeTempFolder("system"));
+    registry.CreateKey(RegRoot::CurrentUser, "Software\\Kelvo Keys");
+    spec.name = "Keys";
+    spec.registry = {"HKEY_CURRENT_USER\\Software\\Kelvo Keys"};
+    Import(spec);
+    ASSERT_EQ(Run("Keys").exitCode, 0);
+    const ProcessResult keys = Cli({"restore", "Keys"});
+    EXPECT_EQ(keys.exitCode, 0) << keys.out;
+    EXPECT_EQ(keys.out.find("There was nothing to restore"), std::string::npos) << keys.out;
 }
 
 TEST_F(RestoreFaultTest, ARegistryExportMissingFromTheBackupIsAnError) {

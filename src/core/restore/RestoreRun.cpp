@@ -36,6 +36,11 @@ namespace kelvo {
 
 namespace {
 
+std::string NotThereText(const KBT& task, const std::string& path) {
+    return "The backup of \"" + task.FGeneral.Name + "\" is not there: " + path +
+           " cannot be found. Nothing was restored.";
+}
+
 // Files on optical media are read-only; their restored copies are not.
 void ClearReadOnly(const std::string& path) {
     struct stat info {};
@@ -122,9 +127,7 @@ std::string RestoreRun::ArchivePath(TBO& bo) {
         throw std::runtime_error("The backup of \"" + task.FGeneral.Name + "\" cannot be " +
                                  "downloaded: " + names.front() + " (" +
                                  DestinationEndpoint(task).FLastError + "). Nothing was restored.");
-    throw std::runtime_error("The backup of \"" + task.FGeneral.Name +
-                             "\" is not there: " + ChildPath(Destination(task), names.front()) +
-                             " cannot be found. Nothing was restored.");
+    throw std::runtime_error(NotThereText(task, ChildPath(Destination(task), names.front())));
 }
 
 void RestoreRun::AskPassword(TBO& bo) {
@@ -249,8 +252,7 @@ void RestoreRun::PrepareRealPass(TBO& bo) {
 void RestoreRun::RequireSet(const KBT& task, const std::string& root) const {
     if (OnFtp(task) || IsDirectory(root))
         return;
-    throw std::runtime_error("The backup of \"" + task.FGeneral.Name + "\" is not there: " + root +
-                             " cannot be found. Nothing was restored.");
+    throw std::runtime_error(NotThereText(task, root));
 }
 
 void RestoreRun::Work(TBO& bo) {
@@ -280,7 +282,9 @@ void RestoreRun::Work(TBO& bo) {
     ImportRegistry(bo);
     RestorePlugins(bo);
     rule_->ReportKept();
-    if (bo.FFilesProcessed == 0 && bo.FFilesTransferred == 0 && !bo.HasErrors() &&
+    // Registry keys and plug-in data are restored without being counted as files.
+    const bool otherData = task.FSource.Registry.Count() > 0 || !task.FSource.Plugins.empty();
+    if (bo.FFilesProcessed == 0 && bo.FFilesTransferred == 0 && !otherData && !bo.HasErrors() &&
         !bo.IsStopRequested())
         task.Log().AddEntry(2, kLogWarning,
                             "There was nothing to restore: the backup of \"" + task.FGeneral.Name +
