@@ -105,7 +105,7 @@ TEST_F(KilledRunTest, AKilledRunCostsNoBackupAndTheNextRunEndsClean) {
         WriteSource(seed += 100);
         Import(spec);
         ASSERT_EQ(Run(spec.name).exitCode, 0);
-        const auto before = Fingerprints(stored);
+        auto before = Fingerprints(stored);
         const auto old = Fingerprints(source);
 
         // Killed while it writes; a run that ended first proves nothing and
@@ -119,6 +119,8 @@ TEST_F(KilledRunTest, AKilledRunCostsNoBackupAndTheNextRunEndsClean) {
                 std::chrono::seconds(30));
             run.Signal(SIGKILL);
             killed = run.Wait() == 128 + SIGKILL;
+            if (!killed) // it ended first: its whole backup is the one to keep
+                before = Fingerprints(stored);
         }
         ASSERT_TRUE(killed) << "every run ended before it could be killed";
         const auto fresh = Fingerprints(source);
