@@ -42,6 +42,14 @@ struct RestoreRequest {
     std::string passwordFile;
 };
 int RunRestore(const RestoreRequest& request);
+// What `contents` was asked: a task's items, or those below one of them
+// (a local path, or names from the top such as "Registry Keys/HKEY_CURRENT_USER").
+struct ContentsRequest {
+    std::string task;
+    std::string path, absolutePath; // as given, and made whole
+    bool json = false;
+};
+int RunContents(const ContentsRequest& request);
 // Decrypts an encrypted archive into a ZIP in the output folder.
 int RunDecrypt(const std::string& input, const std::string& outputFolder,
                const std::string& passwordFile);

@@ -54,6 +54,15 @@ int main(int argc, char** argv) {
     restore->add_option("--password-file", restoreRequest.passwordFile,
                         "A file whose first line is the password");
 
+    CLI::App* contents = app.add_subcommand(
+        "contents", "A task's items beside what its last backup holds (state, size, time)");
+    ContentsRequest contentsRequest;
+    contents->add_option("task", contentsRequest.task, "Task name")->required();
+    contents->add_option("path", contentsRequest.path,
+                         "A folder or file the task takes, or names from the top such as "
+                         "\"Registry Keys/HKEY_CURRENT_USER\": what it holds");
+    contents->add_flag("--json", contentsRequest.json, "As JSON");
+
     CLI::App* sync = app.add_subcommand(
         "sync", "Synchronize a task's two folders: progress on stderr, report on stdout");
     std::string syncName;
@@ -100,6 +109,7 @@ int main(int argc, char** argv) {
         return RunRegistryImport(registryFile);
     // The program works in its data folder: paths given relative to where
     // the command was started are made whole first.
+    contentsRequest.absolutePath = AbsolutePath(contentsRequest.path);
     for (std::string* path : {&home, &taskFile, &passwordFile, &restoreRequest.passwordFile,
                               &restoreRequest.to, &restoreRequest.from})
         *path = AbsolutePath(*path);
@@ -112,6 +122,8 @@ int main(int argc, char** argv) {
         return RunImport(taskFile);
     if (*run)
         return RunTasks(runNames, passwordFile);
+    if (*contents)
+        return RunContents(contentsRequest);
     if (*sync)
         return RunSync(syncName, passwordFile);
     if (*schedule)

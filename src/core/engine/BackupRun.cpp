@@ -116,10 +116,7 @@ TfDestination& BackupRun::Destination(KBT& task) {
 
 WalkScope BackupRun::Scope(const KBT& task) const {
     WalkScope scope;
-    const TmSource& source = task.FSource;
-    scope.Filter = {source.InclusionMask, source.ExclusionMask,
-                    options_ ? TemporaryMasks(options_->UselessFiles) : std::string(),
-                    source.ExcludeTemp};
+    scope.Filter = TaskFileFilter(task.FSource, options_);
     const bool changedOnly =
         task.FGeneral.ItemCollision == "version" || task.FGeneral.Complementary;
     scope.Rule = changedOnly ? CopyRule::Changed : CopyRule::Every;

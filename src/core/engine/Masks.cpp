@@ -1,5 +1,7 @@
 #include "engine/Masks.h"
 
+#include "task/TmSource.h"
+
 #include <cctype>
 
 namespace kelvo {
@@ -128,6 +130,11 @@ bool FileFilter::Accepts(std::string_view name) const {
     if (ExcludeTemp)
         accepted = accepted && !InFilterList(name, Temporary);
     return accepted;
+}
+
+FileFilter TaskFileFilter(const TmSource& source, const TOptions* options) {
+    return {source.InclusionMask, source.ExclusionMask,
+            options ? TemporaryMasks(options->UselessFiles) : std::string(), source.ExcludeTemp};
 }
 
 } // namespace kelvo

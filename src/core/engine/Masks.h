@@ -32,4 +32,9 @@ struct FileFilter {
     bool Accepts(std::string_view name) const;
 };
 
+struct TmSource;
+// A task's filter: its masks, and the options' temporary masks when it
+// excludes temporary files (none without options).
+FileFilter TaskFileFilter(const TmSource& source, const TOptions* options);
+
 } // namespace kelvo

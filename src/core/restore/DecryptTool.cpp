@@ -1,5 +1,7 @@
 #include "restore/DecryptTool.h"
 
+#include "restore/BackupLocation.h"
+
 #include "crypto/Container.h"
 #include "files/FolderListing.h"
 #include "files/zip/ZipError.h"
@@ -29,11 +31,7 @@ std::string DecryptedPath(const std::string& input, const std::string& outputFol
 std::string DecryptInputFor(const KBT& task) {
     if (task.FDestination.Archive.FSecurity != "AES" || task.FDestination.dtype == kPlainCopies)
         return {};
-    const std::vector<std::string>& stacks = task.FDestination.Stacks;
-    const bool stacked = task.FGeneral.SetCollision == "stack" && !stacks.empty();
-    return ChildPath(WithoutTrailingSlash(task.FDestination.Folder.FullName()),
-                     task.FGeneral.ArchiveFolderName + (stacked ? " " + stacks.back() : "") +
-                         ".kbc");
+    return ChildPath(BackupLocation::Folder(task), BackupLocation::ArchiveNames(task).front());
 }
 
 DecryptOutcome DecryptArchiveFile(const DecryptRequest& request,

@@ -19,6 +19,7 @@
 #include "log/MessageTable.h"
 #include "platform/FileSystem.h"
 #include "platform/RegistryStore.h"
+#include "restore/BackupLocation.h"
 #include "restore/PluginRestore.h"
 #include "sources/IORegistry.h"
 #include "sources/SpecialItems.h"
@@ -57,18 +58,15 @@ RestoreRun::~RestoreRun() {
 }
 
 bool RestoreRun::IsArchive(const KBT& task) const {
-    return task.FDestination.dtype != kPlainCopies;
+    return BackupLocation::IsArchive(task);
 }
 
 std::string RestoreRun::Destination(const KBT& task) const {
-    return WithoutTrailingSlash(task.FDestination.Folder.FullName());
+    return BackupLocation::Folder(task);
 }
 
 std::string RestoreRun::SetRoot(const KBT& task) const {
-    const std::vector<std::string>& stacks = task.FDestination.Stacks;
-    const bool stacked = task.FGeneral.SetCollision == "stack" && !stacks.empty();
-    return ChildPath(Destination(task),
-                     SetFolderName(task.FGeneral.ArchiveFolderName, stacked ? stacks.back() : ""));
+    return BackupLocation::SetFolders(task).front();
 }
 
 std::string RestoreRun::WorkingFolder(const KBT& task) const {
@@ -79,27 +77,11 @@ bool RestoreRun::OnFtp(const KBT& task) const {
     return task.FDestination.rb == kFtpServer;
 }
 
-std::string RestoreRun::Extension(const KBT& task) const {
-    const TAr& settings = task.FDestination.Archive;
-    return settings.FSecurity == "AES" ? ".kbc" : settings.FSelfExtracting ? ".exe" : ".zip";
-}
-
-std::vector<std::string> RestoreRun::ArchiveNames(const KBT& task) const {
-    const std::string& name = task.FGeneral.ArchiveFolderName;
-    const std::vector<std::string>& stacks = task.FDestination.Stacks;
-    if (task.FGeneral.SetCollision != "stack" || stacks.empty())
-        return {name + Extension(task)};
-    std::vector<std::string> names;
-    for (auto stack = stacks.rbegin(); stack != stacks.rend(); ++stack)
-        names.push_back(name + " " + *stack + Extension(task));
-    return names;
-}
-
 // The archive of the backup: the newest stacked one there is, downloaded
 // first from an FTP server (with every volume of a split set).
 std::string RestoreRun::ArchivePath(TBO& bo) {
     KBT& task = bo.FBackup.Task();
-    const std::vector<std::string> names = ArchiveNames(task);
+    const std::vector<std::string> names = BackupLocation::ArchiveNames(task);
     if (OnFtp(task))
         bo.SetStatus(Msg("_DownloadingFile"));
     for (const std::string& name : names) {
@@ -185,9 +167,7 @@ void RestoreRun::OpenArchive(TBO& bo) {
 }
 
 FileFilter RestoreRun::Filter(const KBT& task) const {
-    const TmSource& source = task.FSource;
-    return {source.InclusionMask, source.ExclusionMask,
-            options_ ? TemporaryMasks(options_->UselessFiles) : std::string(), source.ExcludeTemp};
+    return TaskFileFilter(task.FSource, options_);
 }
 
 void RestoreRun::BeginSizeOnlyPass(TBO& bo) {

@@ -52,9 +52,6 @@ private:
     std::string Destination(const KBT& task) const;
     std::string SetRoot(const KBT& task) const;
     void RequireSet(const KBT& task, const std::string& root) const;
-    std::string Extension(const KBT& task) const;
-    // The archive's names, the newest stacked one first.
-    std::vector<std::string> ArchiveNames(const KBT& task) const;
     std::string ArchivePath(TBO& bo);
     bool Download(TBO& bo, const std::string& name, const std::string& folder,
                   const std::string& local);

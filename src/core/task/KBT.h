@@ -47,6 +47,8 @@ public:
 
     // The FTP_SOURCE element of the last load or save, if any.
     const TXMLNode* FtpSnapshot() const { return FFtpSnapshot.get(); }
+    // The same, held: a later save replaces the task's element, never changes it.
+    TXMLNodePtr SharedFtpSnapshot() const { return FFtpSnapshot; }
     const TXMLNode* FindSnapshotFolder(const std::string& path) const;
     void ListSnapshotFolder(const std::string& path, std::vector<TFTPNodeObject>& entries) const;
     int64_t SnapshotSize(const std::string& path,

@@ -14,6 +14,7 @@
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 #include <zlib.h>
 
 namespace kelvo {
@@ -51,16 +52,28 @@ private:
     std::string_view data_;
 };
 
-SystemTime FromDos(uint16_t time, uint16_t date) {
+// The local hour's start through mktime, remembered: mktime reads the time
+// zone again on every call, which costs more than the rest of a member.
+std::time_t HourStart(uint16_t date, int hour) {
+    thread_local std::unordered_map<uint32_t, std::time_t> known;
+    const uint32_t key = (static_cast<uint32_t>(date) << 5) | static_cast<uint32_t>(hour);
+    if (const auto found = known.find(key); found != known.end())
+        return found->second;
     std::tm local{};
     local.tm_year = ((date >> 9) & 0x7F) + 80;
     local.tm_mon = ((date >> 5) & 0x0F) - 1;
     local.tm_mday = date & 0x1F;
-    local.tm_hour = (time >> 11) & 0x1F;
-    local.tm_min = (time >> 5) & 0x3F;
-    local.tm_sec = (time & 0x1F) * 2;
+    local.tm_hour = hour;
     local.tm_isdst = -1;
-    return std::chrono::system_clock::from_time_t(std::mktime(&local));
+    if (known.size() > 4096)
+        known.clear();
+    return known[key] = std::mktime(&local);
+}
+
+SystemTime FromDos(uint16_t time, uint16_t date) {
+    const int minutes = (time >> 5) & 0x3F, seconds = (time & 0x1F) * 2;
+    return std::chrono::system_clock::from_time_t(HourStart(date, (time >> 11) & 0x1F) +
+                                                  minutes * 60 + seconds);
 }
 
 // The ZIP64 and timestamp fields of a central header's extra block.
