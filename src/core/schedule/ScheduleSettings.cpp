@@ -65,4 +65,18 @@ std::optional<std::string> DaySelectionError(const CheckedDays& checked) {
     return std::nullopt;
 }
 
+std::optional<int64_t> ParseDaysField(const std::string& text) {
+    if (text.empty() ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    const size_t first = std::min(text.find_first_not_of('0'), text.size());
+    if (text.size() - first > 2) // leading zeros aside, at most two digits
+        return std::nullopt;
+    return first == text.size() ? 0 : std::stoll(text.substr(first));
+}
+
+std::string DaysFieldError() {
+    return Msg("_MustEnterANumber");
+}
+
 } // namespace kelvo

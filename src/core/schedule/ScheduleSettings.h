@@ -43,4 +43,9 @@ int64_t DaySetFromChecked(const CheckedDays& checked);
 // The message OK shows when no day is checked; none when it may close.
 std::optional<std::string> DaySelectionError(const CheckedDays& checked);
 
+// The "Run every" days field: digits only, 0 to 99; none otherwise, when
+// the editor shows DaysFieldError and keeps the focus there.
+std::optional<int64_t> ParseDaysField(const std::string& text);
+std::string DaysFieldError();
+
 } // namespace kelvo
