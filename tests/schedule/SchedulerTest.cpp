@@ -280,6 +280,10 @@ TEST_F(SchedulerTest, AtTheSessionEndABusyTaskIsStoppedWhenTheUserSaysSo) {
     EXPECT_EQ(host.stopped, (std::vector<std::string>{"Busy", "AtEnd"}));
     EXPECT_FALSE(scheduler->ShutdownTick());
     EXPECT_EQ(session.calls, std::vector<std::string>{"PowerOff"});
+    EXPECT_EQ(Scheduler::SessionEndQuestion(),
+              "Kelvo Backup is processing a backup task. \r\nDo you want to stop the operation?");
+    EXPECT_EQ(Scheduler::ShutdownQuestion(), "Kelvo Backup is processing a backup task. "
+                                             "\r\nDo you want to stop the operation and shutdown?");
 }
 
 TEST_F(SchedulerTest, AFailedStartMarksTheTaskAndTheNextOneStillRuns) {

@@ -1,5 +1,7 @@
 #include "engine/ChosenPlugins.h"
 
+#include "engine/MailIdentity.h"
+
 #include "app/Backup.h"
 #include "log/MessageTable.h"
 #include "platform/ProcessTable.h"
@@ -54,7 +56,7 @@ void TakeChoice(TKelvoPlugin& plugin, const TKBTPlugin& choice) {
     plugin.NewNames.clear();
     if (plugin.FItemName == "Mails" && plugin.FAppName == "Microsoft Outlook")
         plugin.FMailFiles = choice.Files;
-    if (plugin.FAppName == "Outlook Express")
+    if (plugin.FAppName == kIdentityMailClient)
         for (const TKBTPlugin::Identity& ident : choice.Idents)
             plugin.FIdents.push_back(ident.Value);
 }

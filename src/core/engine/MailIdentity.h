@@ -17,4 +17,19 @@ struct IdentityMapping {
     std::vector<std::string> OldIds, NewIds, NewNames;
 };
 
+class RegistryStore;
+struct TKBTPlugin;
+
+// Adds the identities a plug-in choice keeps that are not listed yet.
+void AddStoredIdentities(const TKBTPlugin& choice, std::vector<MailIdentity>& identities);
+
+// The mail client whose data is kept per identity.
+constexpr const char* kIdentityMailClient = "Outlook Express";
+// Where the mail client keeps its identities, below HKEY_CURRENT_USER.
+constexpr const char* kIdentitiesKey = "Identities";
+
+// The identities of this machine: the sub-keys of
+// HKEY_CURRENT_USER\Identities with their "User ID" and "Username".
+std::vector<MailIdentity> MachineIdentities(RegistryStore& registry);
+
 } // namespace kelvo

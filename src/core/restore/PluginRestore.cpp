@@ -24,7 +24,6 @@ namespace kelvo {
 
 namespace {
 
-const char kIdentities[] = "Identities";
 
 bool ReadWhole(const std::string& path, std::string& text) {
     std::ifstream in(path, std::ios::binary);
@@ -37,20 +36,6 @@ bool ReadWhole(const std::string& path, std::string& text) {
 }
 
 } // namespace
-
-std::vector<MailIdentity> MachineIdentities(RegistryStore& registry) {
-    std::vector<MailIdentity> identities;
-    const auto keys = registry.SubKeyNames(RegRoot::CurrentUser, kIdentities);
-    if (!keys)
-        return identities;
-    for (const std::string& key : *keys) {
-        const std::string path = std::string(kIdentities) + "\\" + key;
-        identities.push_back(
-            {registry.ReadText(RegRoot::CurrentUser, path, "User ID").value_or(""),
-             registry.ReadText(RegRoot::CurrentUser, path, "Username").value_or("")});
-    }
-    return identities;
-}
 
 PluginRestore::PluginRestore(TBO& bo, PluginSource source, RegistryStore& registry)
     : bo_(bo), source_(std::move(source)), registry_(registry), tokens_(PluginTokens::Current()),
@@ -77,13 +62,10 @@ bool PluginRestore::ResolveIdentities(const std::vector<ChosenPlugin>& chosen) {
     std::vector<MailIdentity> stored;
     bool needed = false;
     for (const ChosenPlugin& plugin : chosen) {
-        if (plugin.Plugin->FAppName != "Outlook Express")
+        if (plugin.Plugin->FAppName != kIdentityMailClient)
             continue;
         needed = true;
-        for (const TKBTPlugin::Identity& ident : plugin.Choice->Idents)
-            if (std::none_of(stored.begin(), stored.end(),
-                             [&](const MailIdentity& known) { return known.Id == ident.Value; }))
-                stored.push_back({ident.Value, ident.IdentName});
+        AddStoredIdentities(*plugin.Choice, stored);
     }
     if (!needed)
         return true;
@@ -206,7 +188,7 @@ void PluginRestore::RestoreRegistry(const std::string& folder, const std::string
         std::ofstream(renamed, std::ios::binary | std::ios::trunc)
             << ReplaceAll(text, ident, item.NewIdent);
         TIORegistry(registry_).Import(renamed);
-        const std::string key = std::string(kIdentities) + "\\" + item.NewIdent;
+        const std::string key = std::string(kIdentitiesKey) + "\\" + item.NewIdent;
         registry_.WriteValueCreatingKey(RegRoot::CurrentUser, key,
                                         RegValue::Text("User ID", item.NewIdent));
         registry_.WriteValueCreatingKey(RegRoot::CurrentUser, key,

@@ -16,10 +16,6 @@ class ZipReader;
 struct ChosenPlugin;
 struct TKBTPlugin;
 
-// The identities of this machine: the sub-keys of
-// HKEY_CURRENT_USER\Identities with their "User ID" and "Username".
-std::vector<MailIdentity> MachineIdentities(RegistryStore& registry);
-
 // Where a restore takes plug-in data from: the set folder of plain copies,
 // or an archive whose Plug/... members are extracted (registry files by way
 // of the working folder Root).

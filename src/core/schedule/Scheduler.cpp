@@ -281,4 +281,13 @@ bool Scheduler::ShutdownTick() {
     return false;
 }
 
+std::string Scheduler::SessionEndQuestion() {
+    return Msg("AppName") + " is processing a backup task. \r\nDo you want to stop the operation?";
+}
+
+std::string Scheduler::ShutdownQuestion() {
+    return Msg("AppName") +
+           " is processing a backup task. \r\nDo you want to stop the operation and shutdown?";
+}
+
 } // namespace kelvo

@@ -59,6 +59,10 @@ public:
     // (answer: stop it). Answers whether the session may end now; in every
     // case the shut-down sequence begins, to be ticked every 100 ms.
     bool EndOfSession(const std::function<bool()>& stopBusyTask);
+    // The questions about a busy task: at the end of the session, and before
+    // the program itself shuts down (both captioned with the program's name).
+    static std::string SessionEndQuestion();
+    static std::string ShutdownQuestion();
     // One tick of the shut-down sequence: the shut-down tasks once, then
     // waiting until no task is busy, then power off. False when it ended.
     bool ShutdownTick();
