@@ -29,7 +29,8 @@ protected:
         plugins.Add(std::move(plugin));
     }
 
-    static std::string Lines(const std::vector<PluginPickNode>& view, const std::string& indent = "") {
+    static std::string Lines(const std::vector<PluginPickNode>& view,
+                             const std::string& indent = "") {
         std::string text;
         for (const PluginPickNode& line : view)
             text += indent + line.Name + (line.Disabled ? " (off)" : "") +
@@ -63,9 +64,8 @@ TEST_F(PluginPickerTest, TheIdentityMailClientListsItsItemsUnderEveryIdentity) {
     Add("{oe-rules}", "Rules", kIdentityMailClient, 5, "Email");
     Add("{other}", "Mails", "Mailer", 999, "Email");
     const std::vector<MailIdentity> machine = {{"{id-1}", "Ann"}, {"{id-2}", "Bob"}};
-    const TKBTPluginsCollection chosen = {{"{oe-mail}", {}, {{"{id-2}", "Bob"}}},
-                                          {"{user}", {}, {}},
-                                          {"{not-here}", {"a?/b"}, {}}};
+    const TKBTPluginsCollection chosen = {
+        {"{oe-mail}", {}, {{"{id-2}", "Bob"}}}, {"{user}", {}, {}}, {"{not-here}", {"a?/b"}, {}}};
     std::vector<PluginPickNode> view = BuildPluginPicker(plugins, "Email", chosen, machine);
     EXPECT_EQ(Lines(view), "Mailer\n"
                            "  Mails\n"

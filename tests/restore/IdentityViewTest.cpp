@@ -27,7 +27,8 @@ TEST(IdentityViewTest, RowsMatchByUserNameAndOkWaitsForDistinctIdentities) {
         << "nothing to replace without an identity";
 
     int made = 0;
-    const IdentityMapping mapping = view.Accept([&] { return "{new-" + std::to_string(++made) + "}"; });
+    const IdentityMapping mapping =
+        view.Accept([&] { return "{new-" + std::to_string(++made) + "}"; });
     EXPECT_EQ(mapping.OldIds, (std::vector<std::string>{"{old-ann}", "{old-bob}", "{old-cy}"}));
     EXPECT_EQ(mapping.NewIds, (std::vector<std::string>{"{ann}", "{new-1}", "{new-2}"}));
     EXPECT_EQ(mapping.NewNames, (std::vector<std::string>{"Ann", "Bob", "Cy"}));

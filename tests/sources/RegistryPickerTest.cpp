@@ -80,8 +80,7 @@ TEST_F(RegistryPickerTest, TheTasksKeysAreFoundAgainAndAKeyThatIsGoneIsKept) {
               (std::vector<std::string>{"HKEY_CURRENT_USER\\Software\\Uninstalled",
                                         "HKEY_CURRENT_USER\\console"}))
         << "names match exactly";
-    EXPECT_EQ(picker.Result(),
-              (std::vector<std::string>{"HKEY_CURRENT_USER\\Software\\Maker\\Beta",
-                                        "HKEY_CURRENT_USER\\Software\\Uninstalled",
-                                        "HKEY_CURRENT_USER\\console"}));
+    EXPECT_EQ(picker.Result(), (std::vector<std::string>{"HKEY_CURRENT_USER\\Software\\Maker\\Beta",
+                                                         "HKEY_CURRENT_USER\\Software\\Uninstalled",
+                                                         "HKEY_CURRENT_USER\\console"}));
 }

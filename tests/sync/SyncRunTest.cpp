@@ -463,3 +463,19 @@ TEST_F(SyncRunTest, AWindowStartsASynchronizationAndGoesOnWhileItRuns) {
     EXPECT_EQ(host.status, Msg("_Successful"));
     EXPECT_EQ(test::ReadFile(StoredPath(second, elsewhere + "/notes.txt")), "notes");
 }
+
+TEST_F(SyncRunTest, TheCompareCanBeReadAfterTheRun) {
+    Make(first, {{"a.txt", "a"}, {"same.txt", "s"}, {"sub/b.txt", "bb"}});
+    Make(second, {{"c.txt", "cc"}, {"same.txt", "s"}, {"a.txt", "newer", kOld + 99}});
+    host.stopAfterSizeOnly = true; // the plan, before anything is copied
+    entry.ExecuteSync();
+    std::vector<std::string> rows;
+    for (const ComparedEntry& row : entry.Engine().Comparison())
+        rows.push_back(row.Key.substr(first.size()) + " " + row.StateText + " " +
+                       std::to_string(row.FirstSize) + " " + std::to_string(row.SecondSize));
+    EXPECT_EQ(rows, (std::vector<std::string>{"/a.txt Different 1 5", "/c.txt New -1 2",
+                                              "/same.txt Identical 1 1", "/sub  2 -1",
+                                              "/sub/b.txt Missing Source 2 -1"}))
+        << "a planned copy is not there yet";
+    EXPECT_EQ(test::ReadFile(first + "/c.txt"), "") << "nothing was copied";
+}

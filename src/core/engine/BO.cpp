@@ -152,6 +152,16 @@ void TBO::SetTaskStatus(std::string text) {
     taskStatus_ = std::move(text);
 }
 
+std::vector<ComparedEntry> TBO::Comparison() const {
+    std::lock_guard lock(taskStatusLock_);
+    return comparison_;
+}
+
+void TBO::SetComparison(std::vector<ComparedEntry> entries) {
+    std::lock_guard lock(taskStatusLock_);
+    comparison_ = std::move(entries);
+}
+
 RunSnapshot TBO::Snapshot() const {
     RunSnapshot run;
     run.Busy = !Command().empty();

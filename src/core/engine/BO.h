@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/ComparedEntry.h"
 #include "engine/FinalReport.h"
 #include "engine/RunHost.h"
 #include "engine/RunSnapshot.h"
@@ -117,6 +118,9 @@ public:
     // Everything a window shows of the run, in one consistent piece.
     RunSnapshot Snapshot() const;
     void SetTaskStatus(std::string text);
+    // The last synchronization's compare, as it stood when that run ended.
+    std::vector<ComparedEntry> Comparison() const;
+    void SetComparison(std::vector<ComparedEntry> entries);
 
     void SetHost(RunHost* host) { host_ = host; }
     // Passes of the caller's instead of the operation's own (tests).
@@ -175,6 +179,7 @@ public:
 
 private:
     mutable std::mutex taskStatusLock_;
+    std::vector<ComparedEntry> comparison_; // under taskStatusLock_
     mutable std::mutex threadLock_;
     std::string taskStatus_;
     friend class TBOThread;

@@ -63,8 +63,9 @@ PluginPickNode IdentityClient(const std::vector<const TKelvoPlugin*>& items,
             PluginPickNode item = ItemNode(*plugin);
             item.Identity = identity;
             const TKBTPlugin* choice = ChoiceOf(chosen, plugin->FGuid);
-            item.Checked = choice && std::any_of(choice->Idents.begin(), choice->Idents.end(),
-                                                 [&](const auto& i) { return i.Value == identity.Id; });
+            item.Checked =
+                choice && std::any_of(choice->Idents.begin(), choice->Idents.end(),
+                                      [&](const auto& i) { return i.Value == identity.Id; });
             line.Children.push_back(std::move(item));
         }
         Summarize(line);

@@ -18,10 +18,10 @@ class TKelvoPluginsCollection;
 struct PluginPickNode {
     enum class Kind { Application, Item, Identity } Kind = Kind::Item;
     std::string Name, Hint;
-    std::string Icon;     // an icon file's bytes
-    std::string IconFile; // an application without icon bytes: its own icon file
+    std::string Icon;                     // an icon file's bytes
+    std::string IconFile;                 // an application without icon bytes: its own icon file
     const TKelvoPlugin* Plugin = nullptr; // items
-    MailIdentity Identity;               // identity lines, and the items below one
+    MailIdentity Identity;                // identity lines, and the items below one
     int64_t Order = 0;
     bool Disabled = false; // the plug-in's application is not installed
     bool Checked = false;

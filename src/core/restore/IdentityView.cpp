@@ -44,9 +44,8 @@ std::vector<std::string> IdentityView::CurrentChoices() const {
 }
 
 void IdentityView::ChooseCurrent(size_t row, size_t choice) {
-    current_.at(row) = choice == 0 || choice > machine_.size()
-                           ? std::nullopt
-                           : std::optional<size_t>(choice - 1);
+    current_.at(row) =
+        choice == 0 || choice > machine_.size() ? std::nullopt : std::optional<size_t>(choice - 1);
 }
 
 void IdentityView::ChooseAction(size_t row, const std::string& action) {

@@ -24,7 +24,6 @@ namespace kelvo {
 
 namespace {
 
-
 bool ReadWhole(const std::string& path, std::string& text) {
     std::ifstream in(path, std::ios::binary);
     if (!in)

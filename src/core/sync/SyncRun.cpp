@@ -12,6 +12,7 @@
 #include "log/MessageTable.h"
 #include "platform/FileSystem.h"
 #include "sync/ItemMerge.h"
+#include "sync/SyncComparison.h"
 #include "sync/SyncFolders.h"
 #include "sync/TreeCompare.h"
 
@@ -87,9 +88,7 @@ void SyncRun::BuildLists(TBO& bo) {
     else
         second.ClearFound();
     // The task's masks choose the files on both sides.
-    const TmSource& source = task.FSource;
-    const FileFilter filter{source.InclusionMask, source.ExclusionMask, TemporaryMasks(useless),
-                            source.ExcludeTemp};
+    const FileFilter filter = TaskFileFilter(task.FSource, options_);
     for (TDir* root : {&first, &second})
         std::erase_if(root->FFoundFiles,
                       [&](const auto& file) { return !filter.Accepts(file->Name()); });
@@ -132,11 +131,18 @@ void SyncRun::Closing(TBO& bo) {
     if (folders_ && folders_->Wrote(2) && !OnFtp(task))
         FlushFileSystem(WithoutTrailingSlash(task.FDestination.Folder.FullName()));
     Disconnect(bo);
+    RecordComparison(bo);
     task.Save(false);
 }
 
 void SyncRun::Abandon(TBO& bo) {
     Disconnect(bo);
+    RecordComparison(bo);
+}
+
+void SyncRun::RecordComparison(TBO& bo) {
+    if (folders_)
+        bo.SetComparison(CollectComparison(folders_->Root(1), folders_->Root(2)));
 }
 
 void SyncRun::Disconnect(TBO& bo) {

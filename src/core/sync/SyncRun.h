@@ -29,6 +29,8 @@ protected:
 private:
     void BuildLists(TBO& bo);
     void Disconnect(TBO& bo);
+    // What the compare found, for the windows to read after the run.
+    void RecordComparison(TBO& bo);
 
     std::unique_ptr<SyncFolders> folders_;
     FtpPassword ftpPassword_; // an answer is for this run, not for the task file
