@@ -1,4 +1,5 @@
 #include "Commands.h"
+#include "Interrupt.h"
 #include "PasswordSource.h"
 
 #include "files/LocalFiles.h"
@@ -8,7 +9,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include <algorithm>
 #include <iostream>
+#include <unistd.h>
 
 namespace kelvo::cli {
 
@@ -24,12 +27,24 @@ int RunDecrypt(const std::string& input, const std::string& outputFolder,
     }
     if (!outputFolder.empty() && !input.empty())
         request.Password = PasswordSource(passwordFile).Ask("Password: ").value_or("");
-    const DecryptOutcome outcome = DecryptArchiveFile(request, [](const std::string& question) {
-        const auto answer = AskTerminal(question + " (y/n) ", true);
-        if (!answer)
-            std::cerr << "No terminal to ask: the existing ZIP is kept.\n";
-        return answer && (*answer == "y" || *answer == "Y" || *answer == "yes");
-    });
+    // Ctrl+C stops it between two pieces, and nothing half-made is left.
+    CatchInterrupt();
+    const bool terminal = ::isatty(STDERR_FILENO);
+    const auto progress = [terminal](uint64_t done, uint64_t total) {
+        if (terminal)
+            std::cerr << "\rDecrypting " << done * 100 / std::max<uint64_t>(total, 1) << " %"
+                      << (done == total ? "\n" : "") << std::flush;
+        return !Interrupted();
+    };
+    const DecryptOutcome outcome = DecryptArchiveFile(
+        request,
+        [](const std::string& question) {
+            const auto answer = AskTerminal(question + " (y/n) ", true);
+            if (!answer)
+                std::cerr << "No terminal to ask: the existing ZIP is kept.\n";
+            return answer && (*answer == "y" || *answer == "Y" || *answer == "yes");
+        },
+        progress);
     if (!outcome.Message.empty())
         (outcome.Decrypted ? std::cout : std::cerr) << outcome.Message << "\n";
     if (outcome.Decrypted)

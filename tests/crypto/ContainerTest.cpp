@@ -4,11 +4,16 @@
 #include "support/TestEnvironment.h"
 #include "support/Version1Container.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <openssl/sha.h>
 #include <random>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace kelvo;
 
@@ -173,4 +178,55 @@ TEST_F(ContainerTest, OtherFilesAreNoContainers) {
     EXPECT_EQ(DecryptArchive(container, "X.zip", "pw"), "Wrong archive version!");
     EXPECT_EQ(DecryptArchive(folder + "/missing.kbc", "X.zip", "pw"), "Wrong archive version!");
     EXPECT_FALSE(test::Exists(folder + "/X.zip"));
+}
+
+TEST_F(ContainerTest, ALongDecryptionIsFollowedAndStopsAtOnceLeavingNothing) {
+    // A large archive of zeros, made sparse: encrypted and decrypted fast enough.
+    const uint64_t size = uint64_t{256} << 20;
+    test::WriteFile(zip, "");
+    ASSERT_EQ(::truncate(zip.c_str(), static_cast<off_t>(size)), 0);
+    EncryptArchive(zip, container, "pw");
+    const std::string out = test::MakeTempFolder("out");
+    std::vector<uint64_t> told;
+    std::chrono::steady_clock::time_point asked;
+    EXPECT_THROW(DecryptArchiveTo(container, out + "/A.zip", "pw",
+                                  [&](uint64_t done, uint64_t total) {
+                                      EXPECT_EQ(total, size + 4 + 64 + 16 * (size >> 16));
+                                      told.push_back(done);
+                                      if (told.size() < 5)
+                                          return true;
+                                      asked = std::chrono::steady_clock::now();
+                                      return false;
+                                  }),
+                 ContainerStopped);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(1));
+    ASSERT_EQ(told.size(), 5u);
+    EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+    EXPECT_LT(told.back(), uint64_t{16} << 20) << "told in pieces, not at the end";
+    EXPECT_TRUE(test::ListFolder(out).empty()) << "no half-made archive";
+
+    // Unstopped, the last word is the whole size.
+    told.clear();
+    ASSERT_EQ(DecryptArchiveTo(container, out + "/A.zip", "pw",
+                               [&](uint64_t done, uint64_t) {
+                                   told.push_back(done);
+                                   return true;
+                               }),
+              "");
+    EXPECT_GT(told.size(), 100u);
+    struct stat info {};
+    ASSERT_EQ(::stat(container.c_str(), &info), 0);
+    EXPECT_EQ(told.back(), static_cast<uint64_t>(info.st_size));
+}
+
+TEST_F(ContainerTest, AFullDiskIsSaidAsSuchAndNotAsADamagedContainer) {
+    const std::string small = test::MakeTempFolder("small");
+    if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=1m") != 0)
+        GTEST_SKIP() << "no small file system of its own";
+    test::WriteFile(zip, Bytes(3 << 20));
+    EncryptArchive(zip, container, "pw");
+    const std::string error = DecryptArchiveTo(container, small + "/A.zip", "pw");
+    EXPECT_EQ(error, "Cannot write " + small + "/A.zip: " + std::strerror(ENOSPC));
+    EXPECT_TRUE(test::ListFolder(small).empty()) << "nothing half-made is left";
+    ::umount2(small.c_str(), MNT_DETACH);
 }

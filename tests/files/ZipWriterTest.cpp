@@ -355,3 +355,28 @@ TEST_F(ZipWriterTest, RawCopiesKeepTheStoredBytesOfAnotherArchive) {
         ::unlink(base.c_str());
     }
 }
+
+TEST_F(ZipWriterTest, AStopInsideOneLargeMemberIsAnsweredAtOnce) {
+    // A gigabyte member would take its time; a sparse quarter shows the same.
+    const std::string large = folder + "/large.bin";
+    test::WriteFile(large, "");
+    ASSERT_EQ(::truncate(large.c_str(), off_t{256} << 20), 0);
+    struct StopInside : ZipProgress {
+        int pieces = 0;
+        uint64_t bytes = 0;
+        std::chrono::steady_clock::time_point asked{};
+        void Advanced(uint64_t step, int) override {
+            bytes += step;
+            if (++pieces == 3)
+                asked = std::chrono::steady_clock::now();
+        }
+        bool StopRequested() override { return pieces >= 3; }
+    } progress;
+    ZipWriter zip(archive);
+    zip.AddFile(large, "large.bin", 6);
+    EXPECT_THROW(zip.Finish(&progress), ZipCancelled);
+    EXPECT_LT(std::chrono::steady_clock::now() - progress.asked, std::chrono::seconds(1));
+    EXPECT_EQ(progress.pieces, 3) << "progress comes per piece of the member";
+    EXPECT_LT(progress.bytes, uint64_t{16} << 20);
+    EXPECT_EQ(Files(), std::vector<std::string>{"large.bin"}) << "no archive, no work file";
+}

@@ -42,6 +42,11 @@ struct Header {
     uint8_t* verifier() { return bytes.data() + 32; }
 };
 
+// The output could not be written: the disk's fault, not the container's.
+struct WriteError : std::runtime_error {
+    explicit WriteError(const std::string& reason) : std::runtime_error(reason) {}
+};
+
 class File {
 public:
     File(const std::string& path, int flags) : fd_(::open(path.c_str(), flags | O_CLOEXEC, 0600)) {}
@@ -77,7 +82,7 @@ public:
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
-                throw std::runtime_error(std::string("Cannot write: ") + std::strerror(errno));
+                throw WriteError(std::strerror(errno));
             data += n;
             size -= static_cast<size_t>(n);
         }
@@ -86,7 +91,7 @@ public:
         const int fd = fd_;
         fd_ = -1;
         if (::fsync(fd) != 0 || ::close(fd) != 0)
-            throw std::runtime_error(std::string("Cannot write: ") + std::strerror(errno));
+            throw WriteError(std::strerror(errno));
     }
 
 private:
@@ -166,7 +171,8 @@ std::string Temporary(const std::string& path) {
 
 // Version "1.0": AES-256-CBC over full blocks, the tail xor-ed with AES of the
 // last cipher block; chaining runs across the whole body.
-void DecryptVersion1(File& in, uint64_t bodySize, const std::string& password, WriteBehind& out) {
+void DecryptVersion1(File& in, uint64_t bodySize, const std::string& password, WriteBehind& out,
+                     const std::function<void()>& piece) {
     const Cfb8Cipher::Key key = Cfb8Cipher::KeyFromSha512(password);
     Cfb8Cipher::Block chain = Cfb8Cipher::EncryptBlock(key, {});
     CipherContext cbc;
@@ -184,6 +190,7 @@ void DecryptVersion1(File& in, uint64_t bodySize, const std::string& password, W
         out.Write(output.data(), static_cast<size_t>(n));
         std::memcpy(chain.data(), input.data() + take - 16, 16);
         full -= take;
+        piece();
     }
     const size_t tail = static_cast<size_t>(bodySize % 16);
     if (tail > 0) {
@@ -199,7 +206,7 @@ void DecryptVersion1(File& in, uint64_t bodySize, const std::string& password, W
 
 // Version "2.0": answers false when anything does not verify.
 bool DecryptVersion2(File& in, uint64_t rest, const std::string& password, WriteBehind& out,
-                     bool& wrongPassword) {
+                     bool& wrongPassword, const std::function<void()>& piece) {
     Header header;
     if (rest < header.bytes.size() + kTag || in.Read(header.bytes.data(), 64) != 64 ||
         std::memcmp(header.bytes.data(), kMagic, 4) != 0)
@@ -232,6 +239,7 @@ bool DecryptVersion2(File& in, uint64_t rest, const std::string& password, Write
         out.Commit(size - kTag);
         if (last)
             return true;
+        piece();
         if (counter == UINT32_MAX)
             return false;
     }
@@ -355,8 +363,32 @@ bool IsVersion1Container(const std::string& path) {
            std::string(tag.begin(), tag.end()) == EncryptString("1.0");
 }
 
+namespace {
+
+// The body after the tag into the output; answers the message of a wrong
+// password or a damaged container, empty when it all decrypted.
+std::string DecryptBody(File& in, uint64_t size, bool version1, const std::string& password,
+                        WriteBehind& behind, const std::function<void()>& piece) {
+    if (version1) {
+        const std::string check = EncryptString(password);
+        std::string stored(check.size(), '\0');
+        if (size < 4 + check.size() ||
+            in.Read(reinterpret_cast<uint8_t*>(stored.data()), stored.size()) != stored.size() ||
+            stored != check)
+            return Msg("_InvalidPassword");
+        DecryptVersion1(in, size - 4 - check.size(), password, behind, piece);
+        return {};
+    }
+    bool wrongPassword = false;
+    if (!DecryptVersion2(in, size - 4, password, behind, wrongPassword, piece))
+        return Msg(wrongPassword ? "_InvalidPassword" : "_ArchiveDamaged");
+    return {};
+}
+
+} // namespace
+
 std::string DecryptArchiveTo(const std::string& containerPath, const std::string& output,
-                             const std::string& password) {
+                             const std::string& password, const ContainerProgress& progress) {
     File in(containerPath, O_RDONLY);
     if (!in.Open())
         return Msg("_WrongArchiveVersion");
@@ -372,35 +404,40 @@ std::string DecryptArchiveTo(const std::string& containerPath, const std::string
     File out(temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
     if (!out.Open())
         throw std::runtime_error("Cannot create " + output + ": " + std::strerror(errno));
+    // Told about once a megabyte, which a stop request is answered within.
+    uint64_t done = 4, told = 0;
+    bool stopped = false;
+    const auto piece = [&] {
+        done = std::min(size, done + kChunk);
+        if (progress && done - told >= (1u << 20)) {
+            told = done;
+            if (!progress(done, size)) {
+                stopped = true;
+                throw ContainerStopped();
+            }
+        }
+    };
     std::string error;
     try {
         WriteBehind behind([&](const uint8_t* data, size_t size) { out.Write(data, size); });
-        if (version1) {
-            const std::string check = EncryptString(password);
-            std::string stored(check.size(), '\0');
-            if (size < 4 + check.size() ||
-                in.Read(reinterpret_cast<uint8_t*>(stored.data()), stored.size()) !=
-                    stored.size() ||
-                stored != check)
-                error = Msg("_InvalidPassword");
-            else
-                DecryptVersion1(in, size - 4 - check.size(), password, behind);
-        } else {
-            bool wrongPassword = false;
-            if (!DecryptVersion2(in, size - 4, password, behind, wrongPassword))
-                error = Msg(wrongPassword ? "_InvalidPassword" : "_ArchiveDamaged");
-        }
+        error = DecryptBody(in, size, version1, password, behind, piece);
         if (error.empty()) {
             behind.Flush();
             out.Close();
         }
+    } catch (const WriteError& failure) {
+        error = "Cannot write " + output + ": " + failure.what();
     } catch (const std::exception&) {
         error = Msg("_ArchiveDamaged");
     }
-    if (!error.empty() || ::rename(temporary.c_str(), output.c_str()) != 0) {
+    if (stopped || !error.empty() || ::rename(temporary.c_str(), output.c_str()) != 0) {
         ::unlink(temporary.c_str());
-        return error.empty() ? "Cannot write " + output : error;
+        if (stopped)
+            throw ContainerStopped();
+        return error.empty() ? "Cannot write " + output + ": " + std::strerror(errno) : error;
     }
+    if (progress)
+        progress(size, size);
     return {};
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 namespace kelvo {
@@ -52,8 +55,16 @@ std::string DecryptArchive(const std::string& containerPath, const std::string& 
 // Whether the file is a container of version "1.0", which cannot tell a
 // changed byte: what it holds must be checked by itself.
 bool IsVersion1Container(const std::string& path);
-// The same into the file output, wherever it is.
+// Told the bytes of the container read so far and its size after each piece;
+// false stops the decryption.
+using ContainerProgress = std::function<bool(uint64_t done, uint64_t total)>;
+// A decryption stopped through its progress: no output was left.
+struct ContainerStopped : std::runtime_error {
+    ContainerStopped() : std::runtime_error("The decryption was stopped") {}
+};
+// The same into the file output, wherever it is. An output that cannot be
+// written is said as such ("Cannot write ..." with the system's reason).
 std::string DecryptArchiveTo(const std::string& containerPath, const std::string& output,
-                             const std::string& password);
+                             const std::string& password, const ContainerProgress& progress = {});
 
 } // namespace kelvo

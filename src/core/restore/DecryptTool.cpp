@@ -35,7 +35,8 @@ std::string DecryptInputFor(const KBT& task) {
 }
 
 DecryptOutcome DecryptArchiveFile(const DecryptRequest& request,
-                                  const std::function<bool(const std::string&)>& mayOverwrite) {
+                                  const std::function<bool(const std::string&)>& mayOverwrite,
+                                  const ContainerProgress& progress) {
     if (request.Input.empty() || !IsRegularFile(request.Input))
         return {false, Msg("_Please_select_a_valid_input_file"), ""};
     if (request.OutputFolder.empty())
@@ -52,11 +53,14 @@ DecryptOutcome DecryptArchiveFile(const DecryptRequest& request,
     // Made beside the output and checked before it takes the output's name.
     const std::string staged = WorkName(output);
     try {
-        const std::string error = DecryptArchiveTo(request.Input, staged, request.Password);
+        const std::string error =
+            DecryptArchiveTo(request.Input, staged, request.Password, progress);
         if (!error.empty())
             return {false, error, ""};
         if (IsVersion1Container(request.Input))
             ZipReader(staged).Test("");
+    } catch (const ContainerStopped& stop) {
+        return {false, stop.what(), ""};
     } catch (const ZipError& error) {
         ::unlink(staged.c_str());
         return {false, Msg("_ArchiveDamaged") + " (" + error.what() + ")", ""};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "crypto/Container.h"
+
 #include <functional>
 #include <string>
 
@@ -33,9 +35,10 @@ std::string DecryptInputFor(const KBT& task);
 
 // Checks the inputs, asks before an existing ZIP is replaced (mayOverwrite),
 // and decrypts. The input is never changed; an existing ZIP is replaced
-// only by a complete, verified one.
+// only by a complete, verified one. progress follows it and can stop it.
 DecryptOutcome
 DecryptArchiveFile(const DecryptRequest& request,
-                   const std::function<bool(const std::string& question)>& mayOverwrite);
+                   const std::function<bool(const std::string& question)>& mayOverwrite,
+                   const ContainerProgress& progress = {});
 
 } // namespace kelvo

@@ -138,7 +138,17 @@ void RestoreRun::OpenArchive(TBO& bo) {
             // Decrypted into the temporary folder, never beside the backup.
             MakeFolders(WithoutTrailingSlash(TemporaryFolder()));
             const std::string output = TemporaryFolder() + task.FGeneral.ArchiveFolderName + ".zip";
-            const std::string error = DecryptArchiveTo(path, output, password_.value_or(""));
+            std::string error;
+            try {
+                error = DecryptArchiveTo(path, output, password_.value_or(""),
+                                         [&](auto done, auto all) {
+                                             bo.SetStatus("Decrypting archive ... " +
+                                                          std::to_string(done * 100 / all) + " %");
+                                             return !bo.IsStopRequested();
+                                         });
+            } catch (const ContainerStopped&) {
+                throw std::runtime_error(Msg("_Aborted"));
+            }
             if (!error.empty())
                 throw std::runtime_error(error);
             decrypted_ = output;
