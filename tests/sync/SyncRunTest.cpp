@@ -1,6 +1,9 @@
 #include "app/Backup.h"
 #include "engine/BackupSet.h"
+#include "files/LocalFiles.h"
 #include "log/MessageTable.h"
+#include "platform/RegistryStore.h"
+#include "sources/SpecialItems.h"
 #include "support/FtpServer.h"
 #include "support/QuietRunHost.h"
 #include "support/TestEnvironment.h"
@@ -478,4 +481,31 @@ TEST_F(SyncRunTest, TheCompareCanBeReadAfterTheRun) {
                                               "/sub/b.txt Missing Source 2 -1"}))
         << "a planned copy is not there yet";
     EXPECT_EQ(test::ReadFile(first + "/c.txt"), "") << "nothing was copied";
+}
+
+TEST_F(SyncRunTest, SpecialItemsAreStoredAsTheirPackageAndAFailedItemIsAnError) {
+    ASSERT_TRUE(TheRegistry().WriteValueCreatingKey(RegRoot::CurrentUser, "Software\\SyncMail",
+                                                    RegValue::Text("Server", "imap")));
+    task.FSource.Files.push_back(std::make_unique<TFis>(1));
+    TFis& special = *task.FSource.Files.back();
+    special.SetPath("/mail-settings.reg");
+    special.Special = kSpecialRegistryKey;
+    special.Info = "HKEY_CURRENT_USER\\Software\\SyncMail";
+    const std::string elsewhere = test::MakeTempFolder("elsewhere");
+    Make(elsewhere, {{"notes.txt", "notes"}});
+    task.FSource.Files.push_back(std::make_unique<TFis>(1));
+    task.FSource.Files.back()->SetPath(elsewhere + "/notes.txt");
+    // Where the note's copy goes stands a folder: its copy cannot be made.
+    ASSERT_TRUE(MakeFolders(StoredPath(second, elsewhere + "/notes.txt") + "/in-the-way"));
+    entry.ExecuteSync();
+
+    const std::string program = tasks.substr(0, tasks.rfind('/', tasks.size() - 2) + 1);
+    EXPECT_NE(test::ReadFile(StoredPath(second, program + "mail-settings.reg")).find("imap"),
+              std::string::npos)
+        << "the registry key's export, stored as the backup stores it";
+    EXPECT_FALSE(test::Exists(program + "mail-settings.reg")) << "the package is cleaned up";
+    EXPECT_NE(host.status, Msg("_Successful")) << "a copy that failed is not a success";
+    EXPECT_EQ(entry.Engine().FErrorCount, 1);
+    EXPECT_NE(test::ReadFile(task.Log().FileName()).find(elsewhere + "/notes.txt"),
+              std::string::npos);
 }

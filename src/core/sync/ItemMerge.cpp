@@ -2,8 +2,13 @@
 
 #include "app/Backup.h"
 #include "engine/BackupSet.h"
+#include "engine/Masks.h"
+#include "engine/SpecialPackage.h"
 #include "files/FileFacts.h"
 #include "files/FolderListing.h"
+#include "log/LogEntry.h"
+#include "log/MessageTable.h"
+#include "sources/SpecialItems.h"
 #include "sync/SyncFolders.h"
 
 #include <sys/stat.h>
@@ -50,20 +55,56 @@ void MergeItems(TBO& bo, const ItemActions& actions, const TFis* only) {
     }
 }
 
+namespace {
+
+// One item of a synchronization stored below the second folder: a file
+// that is not there is a warning, as in a backup; a copy that fails is an
+// error of the run.
+ItemCopy StoreItem(TBO& bo, SyncFolders& folders, TFis& item, const std::string& source) {
+    KBT& task = bo.FBackup.Task();
+    const std::string target = folders.ItemPath(source);
+    bo.SetStatus(Msg("_ProcessingFile") + source);
+    bo.Refresh();
+    if (!Facts(source, item)) {
+        task.Log().AddEntry(4, kLogWarning, Msg("_NotCreatedDestFile") + target);
+        return ItemCopy::Failed;
+    }
+    TFis copy(2);
+    if (!folders.Remote() && Facts(target, copy) && copy.FSize == item.FSize &&
+        copy.FTime == item.FTime)
+        return ItemCopy::Unchanged;
+    if (!folders.StoreItem(source, source, item.FTime)) {
+        if (!bo.IsStopRequested()) {
+            ++bo.FErrorCount;
+            task.Log().AddEntry(4, kLogError, Msg("_NotCreatedDestFile") + target);
+        }
+        return ItemCopy::Failed;
+    }
+    task.Log().AddEntry(4, kLogStatus, Msg("_CreatedDestFile") + target);
+    return ItemCopy::Written;
+}
+
+} // namespace
+
 void MergeItems(TBO& bo, SyncFolders& folders, const TFis* only) {
-    const std::string store = WithoutTrailingSlash(folders.Root(2).FullName());
-    if (folders.Remote() || bo.FBackup.Task().FSource.Files.empty())
+    KBT& task = bo.FBackup.Task();
+    if (task.FSource.Files.empty())
         return;
+    const FileFilter filter = TaskFileFilter(task.FSource, bo.FBackup.Environment().Options);
     ItemActions actions;
-    actions.StoredAt = [&](const TFis& item) { return StoredPath(store, item.FullName()); };
+    // On a server nothing is looked up: every item is sent again.
+    actions.StoredAt = [&](const TFis& item) {
+        return folders.Remote() ? std::string() : folders.ItemPath(item.FullName());
+    };
     actions.CopyOut = [&](TFis& item) {
-        const std::string target = actions.StoredAt(item);
-        TFis copy(2);
-        if (!Facts(item.FullName(), item))
-            return ItemCopy::Failed;
-        if (Facts(target, copy) && copy.FSize == item.FSize && copy.FTime == item.FTime)
-            return ItemCopy::Unchanged;
-        return folders.CopyItem(item.FullName(), target) ? ItemCopy::Written : ItemCopy::Failed;
+        if (item.Special <= 0)
+            return filter.Accepts(item.Name()) ? StoreItem(bo, folders, item, item.FullName())
+                                               : ItemCopy::Excluded;
+        // Mail-client data and the like: its package is stored in its place.
+        const std::string package = CollectSpecialItem(bo, item);
+        const ItemCopy copy = StoreItem(bo, folders, item, package);
+        CleanupSpecial(item, package);
+        return copy;
     };
     MergeItems(bo, actions, only);
 }

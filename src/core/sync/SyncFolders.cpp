@@ -134,9 +134,15 @@ bool SyncFolders::CopyFile(const TFi& entry) {
     return MakeFolders(ParentFolder(target)) && Download(source, target, entry.FTime);
 }
 
-bool SyncFolders::CopyItem(const std::string& from, const std::string& to) {
-    wrote_[2] = true; // items are stored below the second folder
-    return CopyLocal(from, to);
+std::string SyncFolders::ItemPath(const std::string& original) const {
+    return ftp_ ? ftp_->InBase(original) : secondPath_ + original;
+}
+
+bool SyncFolders::StoreItem(const std::string& from, const std::string& original, TDateTime time) {
+    wrote_[2] = true;
+    if (!ftp_)
+        return CopyLocal(from, ItemPath(original));
+    return MadeRemote(ParentFolder(original)) && Upload(from, ItemPath(original), time);
 }
 
 bool SyncFolders::CopyLocal(const std::string& from, const std::string& to) {

@@ -45,8 +45,12 @@ public:
     bool Wrote(int side) const { return wrote_[side]; }
     // Whether the second folder is on a server.
     bool Remote() const { return ftp_ != nullptr; }
-    // A local file to a local path, as CopyFile writes it.
-    bool CopyItem(const std::string& from, const std::string& to);
+    // A single file the task takes, stored below the second folder as a
+    // backup stores it (the file's whole path below the folder), locally or
+    // on the server; original is the path it is stored by.
+    bool StoreItem(const std::string& from, const std::string& original, TDateTime time);
+    // Where StoreItem puts it: a local path, or the remote path.
+    std::string ItemPath(const std::string& original) const;
 
 private:
     std::string Relative(const std::string& key) const;
