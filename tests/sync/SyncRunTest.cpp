@@ -439,6 +439,11 @@ TEST_F(SyncRunTest, TheSecondFolderOnAnFtpServer) {
         entry.ExecuteSync();
         EXPECT_EQ(host.status, Msg("_Successful"));
         EXPECT_EQ(entry.Engine().FFilesTransferred, 0) << "the copies kept their times";
+        const std::string log = test::ReadFile(task.Log().FileName());
+        for (const std::string& line : {"Connecting to 127.0.0.1:" + std::to_string(server.Port()),
+                                        std::string("Connected to 127.0.0.1 as "),
+                                        std::string("Disconnected from 127.0.0.1")})
+            EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
         task.FGeneral.SyncType = "second";
         test::WriteFile(home + "/sync/sub/b.txt", "from the server");
         entry.ExecuteSync();

@@ -373,6 +373,10 @@ int64_t TBO::StallSeconds() const {
     return options && options->StallTimeout > 0 ? options->StallTimeout : 60;
 }
 
+void TBO::ConnectionStatus(int channel, const std::string& text) {
+    FBackup.Task().Log().AddEntry(channel, kLogInfo, text);
+}
+
 void TBO::ShowMessage(const std::string& text) {
     if (host_)
         host_->ShowMessage(FBackup, text);

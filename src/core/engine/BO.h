@@ -176,6 +176,7 @@ public:
     void ShowMessage(const std::string& text) override;
     bool StopRequested() const override { return IsStopRequested(); }
     int64_t StallSeconds() const override;
+    void ConnectionStatus(int channel, const std::string& text) override;
 
 private:
     mutable std::mutex taskStatusLock_;

@@ -22,6 +22,11 @@ public:
     virtual void ShowMessage(const std::string& text) = 0;
     // Whether the run was asked to stop: a transfer then ends early.
     virtual bool StopRequested() const { return false; }
+    // A line of what a connection does (connecting, connected, closed), for
+    // the task's log.
+    virtual void ConnectionStatus(int channel, const std::string& text) {
+        (void)channel, (void)text;
+    }
     // Seconds a transfer may make no progress before it fails.
     virtual int64_t StallSeconds() const { return 60; }
 };

@@ -37,15 +37,23 @@ std::string TfDestination::RemotePath(std::string path) {
 }
 
 void TfDestination::ConnectFtp() {
+    const TConnection settings = FFtpSettings ? *FFtpSettings : TConnection{};
+    EndpointHost* host = Host();
+    const auto status = [&](const std::string& text) {
+        if (host)
+            host->ConnectionStatus(FLogChannel, text);
+    };
     try {
-        FFtp = std::make_unique<FtpClient>(FFtpSettings ? *FFtpSettings : TConnection{});
-        if (EndpointHost* host = Host()) {
+        status("Connecting to " + settings.Host + ":" + std::to_string(settings.Port) + " ...");
+        FFtp = std::make_unique<FtpClient>(settings);
+        if (host) {
             FFtp->SetStallTimeout(static_cast<long>(host->StallSeconds()));
             FFtp->SetCancel([host] { return host->StopRequested(); });
         }
         FFtp->Connect();
         FHomeDir = FFtp->EntryPath();
         FCurrentDir = FHomeDir;
+        status("Connected to " + settings.Host + " as " + settings.UserName + ", in " + FHomeDir);
     } catch (const FtpError& error) {
         FFtp.reset();
         const std::string reason =
@@ -112,7 +120,12 @@ bool TfDestination::Connect() {
 }
 
 bool TfDestination::Disconnect() {
-    FFtp.reset();
+    if (FFtp) {
+        FFtp.reset();
+        if (EndpointHost* host = Host())
+            host->ConnectionStatus(FLogChannel,
+                                   "Disconnected from " + (FFtpSettings ? FFtpSettings->Host : ""));
+    }
     if (FConnected && FKind == kLanFolder && FNetConnection) {
         try {
             FNetConnection->Disconnect(false);
