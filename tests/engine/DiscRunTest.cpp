@@ -220,10 +220,11 @@ struct FakeWriter : DiscWriter {
     bool MakeFolders(const std::string&) override { return true; }
     bool AddFile(const std::string&, const std::string&) override { return true; }
     bool AddTree(const std::string&, const std::string&) override { return true; }
-    int64_t CountEntries() override { return 0; }
+    int64_t CountEntries() override { return 1; }
     bool StartWrite() override { return true; }
     int64_t BytesToWrite() override { return 0; }
     int64_t BytesWritten() override { return 0; }
+    int64_t WriteSpeed() override { return 5540; }
     bool Busy() override { return false; }
     void Abort() override {}
     std::string Error() override { return error; }
@@ -253,6 +254,16 @@ TEST_F(DiscRunTest, TheEraseStepWarnsOnAWriteOnceDiscAndCountsAFailedErase) {
     const std::string log = test::ReadFile(task.Log().FileName());
     EXPECT_NE(log.find(Msg("_DiskNotErasable")), std::string::npos) << log;
     EXPECT_NE(log.find("medium error"), std::string::npos) << log;
+}
+
+TEST_F(DiscRunTest, TheLogSaysTheSpeedTheDriveWritesAt) {
+    entry.Engine().PrepareThread();
+    entry.Engine().AttachRunLists();
+    DiscBurn burn(entry.Engine(), std::make_unique<FakeWriter>());
+    ASSERT_TRUE(burn.PrepareWriter());
+    burn.BurnList({source}, false, false);
+    EXPECT_NE(test::ReadFile(task.Log().FileName()).find("fake with speed: 5540 kB/s"),
+              std::string::npos);
 }
 
 TEST_F(DiscRunTest, WithoutTheDeviceLayerTheUserIsToldAndNoWriterIsReady) {

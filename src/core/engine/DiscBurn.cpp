@@ -242,7 +242,8 @@ void DiscBurn::Write(int64_t files) {
     const int64_t total = writer_->BytesToWrite();
     task.Log().AddEntry(2, kLogStatus, Msg("_StartWriting") + SizeText(total));
     task.Log().AddEntry(2, kLogStatus,
-                        Msg("_StartBurnCD") + writer_->DeviceName() + " with speed: 0");
+                        Msg("_StartBurnCD") + writer_->DeviceName() +
+                            " with speed: " + std::to_string(writer_->WriteSpeed()) + " kB/s");
     bo_.SetStatus(Msg("_BurningMediaOn") + writer_->DeviceName());
     bo_.SetStatus(Msg("_BurningCD"));
     if (bo_.FThread)

@@ -48,6 +48,9 @@ public:
     virtual bool StartWrite() = 0;
     virtual int64_t BytesToWrite() = 0;
     virtual int64_t BytesWritten() = 0;
+    // The speed the write goes at (the drive's fastest for the medium), in
+    // kB/s; 0 when the drive does not tell.
+    virtual int64_t WriteSpeed() = 0;
     virtual bool Busy() = 0;
     // The write is closing its track or session.
     virtual bool Finalizing() = 0;

@@ -154,6 +154,8 @@ public:
         return isoburn_disc_erasable(Out(drive_)) == 1 || profile == kDvdRam;
     }
 
+    int64_t WriteSpeed() override { return drive_ ? burn::burn_drive_get_write_speed(drive_) : 0; }
+
     int64_t FreeBytes() override {
         return drive_ ? static_cast<int64_t>(isoburn_disc_available_space(Out(drive_), nullptr))
                       : 0;
