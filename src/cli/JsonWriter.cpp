@@ -2,7 +2,7 @@
 
 #include "Json.h"
 
-#include "app/TaskFileFormats.h"
+#include "util/TaskFileFormats.h"
 
 #include <cmath>
 

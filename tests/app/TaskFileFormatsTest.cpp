@@ -1,4 +1,4 @@
-#include "app/TaskFileFormats.h"
+#include "util/TaskFileFormats.h"
 #include "support/TestEnvironment.h"
 
 #include <ctime>

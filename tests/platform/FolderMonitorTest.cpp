@@ -7,6 +7,7 @@
 #include <mutex>
 #include <set>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace kelvo;
 
@@ -51,4 +52,18 @@ TEST(FolderMonitorTest, AChangeDeepDownIsReportedWithTheWatchedFolder) {
     monitor->Stop();
     test::WriteFile(watched + "/one/after.txt", "z");
     EXPECT_FALSE(reports.Take(watched)) << "nothing after the stop";
+}
+
+TEST(FolderMonitorTest, ALinkBackUpIsNotFollowed) {
+    const std::string watched = test::MakeTempFolder("looped");
+    ::mkdir((watched + "/inner").c_str(), 0755);
+    ASSERT_EQ(::symlink("..", (watched + "/inner/up").c_str()), 0);
+    Reports reports;
+    auto monitor = MakeFolderMonitor();
+    const auto start = std::chrono::steady_clock::now();
+    monitor->Watch({watched}, [&](const std::string& folder) { reports.Add(folder); });
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    test::WriteFile(watched + "/inner/file.txt", "x");
+    EXPECT_TRUE(reports.Take(watched));
+    monitor->Stop();
 }

@@ -1,5 +1,5 @@
 #include "task/GeneralSection.h"
-#include "app/TaskFileFormats.h"
+#include "util/TaskFileFormats.h"
 #include "task/TaskFileVersion.h"
 
 #include <gtest/gtest.h>

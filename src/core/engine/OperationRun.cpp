@@ -2,7 +2,7 @@
 
 #include "app/Backup.h"
 #include "app/Options.h"
-#include "app/TaskFileFormats.h"
+#include "util/TaskFileFormats.h"
 #include "engine/ChosenPlugins.h"
 #include "log/LogEntry.h"
 #include "log/MessageTable.h"

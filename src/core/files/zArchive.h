@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/DateTime.h"
+#include "util/DateTime.h"
 #include "files/FD.h"
 #include "files/zip/ZipArchiveFile.h"
 

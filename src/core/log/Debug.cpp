@@ -1,6 +1,6 @@
 #include "log/Debug.h"
 
-#include "app/TaskFileFormats.h"
+#include "util/TaskFileFormats.h"
 #include "platform/FileIO.h"
 
 #include <atomic>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Clock.h"
+#include "util/Clock.h"
 #include "log/LogEntry.h"
 
 #include <mutex>

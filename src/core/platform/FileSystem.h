@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/DateTime.h"
+#include "util/DateTime.h"
 
 #include <cstdint>
 #include <optional>

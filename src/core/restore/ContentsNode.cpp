@@ -1,6 +1,6 @@
 #include "restore/ContentsNode.h"
 
-#include "app/TaskFileFormats.h"
+#include "util/TaskFileFormats.h"
 #include "files/FD.h"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 #include "restore/OverwriteRule.h"
 #include "restore/RestoreTargets.h"
 
-#include "app/DateTime.h"
+#include "util/DateTime.h"
 
 #include <memory>
 #include <optional>

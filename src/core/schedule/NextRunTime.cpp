@@ -1,6 +1,6 @@
 #include "schedule/NextRunTime.h"
 
-#include "app/TaskFileFormats.h"
+#include "util/TaskFileFormats.h"
 #include "log/MessageTable.h"
 #include "task/TmGeneral.h"
 

@@ -1,6 +1,6 @@
 #include "schedule/ScheduleSettings.h"
 
-#include "app/TaskFileFormats.h"
+#include "util/TaskFileFormats.h"
 #include "log/MessageTable.h"
 #include "schedule/NextRunTime.h"
 #include "task/TmGeneral.h"

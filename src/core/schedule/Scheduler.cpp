@@ -1,7 +1,7 @@
 #include "schedule/Scheduler.h"
 
 #include "app/Backups.h"
-#include "app/TaskFileFormats.h"
+#include "util/TaskFileFormats.h"
 #include "files/FolderListing.h"
 #include "log/MessageTable.h"
 #include "platform/FolderMonitor.h"

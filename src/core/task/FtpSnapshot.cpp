@@ -1,6 +1,6 @@
 #include "task/FtpSnapshot.h"
 
-#include "app/TaskFileFormats.h"
+#include "util/TaskFileFormats.h"
 #include "util/TextSplit.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "task/GeneralSection.h"
 
-#include "app/TaskFileFormats.h"
+#include "util/TaskFileFormats.h"
 #include "task/TaskFileVersion.h"
 
 #include <variant>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Clock.h"
+#include "util/Clock.h"
 #include "log/Debug.h"
 #include "task/FTPNodeObject.h"
 #include "task/TmDestination.h"

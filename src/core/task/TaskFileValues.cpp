@@ -1,6 +1,6 @@
 #include "task/TaskFileValues.h"
 
-#include "app/TaskFileFormats.h"
+#include "util/TaskFileFormats.h"
 
 #include <charconv>
 #include <string_view>

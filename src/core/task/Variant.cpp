@@ -1,6 +1,6 @@
 #include "task/Variant.h"
 
-#include "app/TaskFileFormats.h"
+#include "util/TaskFileFormats.h"
 
 namespace kelvo {
 

@@ -1,5 +1,9 @@
-#include "files/FolderListing.h"
 #include "platform/FolderMonitor.h"
+#include "util/PathText.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <map>
@@ -61,11 +65,32 @@ private:
         if (wd < 0)
             return;
         watches_[wd] = {path, root};
-        std::vector<ListedEntry> entries;
-        if (ListFolder(path, entries))
-            for (const ListedEntry& entry : entries)
-                if (entry.Folder)
-                    AddTree(ChildPath(path, entry.Name), root);
+        for (const std::string& folder : SubFolders(path))
+            AddTree(ChildPath(path, folder), root);
+    }
+
+    // The folders in a folder; links are not followed, so a link that
+    // leads back up cannot make the walk endless.
+    static std::vector<std::string> SubFolders(const std::string& path) {
+        std::vector<std::string> folders;
+        DIR* dir = ::opendir(path.c_str());
+        if (!dir)
+            return folders;
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name == "." || name == "..")
+                continue;
+            struct stat info {};
+            const bool folder =
+                entry->d_type == DT_DIR ||
+                (entry->d_type == DT_UNKNOWN &&
+                 ::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                 S_ISDIR(info.st_mode));
+            if (folder)
+                folders.push_back(name);
+        }
+        ::closedir(dir);
+        return folders;
     }
 
     void Loop() {

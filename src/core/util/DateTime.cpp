@@ -1,4 +1,4 @@
-#include "app/DateTime.h"
+#include "util/DateTime.h"
 
 #include <cmath>
 #include <ctime>
