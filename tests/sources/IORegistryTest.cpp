@@ -84,7 +84,7 @@ TEST_F(IORegistryTest, TheTasksFileHoldsOneBlockPerKeyAndImportsBack) {
     keys.Add({"Example", "", "HKEY_CURRENT_USER\\Software\\Example"});
     keys.Add({"Second", "", "HKEY_CURRENT_USER\\Software\\Second"});
     keys.RegistryFile = folder + "/set/Registry.reg";
-    keys.ExportAll(store, {});
+    ExportRegistryKeys(keys, store, {});
     const std::string text = test::ReadFile(keys.RegistryFile);
     EXPECT_EQ(text.rfind("REGEDIT4\r\r[HKEY_CURRENT_USER\\Software\\Example]\r", 0), 0u) << text;
     EXPECT_NE(
@@ -93,7 +93,7 @@ TEST_F(IORegistryTest, TheTasksFileHoldsOneBlockPerKeyAndImportsBack) {
         std::string::npos)
         << text;
 
-    keys.Import(other);
+    TIORegistry(other).Import(keys.RegistryFile);
     const std::string key = "Software\\Example";
     EXPECT_EQ(other.GetValue(kUser, key, ""), RegValue::Text("", "default"));
     EXPECT_EQ(other.GetValue(kUser, key, "Path"), RegValue::Text("Path", "C:\\a b")); // quotes go

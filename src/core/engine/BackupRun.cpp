@@ -18,6 +18,7 @@
 #include "platform/FileIO.h"
 #include "platform/FileSystem.h"
 #include "platform/RegistryStore.h"
+#include "sources/Reg.h"
 #include "sources/SpecialItems.h"
 #include "task/TaskFile.h"
 #include "util/WorkName.h"
@@ -84,7 +85,7 @@ void BackupRun::BurnPlainCopies(TBO& bo) {
     if (keys.Count() > 0) {
         bo.SetStatus(Msg("_ProcessingReg"));
         keys.RegistryFile = ChildPath(working, "Registry.reg");
-        keys.ExportAll(TheRegistry(), [&](bool& abort) { abort = bo.IsStopRequested(); });
+        ExportRegistryKeys(keys, TheRegistry(), [&](bool& abort) { abort = bo.IsStopRequested(); });
         made.push_back(keys.RegistryFile);
     }
     TfDestination local;
@@ -343,7 +344,7 @@ void BackupRun::BackUpRegistry(TBO& bo) {
     keys.RegistryFile = ChildPath(destination_, "Registry.reg");
     for (const TReg& key : keys.Items())
         task.Log().AddEntry(2, kLogInfo, Msg("_ExportRegistry") + key.Path);
-    keys.ExportAll(TheRegistry(), [&](bool& abort) { abort = bo.IsStopRequested(); });
+    ExportRegistryKeys(keys, TheRegistry(), [&](bool& abort) { abort = bo.IsStopRequested(); });
     const int64_t size = FileSize(keys.RegistryFile);
     bo.FThread->FTotalSize += size;
     if (archive_) {

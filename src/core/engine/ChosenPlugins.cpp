@@ -5,7 +5,7 @@
 #include "app/Backup.h"
 #include "log/MessageTable.h"
 #include "platform/ProcessTable.h"
-#include "sources/KBTPlugin.h"
+#include "task/KBTPlugin.h"
 #include "sources/KelvoPlugin.h"
 #include "util/TextReplace.h"
 

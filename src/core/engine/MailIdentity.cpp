@@ -1,7 +1,7 @@
 #include "engine/MailIdentity.h"
 
 #include "platform/RegistryStore.h"
-#include "sources/KBTPlugin.h"
+#include "task/KBTPlugin.h"
 
 #include <algorithm>
 

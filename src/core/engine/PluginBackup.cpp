@@ -11,7 +11,7 @@
 #include "log/MessageTable.h"
 #include "platform/FileSystem.h"
 #include "platform/RegistryStore.h"
-#include "sources/KBTPlugin.h"
+#include "task/KBTPlugin.h"
 #include "sources/Reg.h"
 
 #include <fstream>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/MailIdentity.h"
-#include "sources/KBTPlugin.h"
+#include "task/KBTPlugin.h"
 
 #include <cstdint>
 #include <string>

@@ -1,11 +1,12 @@
 #include "files/Endpoint.h"
 
 #include "files/LocalFiles.h"
+#include "files/TaskLink.h"
+#include "log/Debug.h"
 #include "log/DebugTrace.h"
 #include "log/LogEntry.h"
 #include "log/MessageTable.h"
 #include "platform/FileSystem.h"
-#include "task/KBT.h"
 
 #include <cerrno>
 #include <cstring>
@@ -13,7 +14,7 @@
 namespace kelvo {
 
 EndpointHost* TfEndpoint::Host() const {
-    return FOwner && FOwner->FTask ? FOwner->FTask->RunHost : nullptr;
+    return FOwner && FOwner->FTask ? FOwner->FTask->RunHostOf() : nullptr;
 }
 
 void TfEndpoint::Log(int channel, int kind, const std::string& text) const {

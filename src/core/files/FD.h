@@ -1,7 +1,7 @@
 #pragma once
 
-#include "util/DateTime.h"
 #include "files/Connection.h"
+#include "util/DateTime.h"
 
 #include <cstdint>
 #include <memory>
@@ -10,7 +10,7 @@
 
 namespace kelvo {
 
-class KBT;
+class TaskLink;
 class TfSource;
 class TfDestination;
 class TzArchive;
@@ -49,7 +49,7 @@ public:
     TFD& operator=(const TFD&) = delete;
 
     int32_t FState = kStateNone;
-    KBT* FTask = nullptr; // the owning task, not owned
+    TaskLink* FTask = nullptr; // the owning task, not owned
     int32_t FKind;
     TFD* FPartner = nullptr;
     bool FVirtual = false; // made by a size-only pass, not backed by a copy

@@ -4,12 +4,12 @@
 #include "util/WorkName.h"
 
 #include "files/LocalFiles.h"
+#include "files/TaskLink.h"
 #include "files/ftp/FtpClient.h"
 #include "log/DebugTrace.h"
 #include "log/LogEntry.h"
 #include "log/MessageTable.h"
 #include "platform/FileSystem.h"
-#include "task/KBT.h"
 
 #include <cstring>
 #include <stdexcept>
@@ -83,7 +83,7 @@ std::string TfDestination::InBase(const std::string& relative) const {
 
 int TfDestination::DestinationType() const {
     if (FOwner && FOwner->FTask)
-        return static_cast<int>(FOwner->FTask->FDestination.rb);
+        return static_cast<int>(FOwner->FTask->DestinationKind());
     return FKind;
 }
 

@@ -12,7 +12,7 @@
 #include "platform/RegistryStore.h"
 #include "restore/RestoreTargets.h"
 #include "sources/IORegistry.h"
-#include "sources/KBTPlugin.h"
+#include "task/KBTPlugin.h"
 #include "util/TextReplace.h"
 
 #include <algorithm>

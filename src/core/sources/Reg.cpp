@@ -10,19 +10,6 @@
 
 namespace kelvo {
 
-void TRegCollection::Add(TReg item) {
-    const auto same = [&](const TReg& existing) { return existing.Path == item.Path; };
-    if (std::none_of(items_.begin(), items_.end(), same))
-        items_.push_back(std::move(item));
-}
-
-void TRegCollection::Remove(const std::string& path) {
-    auto it = std::find_if(items_.begin(), items_.end(),
-                           [&](const TReg& existing) { return existing.Path == path; });
-    if (it != items_.end())
-        items_.erase(it);
-}
-
 void WriteRegistryExport(std::ostream& out, RegistryStore& store, const std::string& path,
                          const std::function<void(bool& abort)>& abort) {
     TIORegistry exporter(store);
@@ -35,27 +22,23 @@ void WriteRegistryExport(std::ostream& out, RegistryStore& store, const std::str
             << (i + 1 == exporter.RegistryData.size() ? "\r\r\n" : "\r");
 }
 
-void TRegCollection::ExportAll(RegistryStore& store,
-                               const std::function<void(bool& abort)>& abort) const {
+void ExportRegistryKeys(const TRegCollection& keys, RegistryStore& store,
+                        const std::function<void(bool& abort)>& abort) {
+    const std::string& file = keys.RegistryFile;
     try {
-        const size_t slash = RegistryFile.rfind('/');
+        const size_t slash = file.rfind('/');
         if (slash != std::string::npos && slash > 0)
-            MakeFolders(RegistryFile.substr(0, slash));
-        std::ofstream out(RegistryFile, std::ios::binary | std::ios::trunc);
+            MakeFolders(file.substr(0, slash));
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
         if (!out)
-            throw std::runtime_error("cannot create " + RegistryFile);
-        for (const TReg& item : items_)
+            throw std::runtime_error("cannot create " + file);
+        for (const TReg& item : keys.Items())
             WriteRegistryExport(out, store, item.Path, abort);
         if (!out.flush())
-            throw std::runtime_error("cannot write " + RegistryFile);
+            throw std::runtime_error("cannot write " + file);
     } catch (const std::exception& error) {
         throw std::runtime_error(std::string("Cannot export registry file. ") + error.what());
     }
-}
-
-void TRegCollection::Import(RegistryStore& store) const {
-    TIORegistry importer(store);
-    importer.Import(RegistryFile);
 }
 
 } // namespace kelvo

@@ -1,12 +1,13 @@
 #pragma once
 
-#include "util/Clock.h"
+#include "files/TaskLink.h"
 #include "log/Debug.h"
 #include "task/FTPNodeObject.h"
 #include "task/TmDestination.h"
 #include "task/TmGeneral.h"
 #include "task/TmSource.h"
 #include "task/XMLParser.h"
+#include "util/Clock.h"
 
 #include <functional>
 #include <memory>
@@ -19,7 +20,7 @@ class EndpointHost;
 
 // One task in memory: its general settings, its sources and its destination,
 // loaded from and saved to its task file in the tasks folder.
-class KBT {
+class KBT : public TaskLink {
 public:
     // Creates the task with every default and the given name, then loads
     // "<tasksFolder><name>.kbt"; a missing or unreadable file keeps the defaults.
@@ -37,7 +38,9 @@ public:
     const std::string& Folder() const { return FFolder; }
     // The task file of the current name.
     std::string FileName() const { return FFolder + FGeneral.Name + ".kbt"; }
-    TDebug& Log() { return *FLog; }
+    TDebug& Log() override { return *FLog; }
+    EndpointHost* RunHostOf() const override { return RunHost; }
+    int64_t DestinationKind() const override { return FDestination.rb; }
 
     // Writes the task file; forceScheduler stores EnabledScheduler as true.
     // Answers whether the file was written.

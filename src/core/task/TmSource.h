@@ -1,8 +1,8 @@
 #pragma once
 
 #include "files/FD.h"
-#include "sources/KBTPlugin.h"
-#include "sources/Reg.h"
+#include "task/KBTPlugin.h"
+#include "task/RegKeys.h"
 
 #include <memory>
 #include <string>
