@@ -1,6 +1,6 @@
 #include "CliRunHost.h"
 
-#include "app/Backup.h"
+#include "engine/Backup.h"
 #include "log/MessageTable.h"
 #include "log/SizeText.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Backups.h"
+#include "engine/Backups.h"
 #include "app/Options.h"
 #include "sources/KelvoPlugin.h"
 

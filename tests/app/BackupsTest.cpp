@@ -1,4 +1,4 @@
-#include "app/Backups.h"
+#include "engine/Backups.h"
 #include "platform/AutostartEntry.h"
 #include "platform/Environment.h"
 #include "support/TestEnvironment.h"

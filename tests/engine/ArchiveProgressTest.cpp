@@ -1,4 +1,4 @@
-#include "app/Backup.h"
+#include "engine/Backup.h"
 #include "app/Options.h"
 #include "platform/AutostartEntry.h"
 #include "support/QuietRunHost.h"

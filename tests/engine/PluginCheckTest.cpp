@@ -1,4 +1,4 @@
-#include "app/Backup.h"
+#include "engine/Backup.h"
 #include "log/MessageTable.h"
 #include "sources/KelvoPlugin.h"
 #include "support/FakePlatform.h"

@@ -1,5 +1,5 @@
 #include "engine/RunSnapshot.h"
-#include "app/Backup.h"
+#include "engine/Backup.h"
 #include "log/MessageTable.h"
 #include "support/QuietRunHost.h"
 #include "support/TestEnvironment.h"

@@ -1,4 +1,4 @@
-#include "app/Backup.h"
+#include "engine/Backup.h"
 #include "engine/BO.h"
 #include "log/MessageTable.h"
 #include "support/TestEnvironment.h"

@@ -1,5 +1,5 @@
 #include "restore/ChosenEntries.h"
-#include "app/Backup.h"
+#include "engine/Backup.h"
 #include "app/Options.h"
 #include "files/LocalLinks.h"
 #include "log/MessageTable.h"

@@ -1,5 +1,5 @@
 #include "restore/PluginRestore.h"
-#include "app/Backup.h"
+#include "engine/Backup.h"
 #include "app/Options.h"
 #include "files/zip/ZipReader.h"
 #include "platform/AutostartEntry.h"

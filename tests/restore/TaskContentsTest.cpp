@@ -1,6 +1,6 @@
 #include "restore/TaskContents.h"
 
-#include "app/Backup.h"
+#include "engine/Backup.h"
 #include "app/Options.h"
 #include "log/MessageTable.h"
 #include "platform/AutostartEntry.h"

@@ -1,5 +1,5 @@
 #include "schedule/Scheduler.h"
-#include "app/Backups.h"
+#include "engine/Backups.h"
 #include "log/MessageTable.h"
 #include "platform/Environment.h"
 #include "platform/posix/XdgAutostartEntry.h"

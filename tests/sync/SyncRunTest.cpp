@@ -1,4 +1,4 @@
-#include "app/Backup.h"
+#include "engine/Backup.h"
 #include "engine/BackupSet.h"
 #include "files/LocalFiles.h"
 #include "log/MessageTable.h"

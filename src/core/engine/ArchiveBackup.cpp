@@ -2,7 +2,7 @@
 
 #include "engine/DiscBurn.h"
 
-#include "app/Backup.h"
+#include "engine/Backup.h"
 #include "crypto/Container.h"
 #include "engine/SpecialPackage.h"
 #include "files/FolderListing.h"

@@ -1,6 +1,6 @@
 #include "engine/BO.h"
 
-#include "app/Backup.h"
+#include "engine/Backup.h"
 #include "app/Options.h"
 #include "app/RunRecord.h"
 #include "engine/CommSingleton.h"

@@ -1,6 +1,6 @@
 #include "engine/BackupRun.h"
 
-#include "app/Backup.h"
+#include "engine/Backup.h"
 #include "app/Options.h"
 #include "engine/ArchiveBackup.h"
 #include "engine/BackupSet.h"

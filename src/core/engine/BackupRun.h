@@ -5,7 +5,7 @@
 #include "engine/OperationRun.h"
 #include "engine/PlainCopyWalk.h"
 #include "engine/PluginBackup.h"
-#include "sync/ItemMerge.h"
+#include "engine/ItemMerge.h"
 
 #include <functional>
 #include <memory>

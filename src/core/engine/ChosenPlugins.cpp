@@ -2,7 +2,7 @@
 
 #include "engine/MailIdentity.h"
 
-#include "app/Backup.h"
+#include "engine/Backup.h"
 #include "log/MessageTable.h"
 #include "platform/ProcessTable.h"
 #include "task/KBTPlugin.h"

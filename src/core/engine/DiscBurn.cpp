@@ -1,6 +1,6 @@
 #include "engine/DiscBurn.h"
 
-#include "app/Backup.h"
+#include "engine/Backup.h"
 #include "engine/BackupSet.h"
 #include "files/FolderListing.h"
 #include "log/LogEntry.h"

@@ -1,6 +1,6 @@
 #include "engine/FtpPassword.h"
 
-#include "app/Backup.h"
+#include "engine/Backup.h"
 #include "engine/SourceList.h"
 #include "files/fDestination.h"
 #include "log/MessageTable.h"

@@ -1,6 +1,6 @@
 #include "engine/OperationRun.h"
 
-#include "app/Backup.h"
+#include "engine/Backup.h"
 #include "app/Options.h"
 #include "util/TaskFileFormats.h"
 #include "engine/ChosenPlugins.h"

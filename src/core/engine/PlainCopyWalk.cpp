@@ -1,6 +1,6 @@
 #include "engine/PlainCopyWalk.h"
 
-#include "app/Backup.h"
+#include "engine/Backup.h"
 #include "engine/BO.h"
 #include "files/LocalFiles.h"
 #include "files/LocalLinks.h"

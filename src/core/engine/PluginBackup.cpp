@@ -1,6 +1,6 @@
 #include "engine/PluginBackup.h"
 
-#include "app/Backup.h"
+#include "engine/Backup.h"
 #include "engine/ArchiveBackup.h"
 #include "engine/ChosenPlugins.h"
 #include "files/FolderListing.h"

@@ -1,6 +1,6 @@
 #include "engine/SpecialPackage.h"
 
-#include "app/Backup.h"
+#include "engine/Backup.h"
 #include "files/FolderListing.h"
 #include "log/MessageTable.h"
 #include "platform/RegistryStore.h"

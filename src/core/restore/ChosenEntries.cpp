@@ -1,6 +1,6 @@
 #include "restore/ChosenEntries.h"
 
-#include "app/Backup.h"
+#include "engine/Backup.h"
 #include "engine/BackupSet.h"
 #include "engine/PlainCopyWalk.h"
 #include "files/FolderListing.h"

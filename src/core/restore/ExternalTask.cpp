@@ -1,6 +1,6 @@
 #include "restore/ExternalTask.h"
 
-#include "app/Backups.h"
+#include "engine/Backups.h"
 #include "engine/BackupSet.h"
 #include "files/FolderListing.h"
 #include "log/MessageTable.h"

@@ -1,6 +1,6 @@
 #include "restore/OverwriteRule.h"
 
-#include "app/Backup.h"
+#include "engine/Backup.h"
 #include "files/FolderListing.h"
 #include "files/LocalFiles.h"
 #include "files/Stream.h"

@@ -1,6 +1,6 @@
 #include "restore/PluginRestore.h"
 
-#include "app/Backup.h"
+#include "engine/Backup.h"
 #include "engine/ChosenPlugins.h"
 #include "engine/PluginBackup.h"
 #include "files/FolderListing.h"

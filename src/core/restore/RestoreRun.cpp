@@ -1,6 +1,6 @@
 #include "restore/RestoreRun.h"
 
-#include "app/Backup.h"
+#include "engine/Backup.h"
 #include "app/Options.h"
 #include "crypto/Container.h"
 #include "engine/BackupSet.h"

@@ -1,6 +1,6 @@
 #include "restore/RestoreRun.h"
 
-#include "app/Backup.h"
+#include "engine/Backup.h"
 #include "engine/SourceList.h"
 #include "files/FolderListing.h"
 #include "files/LocalFiles.h"

@@ -1,6 +1,6 @@
 #include "restore/TaskContents.h"
 
-#include "app/Backup.h"
+#include "engine/Backup.h"
 #include "engine/ChosenPlugins.h"
 #include "files/FileFacts.h"
 #include "files/FolderListing.h"

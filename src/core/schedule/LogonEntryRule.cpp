@@ -1,6 +1,6 @@
 #include "schedule/LogonEntryRule.h"
 
-#include "app/Backups.h"
+#include "engine/Backups.h"
 #include "app/Options.h"
 #include "schedule/NextRunTime.h"
 

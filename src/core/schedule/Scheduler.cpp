@@ -1,6 +1,6 @@
 #include "schedule/Scheduler.h"
 
-#include "app/Backups.h"
+#include "engine/Backups.h"
 #include "util/TaskFileFormats.h"
 #include "files/FolderListing.h"
 #include "log/MessageTable.h"

@@ -1,6 +1,6 @@
 #include "schedule/SchedulerLock.h"
 
-#include "app/Backups.h"
+#include "engine/Backups.h"
 
 namespace kelvo {
 

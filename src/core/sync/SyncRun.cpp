@@ -2,7 +2,7 @@
 
 #include "engine/WorkFileSweep.h"
 
-#include "app/Backup.h"
+#include "engine/Backup.h"
 #include "app/Options.h"
 #include "engine/Masks.h"
 #include "engine/SourceList.h"
@@ -11,7 +11,7 @@
 #include "files/fDestination.h"
 #include "log/MessageTable.h"
 #include "platform/FileSystem.h"
-#include "sync/ItemMerge.h"
+#include "sync/SyncItems.h"
 #include "sync/SyncComparison.h"
 #include "sync/SyncFolders.h"
 #include "sync/TreeCompare.h"

@@ -1,6 +1,6 @@
 #include "sync/TreeCompare.h"
 
-#include "app/Backup.h"
+#include "engine/Backup.h"
 #include "log/LogEntry.h"
 #include "log/MessageTable.h"
 #include "sync/SyncFolders.h"

@@ -8,7 +8,6 @@
 namespace kelvo {
 
 class TBO;
-class SyncFolders;
 
 enum class ItemCopy { Written, Unchanged, Excluded, Failed };
 
@@ -23,13 +22,12 @@ struct ItemActions {
     std::function<ItemCopy(TFis& item)> CopyOut;
 };
 
+// A regular file's size and time into the entry; false when there is none.
+bool ItemFacts(const std::string& path, TFD& entry);
+
 // The merge for the run's operation: backups and synchronizations copy the
 // items out; a restore, which puts them back its own way, clears their
 // states. The size-only pass writes nothing. only: that item alone.
 void MergeItems(TBO& bo, const ItemActions& actions, const TFis* only = nullptr);
-
-// The merge of a synchronization: items stored below the second folder as
-// a backup stores them, copied when their size or time differs.
-void MergeItems(TBO& bo, SyncFolders& folders, const TFis* only = nullptr);
 
 } // namespace kelvo

@@ -1,4 +1,4 @@
-#include "app/Backup.h"
+#include "engine/Backup.h"
 
 #include "task/TaskName.h"
 

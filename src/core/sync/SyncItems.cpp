@@ -1,6 +1,6 @@
-#include "sync/ItemMerge.h"
+#include "sync/SyncItems.h"
 
-#include "app/Backup.h"
+#include "engine/Backup.h"
 #include "engine/BackupSet.h"
 #include "engine/Masks.h"
 #include "engine/SpecialPackage.h"
@@ -17,46 +17,6 @@ namespace kelvo {
 
 namespace {
 
-bool Facts(const std::string& path, TFD& entry) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
-        return false;
-    entry.FSize = info.st_size;
-    entry.FTime = LocalTime(info.st_mtim);
-    return true;
-}
-
-} // namespace
-
-void MergeItems(TBO& bo, const ItemActions& actions, const TFis* only) {
-    KBT& task = bo.FBackup.Task();
-    for (const auto& item : task.FSource.Files) {
-        if (bo.IsStopRequested())
-            return;
-        if (only && item.get() != only)
-            continue;
-        item->FTask = &task;
-        if (bo.FOperation == kRestoreOperation) {
-            item->SetState(kStateNone);
-            continue;
-        }
-        TFis stored(2);
-        const bool hadCopy = Facts(actions.StoredAt(*item), stored);
-        item->SetState(kStateMissingSource);
-        if (bo.FPrescan)
-            continue;
-        const ItemCopy copy = actions.CopyOut(*item);
-        if (copy == ItemCopy::Unchanged)
-            item->SetState(kStateIdentical);
-        else if (copy == ItemCopy::Excluded)
-            item->SetState(kStateExcluded);
-        else if (copy == ItemCopy::Written)
-            item->SetState(hadCopy ? kStateUpdated : kStateAddedRight);
-    }
-}
-
-namespace {
-
 // One item of a synchronization stored below the second folder: a file
 // that is not there is a warning, as in a backup; a copy that fails is an
 // error of the run.
@@ -65,12 +25,12 @@ ItemCopy StoreItem(TBO& bo, SyncFolders& folders, TFis& item, const std::string&
     const std::string target = folders.ItemPath(source);
     bo.SetStatus(Msg("_ProcessingFile") + source);
     bo.Refresh();
-    if (!Facts(source, item)) {
+    if (!ItemFacts(source, item)) {
         task.Log().AddEntry(4, kLogWarning, Msg("_NotCreatedDestFile") + target);
         return ItemCopy::Failed;
     }
     TFis copy(2);
-    if (!folders.Remote() && Facts(target, copy) && copy.FSize == item.FSize &&
+    if (!folders.Remote() && ItemFacts(target, copy) && copy.FSize == item.FSize &&
         copy.FTime == item.FTime)
         return ItemCopy::Unchanged;
     if (!folders.StoreItem(source, source, item.FTime)) {

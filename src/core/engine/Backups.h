@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Backup.h"
+#include "engine/Backup.h"
 #include "app/Options.h"
 #include "app/TaskRegistryHost.h"
 

@@ -1,4 +1,4 @@
-#include "app/Backups.h"
+#include "engine/Backups.h"
 
 #include "files/FolderListing.h"
 #include "log/MessageTable.h"

@@ -1,0 +1,33 @@
+# Fails when a folder of the core includes a header of a folder at its own
+# level or above it (see KELVO_CORE_LAYERS in src/core/CMakeLists.txt).
+# Run as: cmake -DCORE=<src/core> "-DLAYERS=<level;level;...>" -P CheckIncludeOrder.cmake
+set(rank 0)
+foreach(level IN LISTS LAYERS)
+  string(REPLACE " " ";" folders "${level}")
+  foreach(folder IN LISTS folders)
+    set(rank_${folder} ${rank})
+    list(APPEND known ${folder})
+  endforeach()
+  math(EXPR rank "${rank} + 1")
+endforeach()
+
+set(violations "")
+foreach(folder IN LISTS known)
+  file(GLOB_RECURSE files "${CORE}/${folder}/*.h" "${CORE}/${folder}/*.cpp")
+  foreach(path IN LISTS files)
+    file(STRINGS "${path}" lines REGEX "^#include \"[a-z]+/")
+    foreach(line IN LISTS lines)
+      string(REGEX REPLACE "^#include \"([a-z]+)/.*" "\\1" used "${line}")
+      if(NOT used STREQUAL folder AND DEFINED rank_${used}
+         AND NOT rank_${used} LESS rank_${folder})
+        file(RELATIVE_PATH shown "${CORE}" "${path}")
+        string(APPEND violations "  ${shown}: ${line}\n")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+if(violations)
+  message(FATAL_ERROR "Includes against the order of the core's folders:\n${violations}")
+endif()
+list(LENGTH known count)
+message(STATUS "The includes of ${count} folders keep their order")
