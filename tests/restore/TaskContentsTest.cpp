@@ -1,11 +1,12 @@
 #include "restore/TaskContents.h"
 
-#include "engine/Backup.h"
 #include "app/Options.h"
+#include "engine/Backup.h"
 #include "log/MessageTable.h"
 #include "platform/AutostartEntry.h"
 #include "platform/posix/FileRegistryStore.h"
 #include "sources/KelvoPlugin.h"
+#include "support/FtpServer.h"
 #include "support/QuietRunHost.h"
 #include "support/TestEnvironment.h"
 #include "util/TextReplace.h"
@@ -17,6 +18,16 @@
 using namespace kelvo;
 
 namespace {
+
+std::string Noise(size_t size) {
+    std::string data(size, '\0');
+    unsigned seed = 7;
+    for (char& c : data) {
+        seed = seed * 1103515245 + 12345;
+        c = static_cast<char>(seed >> 16);
+    }
+    return data;
+}
 
 struct ReportHost : test::QuietRunHost {
     std::string status;
@@ -96,12 +107,21 @@ protected:
 } // namespace
 
 TEST_F(TaskContentsTest, FilesAreComparedWithTheLastBackupAsPlainCopiesOrAnArchive) {
-    for (int dtype : {0, 1}) {
-        SCOPED_TRACE(dtype);
+    // Plain copies, an archive, and an archive split in volumes.
+    for (const int form : {0, 1, 2}) {
+        SCOPED_TRACE(form);
         backup = test::MakeTempFolder("backup");
         MakeSource();
-        auto entry = Task("Compared" + std::to_string(dtype), dtype);
+        auto entry = Task("Compared" + std::to_string(form), form == 0 ? 0 : 1);
+        if (form == 2) {
+            test::WriteFile(source + "/noise.bin", Noise(200000));
+            entry->Task().FDestination.Archive.FSplit = true;
+            entry->Task().FDestination.Archive.FSplitSize = 65536;
+        }
         BackUp(*entry);
+        if (form == 2) {
+            ASSERT_TRUE(test::Exists(backup + "/Set.z01")) << "volumes were made";
+        }
         ChangeTheSource();
         TaskContents contents(entry->Task(), environment, registry);
         EXPECT_EQ(Names(contents.Root()), "Files & Folders,Registry Keys,Mails,User Settings");
@@ -109,7 +129,8 @@ TEST_F(TaskContentsTest, FilesAreComparedWithTheLastBackupAsPlainCopiesOrAnArchi
         ASSERT_NE(folder, nullptr);
         EXPECT_EQ(folder->Kind, ContentsKind::Folder);
         contents.Expand(*folder);
-        EXPECT_EQ(Names(*folder), "sub,a.txt,gone.log,new.txt,scratch.tmp")
+        EXPECT_EQ(Names(*folder), std::string("sub,a.txt,gone.log,new.txt,") +
+                                      (form == 2 ? "noise.bin," : "") + "scratch.tmp")
             << "folders first, each name once";
         const struct {
             const char* name;
@@ -177,11 +198,17 @@ TEST_F(TaskContentsTest, AnOlderStackedSetIsReadWhenTheNewestIsGoneAndADamagedOn
     }
 }
 
-TEST_F(TaskContentsTest, AnFtpTaskIsComparedWithTheListingSavedWithIt) {
+TEST_F(TaskContentsTest, AnFtpTaskIsComparedWithTheListingSavedByItsLastRun) {
+    const std::string served = test::MakeTempFolder("served");
+    ::mkdir((served + "/base").c_str(), 0755);
+    test::FtpServer server(served);
     auto entry = Task("Remote", 1);
     KBT& task = entry->Task();
     task.FDestination.rb = task.FDestination.Folder.Endpoint.Kind = kFtpServer;
-    ASSERT_TRUE(task.Save(false)) << "the save keeps the listing of the sources";
+    task.FDestination.Folder.Endpoint.Ftp = server.Connection("base");
+    task.FDestination.Folder.SetPath("/base");
+    BackUp(*entry);
+    ASSERT_TRUE(test::Exists(served + "/base/Set.zip"));
     ChangeTheSource();
     TaskContents contents(task, environment, registry);
     ContentsNode* folder = contents.FindLocal(source);
