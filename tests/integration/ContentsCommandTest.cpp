@@ -9,15 +9,6 @@ namespace {
 
 using ContentsCommandTest = CliRunTest;
 
-std::string JsonValue(const std::string& text, const std::string& expression) {
-    const ProcessResult result =
-        RunProcess({"/usr/bin/python3", "-c",
-                    "import json,sys; d=json.load(sys.stdin); print(" + expression + ")"},
-                   {}, text);
-    EXPECT_EQ(result.exitCode, 0) << result.err << text;
-    return result.out.substr(0, result.out.find('\n'));
-}
-
 } // namespace
 
 TEST_F(ContentsCommandTest, ShowsWhatTheLastBackupHoldsBesideTheSourceAsTextAndJson) {

@@ -1,3 +1,4 @@
+#include "TaskSpec.h"
 #include "crypto/StoredPassword.h"
 #include "support/TestEnvironment.h"
 
@@ -6,6 +7,7 @@
 using namespace kelvo;
 using test::ProcessResult;
 using test::RunProcess;
+using test::JsonValue;
 
 namespace {
 
@@ -17,15 +19,6 @@ protected:
     ProcessResult Cli(std::vector<std::string> args) {
         args.insert(args.begin(), {KELVO_CLI, "--home", home});
         return RunProcess(args, {{"XDG_CONFIG_HOME", test::MakeTempFolder("config")}});
-    }
-    // Checks with Python's json module; answers the value at the path given.
-    std::string Json(const std::string& text, const std::string& expression) {
-        const ProcessResult result =
-            RunProcess({"/usr/bin/python3", "-c",
-                        "import json,sys; d=json.load(sys.stdin); print((" + expression + "))"},
-                       {}, text);
-        EXPECT_EQ(result.exitCode, 0) << result.err << text;
-        return result.out.substr(0, result.out.find('\n'));
     }
 };
 
@@ -69,29 +62,31 @@ TEST_F(TaskCommandsTest, ImportListAndShowATask) {
     ProcessResult shown = Cli({"show", "Laptop"});
     ASSERT_EQ(shown.exitCode, 0) << shown.err;
     const std::string& j = shown.out;
-    EXPECT_EQ(Json(j, "sorted(d)"), "['DESTINATION', 'GENERAL', 'PLUGINS', 'REGISTRY', 'SOURCE']");
-    EXPECT_EQ(Json(j, "d['GENERAL']['Priority'], d['GENERAL']['Type.bCount']"), "('High', 4)");
-    EXPECT_EQ(Json(j, "d['GENERAL']['SetCollision.purge'], d['GENERAL']['OnError-show.play']"),
+    EXPECT_EQ(JsonValue(j, "sorted(d)"),
+              "['DESTINATION', 'GENERAL', 'PLUGINS', 'REGISTRY', 'SOURCE']");
+    EXPECT_EQ(JsonValue(j, "d['GENERAL']['Priority'], d['GENERAL']['Type.bCount']"), "('High', 4)");
+    EXPECT_EQ(JsonValue(j, "d['GENERAL']['SetCollision.purge'], d['GENERAL']['OnError-show.play']"),
               "(5, True)");
-    EXPECT_EQ(Json(j, "d['GENERAL']['SOneTimeRun.date'], d['GENERAL']['SOneTimeRun.time']"),
+    EXPECT_EQ(JsonValue(j, "d['GENERAL']['SOneTimeRun.date'], d['GENERAL']['SOneTimeRun.time']"),
               "(46000, 0.75)");
-    EXPECT_EQ(Json(j, "len(d['GENERAL'])"), "59"); // 46 elements and 13 attributes
-    EXPECT_EQ(Json(j, "d['SOURCE']['folders'][0]['path'], d['SOURCE']['folders'][0]['password']"),
-              "('/home/ann/Data', '***')");
-    EXPECT_EQ(Json(j, "d['SOURCE']['files'][0]['special'], d['SOURCE']['files'][0]['info']"),
+    EXPECT_EQ(JsonValue(j, "len(d['GENERAL'])"), "59"); // 46 elements and 13 attributes
+    EXPECT_EQ(
+        JsonValue(j, "d['SOURCE']['folders'][0]['path'], d['SOURCE']['folders'][0]['password']"),
+        "('/home/ann/Data', '***')");
+    EXPECT_EQ(JsonValue(j, "d['SOURCE']['files'][0]['special'], d['SOURCE']['files'][0]['info']"),
               "(2, 'Inbox')");
-    EXPECT_EQ(Json(j, "d['DESTINATION']['root.rb'], d['DESTINATION']['ftp']['Host']"),
+    EXPECT_EQ(JsonValue(j, "d['DESTINATION']['root.rb'], d['DESTINATION']['ftp']['Host']"),
               "(3, 'ftp.example')");
-    EXPECT_EQ(Json(j, "d['DESTINATION']['ftp']['Pass'], d['DESTINATION']['archive.password']"),
+    EXPECT_EQ(JsonValue(j, "d['DESTINATION']['ftp']['Pass'], d['DESTINATION']['archive.password']"),
               "('***', '***')");
-    EXPECT_EQ(Json(j, "d['DESTINATION']['archive.split'], d['DESTINATION']['stacks']"),
+    EXPECT_EQ(JsonValue(j, "d['DESTINATION']['archive.split'], d['DESTINATION']['stacks']"),
               "(700000000, ['Laptop 1'])");
-    EXPECT_EQ(Json(j, "d['REGISTRY'][0]['path']"), "HKEY_CURRENT_USER\\Software\\X");
+    EXPECT_EQ(JsonValue(j, "d['REGISTRY'][0]['path']"), "HKEY_CURRENT_USER\\Software\\X");
 
     ProcessResult clear = Cli({"show", "Laptop", "--show-passwords"});
-    EXPECT_EQ(
-        Json(clear.out, "d['DESTINATION']['ftp']['Pass'], d['DESTINATION']['archive.password']"),
-        "('ftp secret', 'zip secret')");
+    EXPECT_EQ(JsonValue(clear.out,
+                        "d['DESTINATION']['ftp']['Pass'], d['DESTINATION']['archive.password']"),
+              "('ftp secret', 'zip secret')");
 }
 
 TEST_F(TaskCommandsTest, ImportRefusesAKnownNameAndShowAnUnknownTask) {

@@ -108,6 +108,17 @@ inline std::string TaskText(const TaskSpec& spec) {
     return text;
 }
 
+// Reads JSON with Python's json module: the value at the expression (over d),
+// as Python prints it.
+inline std::string JsonValue(const std::string& text, const std::string& expression) {
+    const ProcessResult result =
+        RunProcess({"/usr/bin/python3", "-c",
+                    "import json,sys; d=json.load(sys.stdin); print((" + expression + "))"},
+                   {}, text);
+    EXPECT_EQ(result.exitCode, 0) << result.err << text;
+    return result.out.substr(0, result.out.find('\n'));
+}
+
 inline std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     size_t start = 0;
