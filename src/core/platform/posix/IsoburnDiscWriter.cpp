@@ -113,7 +113,15 @@ public:
         std::vector<std::string> devices;
         burn_drive_info* infos = nullptr;
         unsigned int count = 0;
-        if (!Initialized() || burn::burn_drive_scan(&infos, &count) <= 0)
+        if (!Initialized())
+            return devices;
+        // The scan runs on a thread of the library's, which answers 0 until it
+        // is done and then writes into infos and count: it must be asked again
+        // until it ends, never left running with them gone.
+        int scanned = 0;
+        while ((scanned = burn::burn_drive_scan(&infos, &count)) == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (scanned < 0)
             return devices;
         for (unsigned int i = 0; i < count; ++i) {
             char address[BURN_DRIVE_ADR_LEN] = "";
