@@ -123,7 +123,8 @@ int RunContents(const ContentsRequest& request) {
             json.String(warning);
         std::cout << json.EndArray().EndObject().Text();
     } else {
-        std::cout << "Name\tStatus\tLocal Size\tLocal Time\tStored Size\tStored Time\n";
+        if (!encrypted)
+            std::cout << "Name\tStatus\tLocal Size\tLocal Time\tStored Size\tStored Time\n";
         if (single)
             std::cout << Line(*node, "");
         else if (request.path.empty())

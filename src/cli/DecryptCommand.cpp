@@ -49,7 +49,9 @@ int RunDecrypt(const std::string& input, const std::string& outputFolder,
         (outcome.Decrypted ? std::cout : std::cerr) << outcome.Message << "\n";
     if (outcome.Decrypted)
         std::cout << DecryptedPath(input, outputFolder) << "\n";
-    return outcome.Decrypted ? kExitSuccess : kExitErrors;
+    if (outcome.Decrypted)
+        return kExitSuccess;
+    return Interrupted() ? kExitStopped : kExitErrors;
 }
 
 } // namespace kelvo::cli

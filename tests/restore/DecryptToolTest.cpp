@@ -5,7 +5,9 @@
 #include "support/Version1Container.h"
 #include "task/KBT.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 
 using namespace kelvo;
 
@@ -104,6 +106,26 @@ TEST_F(DecryptToolTest, AnOldContainerIsDecryptedOnlyWhenTheZipInsideIsWhole) {
         }
         EXPECT_EQ(test::ListFolder(out), std::vector<std::string>{"old.zip"});
     }
+}
+
+TEST_F(DecryptToolTest, AFullDiskAndAStopLeaveNothingAndSayWhatHappened) {
+    test::WriteFile(folder + "/large.zip", std::string(3 << 20, 'z'));
+    EncryptArchive(folder + "/large.zip", folder + "/large.kbc", "secret");
+    const std::string small = test::MakeTempFolder("small");
+    if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=1m") != 0)
+        GTEST_SKIP() << "no small file system of its own";
+    const DecryptOutcome full = DecryptArchiveFile({folder + "/large.kbc", small, "secret"}, {});
+    EXPECT_FALSE(full.Decrypted);
+    EXPECT_EQ(full.Message, "Cannot write " + small + "/large.zip: " + std::strerror(ENOSPC))
+        << "the ZIP asked for, not its work name";
+    EXPECT_TRUE(test::ListFolder(small).empty());
+    ::umount2(small.c_str(), MNT_DETACH);
+
+    const DecryptOutcome stopped = DecryptArchiveFile({folder + "/large.kbc", out, "secret"}, {},
+                                                      [](uint64_t, uint64_t) { return false; });
+    EXPECT_FALSE(stopped.Decrypted);
+    EXPECT_EQ(stopped.Message, ContainerStopped().what());
+    EXPECT_TRUE(test::ListFolder(out).empty());
 }
 
 TEST(DecryptInputTest, AnAesTaskPrefillsItsNewestContainer) {

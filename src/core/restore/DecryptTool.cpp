@@ -55,8 +55,8 @@ DecryptOutcome DecryptArchiveFile(const DecryptRequest& request,
     try {
         const std::string error =
             DecryptArchiveTo(request.Input, staged, request.Password, progress);
-        if (!error.empty())
-            return {false, error, ""};
+        if (!error.empty()) // said of the ZIP the user asked for, not of its work name
+            return {false, ReplaceAll(error, staged, output), ""};
         if (IsVersion1Container(request.Input))
             ZipReader(staged).Test("");
     } catch (const ContainerStopped& stop) {
