@@ -62,8 +62,16 @@ void WriteNode(JsonWriter& json, const ContentsNode& node, bool deep) {
     json.EndObject();
 }
 
+// A name's tabs and line ends would break the columns: they are written as \t and \n.
+std::string Printable(const std::string& text) {
+    std::string out;
+    for (char c : text)
+        out += c == '\t' ? "\\t" : c == '\n' ? "\\n" : std::string(1, c);
+    return out;
+}
+
 std::string Line(const ContentsNode& node, const std::string& indent) {
-    std::string line = indent + node.Name;
+    std::string line = indent + Printable(node.Name);
     // Folders of the files are marked as ls -F marks them.
     const bool folder = node.Kind == ContentsKind::Folder || node.Kind == ContentsKind::PathPart;
     if (folder && node.Path.size() > 1 && node.Path.front() == '/')
@@ -118,7 +126,8 @@ int RunContents(const ContentsRequest& request) {
         else
             for (const auto& child : node->Children)
                 WriteNode(json, *child, request.path.empty());
-        json.EndArray().Key("warnings").BeginArray();
+        json.EndArray().Key("stored").String(encrypted ? "" : contents.StoredSource());
+        json.Key("warnings").BeginArray();
         for (const std::string& warning : contents.Warnings())
             json.String(warning);
         std::cout << json.EndArray().EndObject().Text();
@@ -132,6 +141,8 @@ int RunContents(const ContentsRequest& request) {
         else
             for (const auto& child : node->Children)
                 std::cout << Line(*child, "");
+        if (!encrypted && !contents.StoredSource().empty())
+            std::cerr << "Compared with " << contents.StoredSource() << "\n";
         for (const std::string& warning : contents.Warnings())
             std::cerr << "Warning: " << warning << "\n";
     }

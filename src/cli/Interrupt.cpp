@@ -21,6 +21,9 @@ void CatchInterrupt() {
     sigemptyset(&action.sa_mask);
     ::sigaction(SIGINT, &action, nullptr);
     ::sigaction(SIGTERM, &action, nullptr);
+    // A terminal or a remote session that closes stops the work the same way,
+    // so that nothing half-made (a decrypted archive) is left behind.
+    ::sigaction(SIGHUP, &action, nullptr);
 }
 
 bool Interrupted() {

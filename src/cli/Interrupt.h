@@ -2,7 +2,8 @@
 
 namespace kelvo::cli {
 
-// Ctrl+C and the service manager's stop become a request the loops look at.
+// Ctrl+C, the service manager's stop and a closed terminal become a request
+// the loops look at.
 void CatchInterrupt();
 bool Interrupted();
 

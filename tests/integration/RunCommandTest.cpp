@@ -176,22 +176,26 @@ TEST_F(RunCommandTest, ADestinationBelowTheSourceIsNotBackedUpIntoItself) {
     EXPECT_FALSE(test::Exists(source + "/Backups/DocsSet" + source + "/Backups"));
 }
 
-TEST_F(RunCommandTest, CtrlCStopsTheRunWhichEndsWithItsReport) {
+TEST_F(RunCommandTest, CtrlCOrAClosedTerminalStopsTheRunWhichEndsWithItsReport) {
     for (int i = 0; i < 4000; ++i)
         WriteFile(source + "/Sub/f" + std::to_string(i), std::string(2000, 'x'));
     Import(Spec());
-    test::ChildProcess run({KELVO_CLI, "--home", home, "run", "Docs"},
-                           {{"XDG_CONFIG_HOME", home + "/config"}});
-    // Stop once copying has begun.
-    for (int i = 0; i < 2000 && !test::Exists(Stored("DocsSet") + "/Sub"); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    run.Signal(SIGINT);
-    std::string out;
-    for (std::string line; !(line = run.Line()).empty();)
-        out += line;
-    EXPECT_EQ(run.Wait(), 3) << out;
-    EXPECT_TRUE(HasLine(out, "Status: Backup operation  stopped by user!")) << out;
-    EXPECT_LT(Tree(Stored("DocsSet")).size(), 4003u);
+    for (const int signal : {SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        test::RunProcess({"/bin/rm", "-rf", Stored("DocsSet")});
+        test::ChildProcess run({KELVO_CLI, "--home", home, "run", "Docs"},
+                               {{"XDG_CONFIG_HOME", home + "/config"}});
+        // Stop once copying has begun.
+        for (int i = 0; i < 2000 && !test::Exists(Stored("DocsSet") + "/Sub"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        run.Signal(signal);
+        std::string out;
+        for (std::string line; !(line = run.Line()).empty();)
+            out += line;
+        EXPECT_EQ(run.Wait(), 3) << out;
+        EXPECT_TRUE(HasLine(out, "Status: Backup operation  stopped by user!")) << out;
+        EXPECT_LT(Tree(Stored("DocsSet")).size(), 4003u);
+    }
 }
 
 TEST_F(RunCommandTest, TwoTasksStartedTogetherRunOneAfterTheOther) {

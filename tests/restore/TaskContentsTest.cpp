@@ -218,6 +218,28 @@ TEST_F(TaskContentsTest, AnFtpTaskIsComparedWithTheListingSavedByItsLastRun) {
     EXPECT_EQ(folder->Child(ContentsKind::File, "gone.log")->State, 2);
     EXPECT_EQ(folder->Child(ContentsKind::File, "new.txt")->State, 1);
     EXPECT_EQ(contents.FindLocal(source + "/sub/c.txt")->State, 78);
+    EXPECT_NE(contents.StoredSource().find("the FTP server is not asked"), std::string::npos)
+        << "a listing that may be out of date says so";
+}
+
+TEST_F(TaskContentsTest, ABackupThatIsGoneIsSaidAndPathsAreTakenAsTheyLead) {
+    auto entry = Task("Vanished", 0);
+    BackUp(*entry);
+    {
+        TaskContents contents(entry->Task(), environment, registry);
+        ContentsNode* file = contents.FindLocal(source + "/sub/../a.txt");
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(file->Path, source + "/a.txt");
+        EXPECT_EQ(contents.StoredSource(), backup + "/Set");
+        EXPECT_TRUE(contents.Warnings().empty());
+    }
+    ASSERT_EQ(::rename((backup + "/Set").c_str(), (backup + "/Moved").c_str()), 0);
+    TaskContents contents(entry->Task(), environment, registry);
+    EXPECT_EQ(contents.FindLocal(source + "/a.txt")->State, 1);
+    EXPECT_EQ(contents.StoredSource(), "");
+    EXPECT_EQ(contents.Warnings(),
+              std::vector<std::string>{"No backup was found at " + backup +
+                                       "/Set: what the task takes shows as New."});
 }
 
 TEST_F(TaskContentsTest, SourcesRegistryKeysAndPlugInsMakeTheBranches) {

@@ -131,6 +131,7 @@ StoredPlace StoredPlace::Of(const KBT& task) {
     const TmDestination& destination = task.FDestination;
     if (!destination.Stacks.empty())
         place.LastStack = destination.Stacks.back();
+    place.Expected = task.FGeneral.Type != 1 && task.FGeneral.bCount > 0;
     if (task.FGeneral.Type == 1) {
         if (destination.rb != kFtpServer && !task.FSource.Folders.empty()) {
             place.Form = Form::Folders;
@@ -161,23 +162,35 @@ std::optional<StoredEntry> StoredListing::Find(const std::string& localPath) {
 
 std::unique_ptr<StoredListing> StoredListing::Open(const StoredPlace& place,
                                                    std::vector<std::string>& warnings) {
-    if (place.Form == StoredPlace::Form::Snapshot)
-        return std::make_unique<SnapshotListing>(place.Snapshot);
+    if (place.Form == StoredPlace::Form::Snapshot) {
+        auto listing = std::make_unique<SnapshotListing>(place.Snapshot);
+        listing->Source = "the listing saved with the task's last run (the FTP server is not "
+                          "asked)";
+        return listing;
+    }
     const bool archive = place.Form == StoredPlace::Form::Archive;
     for (const std::string& candidate : place.Candidates) {
         if (archive ? !IsRegularFile(candidate) : !IsDirectory(candidate))
             continue;
         if (candidate != place.Candidates.front())
             warnings.push_back(ReplaceAll(Msg("_LastStackNotFound"), "%s", place.LastStack));
-        if (!archive)
-            return std::make_unique<FolderListing>(candidate, place.MappedFrom);
+        std::unique_ptr<StoredListing> listing;
         try {
-            return std::make_unique<ArchiveListing>(candidate);
+            listing =
+                archive
+                    ? std::unique_ptr<StoredListing>(std::make_unique<ArchiveListing>(candidate))
+                    : std::make_unique<FolderListing>(candidate, place.MappedFrom);
         } catch (const ZipError& error) {
             warnings.push_back("The backup " + candidate + " cannot be read: " + error.what());
             break;
         }
+        listing->Source = candidate;
+        return listing;
     }
+    // A task that has made backups and has none where it keeps them is said.
+    if (place.Expected && !place.Candidates.empty() && warnings.empty())
+        warnings.push_back("No backup was found at " + place.Candidates.front() +
+                           ": what the task takes shows as New.");
     return std::make_unique<NoListing>();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "util/DateTime.h"
 #include "task/XMLParser.h"
+#include "util/DateTime.h"
 
 #include <cstdint>
 #include <memory>
@@ -33,6 +33,7 @@ struct StoredPlace {
     TXMLNodePtr Snapshot;   // an FTP destination's listing of the sources
     std::string MappedFrom; // a synchronization: its first source folder,
                             // whose entries the destination folder holds
+    bool Expected = false;  // the backup task has made backups
     static StoredPlace Of(const KBT& task);
 };
 
@@ -44,6 +45,9 @@ public:
     virtual std::vector<StoredEntry> List(const std::string& localFolder) = 0;
     // What the backup holds of one local file; none when it holds nothing.
     std::optional<StoredEntry> Find(const std::string& localPath);
+    // Where the listing comes from: the set folder or archive read, or the
+    // saved listing of an FTP destination; empty when there is none.
+    std::string Source;
 
     // Opens the place's newest backup there is. Warnings (an older stacked
     // set taken, an archive that cannot be read) are appended.

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <sys/stat.h>
 
@@ -242,7 +243,9 @@ StoredListing& TaskContents::Stored() {
 }
 
 ContentsNode* TaskContents::FindLocal(const std::string& path) {
-    const std::string whole = WithoutTrailingSlash(path);
+    // "a/../b", "./b" and "//" name what they lead to.
+    const std::string whole =
+        WithoutTrailingSlash(std::filesystem::path(path).lexically_normal().string());
     ContentsNode* at = root_.Child(ContentsKind::Branch, kFilesBranch);
     while (at) {
         if (at->Kind != ContentsKind::Branch && at->Path == whole)

@@ -37,6 +37,9 @@ public:
     // The node reached by names from the root, "Registry Keys/HKEY_CURRENT_USER/Software";
     // none when a name is not there.
     ContentsNode* FindByNames(const std::string& names);
+    // Where the stored columns come from (see StoredListing::Source); reading
+    // it opens the backup.
+    const std::string& StoredSource() { return Stored().Source; }
     // What could not be read, and an older stacked set taken for the newest.
     const std::vector<std::string>& Warnings() const { return warnings_; }
 

@@ -11,6 +11,8 @@
 #include "sources/SpecialItems.h"
 #include "sync/SyncFolders.h"
 
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 
 namespace kelvo {
@@ -26,17 +28,24 @@ ItemCopy StoreItem(TBO& bo, SyncFolders& folders, TFis& item, const std::string&
     bo.SetStatus(Msg("_ProcessingFile") + source);
     bo.Refresh();
     if (!ItemFacts(source, item)) {
-        task.Log().AddEntry(4, kLogWarning, Msg("_NotCreatedDestFile") + target);
+        task.Log().AddEntry(4, kLogWarning,
+                            Msg("_NotCreatedDestFile") + target + " (" + source + ": " +
+                                std::strerror(errno ? errno : ENOENT) + ")");
         return ItemCopy::Failed;
     }
     TFis copy(2);
     if (!folders.Remote() && ItemFacts(target, copy) && copy.FSize == item.FSize &&
         copy.FTime == item.FTime)
         return ItemCopy::Unchanged;
+    errno = 0;
     if (!folders.StoreItem(source, source, item.FTime)) {
+        const int reason = errno;
         if (!bo.IsStopRequested()) {
             ++bo.FErrorCount;
-            task.Log().AddEntry(4, kLogError, Msg("_NotCreatedDestFile") + target);
+            task.Log().AddEntry(
+                4, kLogError,
+                Msg("_NotCreatedDestFile") + target +
+                    (reason ? std::string(" (") + std::strerror(reason) + ")" : std::string()));
         }
         return ItemCopy::Failed;
     }
