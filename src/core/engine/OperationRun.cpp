@@ -1,13 +1,16 @@
 #include "engine/OperationRun.h"
 
-#include "engine/Backup.h"
+#include "engine/WorkFileSweep.h"
+
 #include "app/Options.h"
-#include "util/TaskFileFormats.h"
+#include "engine/Backup.h"
 #include "engine/ChosenPlugins.h"
 #include "log/LogEntry.h"
 #include "log/MessageTable.h"
 #include "platform/FileSystem.h"
 #include "platform/Programs.h"
+#include "util/PathText.h"
+#include "util/TaskFileFormats.h"
 
 #include <ctime>
 
@@ -52,6 +55,7 @@ void OperationRun::StartRun(TBO& bo) {
         TBOThread& thread = *bo.FThread;
         thread.FTotalSize = thread.FDeletedSize = thread.FDeletedCount = 0;
         thread.FTransferred = 0;
+        RemoveOrphanedWorkFiles(WithoutTrailingSlash(TemporaryFolder()));
         BeginSizeOnlyPass(bo);
     } else {
         StartProcedure(bo);

@@ -4,6 +4,13 @@
 #include "files/LocalFiles.h"
 #include "platform/FileSystem.h"
 
+#include "util/WorkName.h"
+
+#include <cerrno>
+#include <charconv>
+#include <csignal>
+#include <ctime>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -33,7 +40,39 @@ size_t RemoveWorkIn(const std::string& folder, const std::string& prefix, bool b
     return removed;
 }
 
+// The process a work name was made by; 0 when the name does not tell.
+pid_t WriterOf(const std::string& name) {
+    const size_t at = name.rfind(kWorkMark);
+    if (at == std::string::npos || name.size() <= at + kWorkMark.size() + 1)
+        return 0;
+    const std::string rest = name.substr(at + kWorkMark.size() + 1);
+    pid_t pid = 0;
+    const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), pid);
+    return error == std::errc() && end != rest.data() ? pid : 0;
+}
+
 } // namespace
+
+size_t RemoveOrphanedWorkFiles(const std::string& folder) {
+    std::vector<ListedEntry> entries;
+    std::vector<LeftOutEntry> leftOut;
+    if (!ListFolder(folder, entries, &leftOut))
+        return 0;
+    size_t removed = 0;
+    for (const LeftOutEntry& entry : leftOut) {
+        const std::string path = ChildPath(folder, entry.Name);
+        const pid_t writer = WriterOf(entry.Name);
+        const bool gone = writer > 0 && ::kill(writer, 0) != 0 && errno == ESRCH;
+        // A folder shared by two machines holds the other's live files too:
+        // only a file nobody wrote to for ten minutes is taken for left over.
+        struct stat info {};
+        const bool still =
+            ::lstat(path.c_str(), &info) == 0 && std::time(nullptr) - info.st_mtime < 600;
+        if (entry.Work && gone && !still && RemoveEntry(path))
+            ++removed;
+    }
+    return removed;
+}
 
 size_t RemoveWorkFilesBelow(const std::string& folder) {
     return RemoveWorkIn(folder, "", true);

@@ -23,4 +23,10 @@ struct WorkFileSweep {
 // killed run); answers how many went.
 size_t RemoveWorkFilesBelow(const std::string& folder);
 
+// The work files at the top of a folder whose writing process has ended
+// (killed, or the machine stopped): a decrypted archive or a download left
+// in the private work folder. A file of a live process, or one written in
+// the last ten minutes, is left alone.
+size_t RemoveOrphanedWorkFiles(const std::string& folder);
+
 } // namespace kelvo
