@@ -230,3 +230,15 @@ TEST_F(ContainerTest, AFullDiskIsSaidAsSuchAndNotAsADamagedContainer) {
     EXPECT_TRUE(test::ListFolder(small).empty()) << "nothing half-made is left";
     ::umount2(small.c_str(), MNT_DETACH);
 }
+
+TEST_F(ContainerTest, ALongEncryptionStopsAtOnceAndLeavesTheArchive) {
+    test::WriteFile(zip, "");
+    ASSERT_EQ(::truncate(zip.c_str(), off_t{64} << 20), 0);
+    int asked = 0;
+    ContainerKey key("pw");
+    EXPECT_THROW(EncryptArchive(zip, container, key, [&] { return ++asked < 3; }),
+                 ContainerStopped);
+    EXPECT_EQ(asked, 3) << "asked about once a megabyte";
+    EXPECT_EQ(test::ListFolder(folder), std::vector<std::string>{"A.zip"})
+        << "the archive stays, no container is left";
+}

@@ -246,8 +246,8 @@ bool DecryptVersion2(File& in, uint64_t rest, const std::string& password, Write
 }
 
 // The body of version "2.0": every chunk sealed in place in the output.
-void EncryptChunks(File& in, const std::array<uint8_t, 64>& keys, Header& header,
-                   WriteBehind& out) {
+void EncryptChunks(File& in, const std::array<uint8_t, 64>& keys, Header& header, WriteBehind& out,
+                   const std::function<bool()>& keepGoing) {
     CipherContext gcm;
     uint64_t left = in.Size();
     for (uint32_t counter = 0;; ++counter) {
@@ -262,6 +262,8 @@ void EncryptChunks(File& in, const std::array<uint8_t, 64>& keys, Header& header
         left -= size;
         if (last)
             break;
+        if (keepGoing && counter % 16 == 15 && !keepGoing())
+            throw ContainerStopped();
     }
     uint8_t more;
     if (in.Read(&more, 1) != 0)
@@ -321,8 +323,8 @@ void EncryptArchive(const std::string& zipPath, const std::string& containerPath
     EncryptArchive(zipPath, containerPath, key);
 }
 
-void EncryptArchive(const std::string& zipPath, const std::string& containerPath,
-                    ContainerKey& key) {
+void EncryptArchive(const std::string& zipPath, const std::string& containerPath, ContainerKey& key,
+                    const std::function<bool()>& keepGoing) {
     File in(zipPath, O_RDONLY);
     if (!in.Open())
         throw std::runtime_error("Cannot open " + zipPath + ": " + std::strerror(errno));
@@ -339,7 +341,7 @@ void EncryptArchive(const std::string& zipPath, const std::string& containerPath
         const std::string tag = EncryptString("2.0");
         behind.Write(reinterpret_cast<const uint8_t*>(tag.data()), tag.size());
         behind.Write(header.bytes.data(), header.bytes.size());
-        EncryptChunks(in, derived->keys, header, behind);
+        EncryptChunks(in, derived->keys, header, behind, keepGoing);
         behind.Flush();
         out.Close();
         if (::rename(temporary.c_str(), containerPath.c_str()) != 0)

@@ -43,8 +43,10 @@ private:
 // user-visible text.
 void EncryptArchive(const std::string& zipPath, const std::string& containerPath,
                     const std::string& password);
-void EncryptArchive(const std::string& zipPath, const std::string& containerPath,
-                    ContainerKey& key);
+// keepGoing, asked about once a megabyte, stops it with ContainerStopped;
+// the archive then stays and no container is left.
+void EncryptArchive(const std::string& zipPath, const std::string& containerPath, ContainerKey& key,
+                    const std::function<bool()>& keepGoing = {});
 
 // Decrypts the container into its own folder under the file name of
 // outputName. Answers an empty text, or the message of _WrongArchiveVersion,

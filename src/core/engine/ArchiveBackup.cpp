@@ -2,8 +2,8 @@
 
 #include "engine/DiscBurn.h"
 
-#include "engine/Backup.h"
 #include "crypto/Container.h"
+#include "engine/Backup.h"
 #include "engine/SpecialPackage.h"
 #include "files/FolderListing.h"
 #include "files/LocalFiles.h"
@@ -270,6 +270,15 @@ void ArchiveBackup::Build() {
     }
 }
 
+// The archive into its container; a stop ends it between two pieces.
+void ArchiveBackup::Encrypt(const std::string& container) {
+    try {
+        EncryptArchive(Working(), container, *key_, [this] { return !bo_.IsStopRequested(); });
+    } catch (const ContainerStopped&) {
+        throw std::runtime_error(Msg("_Aborted"));
+    }
+}
+
 bool ArchiveBackup::Close(TfDestination& to, const std::string& destination,
                           const std::string& stack, DiscBurn* disc) {
     KBT& task = Task();
@@ -333,7 +342,7 @@ bool ArchiveBackup::Deliver(TfDestination& to, const std::string& destination,
         if (!ftp)
             return DeliverContainer(to, ChildPath(destination, stem + ".kbc"), target);
         const std::string container = container_ = temporary_ + stem + ".kbc";
-        EncryptArchive(Working(), container, *key_);
+        Encrypt(container);
         files = {container};
         names = {stem + ".kbc"};
     } else {
@@ -357,7 +366,7 @@ bool ArchiveBackup::DeliverToDisc(DiscBurn& disc, std::string& target) {
         if (!key_)
             key_ = std::make_unique<ContainerKey>(settings.FPassword);
         container_ = temporary_ + name + ".kbc";
-        EncryptArchive(Working(), container_, *key_);
+        Encrypt(container_);
         files = {container_};
         extension = ".kbc";
     }
@@ -378,7 +387,7 @@ bool ArchiveBackup::DeliverContainer(TfDestination& to, const std::string& conta
     target = container;
     if (!to.Connect())
         return false;
-    EncryptArchive(Working(), container, *key_);
+    Encrypt(container);
     bo_.FThread->FTransferred += FileSize(container);
     ++bo_.FFilesTransferred;
     return true;

@@ -70,6 +70,7 @@ private:
     KBT& Task() const;
     TzArchive& Archive();
     std::string Working() const; // T/A.zip or T/A.exe
+    void Encrypt(const std::string& container);
     std::string Extension() const;
     // The working archive and its volumes, the last volume last.
     std::vector<std::string> WorkingFiles() const;
