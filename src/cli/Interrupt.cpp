@@ -19,11 +19,15 @@ void CatchInterrupt() {
     struct sigaction action {};
     action.sa_handler = OnInterrupt;
     sigemptyset(&action.sa_mask);
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
-    // A terminal or a remote session that closes stops the work the same way,
-    // so that nothing half-made (a decrypted archive) is left behind.
-    ::sigaction(SIGHUP, &action, nullptr);
+    // A terminal or a remote session that closes stops the work as Ctrl+C
+    // does, so that nothing half-made (a decrypted archive) is left behind.
+    // A signal the caller chose to ignore (nohup) stays ignored.
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction before {};
+        if (::sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN)
+            continue;
+        ::sigaction(signal, &action, nullptr);
+    }
 }
 
 bool Interrupted() {

@@ -196,6 +196,23 @@ TEST_F(RunCommandTest, CtrlCOrAClosedTerminalStopsTheRunWhichEndsWithItsReport) 
         EXPECT_TRUE(HasLine(out, "Status: Backup operation  stopped by user!")) << out;
         EXPECT_LT(Tree(Stored("DocsSet")).size(), 4003u);
     }
+    // Started under nohup, a closed terminal does not stop it.
+    test::RunProcess({"/bin/rm", "-rf", Stored("DocsSet")});
+    struct sigaction ignore {
+    }, before{};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGHUP, &ignore, &before);
+    test::ChildProcess run({KELVO_CLI, "--home", home, "run", "Docs"},
+                           {{"XDG_CONFIG_HOME", home + "/config"}});
+    ::sigaction(SIGHUP, &before, nullptr);
+    for (int i = 0; i < 2000 && !test::Exists(Stored("DocsSet") + "/Sub"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    run.Signal(SIGHUP);
+    std::string out;
+    for (std::string line; !(line = run.Line()).empty();)
+        out += line;
+    EXPECT_EQ(run.Wait(), 0) << out;
+    EXPECT_EQ(Tree(Stored("DocsSet")).size(), 4003u);
 }
 
 TEST_F(RunCommandTest, TwoTasksStartedTogetherRunOneAfterTheOther) {
