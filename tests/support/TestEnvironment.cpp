@@ -144,3 +144,26 @@ ProcessResult RunProcess(const std::vector<std::string>& argv,
 }
 
 } // namespace kelvo::test
+
+namespace kelvo::test {
+
+void PrepareTestEnvironment() {
+    const std::string root = TestRoot();
+    for (const char* folder : {"home", "config", "data", "runtime", "install", "system-registry"})
+        std::filesystem::create_directories(root + "/" + folder);
+    std::filesystem::permissions(root + "/runtime", std::filesystem::perms::owner_all);
+    ::setenv("HOME", (root + "/home").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", (root + "/runtime").c_str(), 1);
+    ::setenv("KELVOBACKUP_HOME", (root + "/install").c_str(), 1);
+    ::setenv("KELVOBACKUP_SYSTEM_REGISTRY", (root + "/system-registry").c_str(), 1);
+    ::setenv("KELVOBACKUP_NO_POWER", "1", 1);
+}
+
+void RemoveTestEnvironment() {
+    std::error_code ignored;
+    std::filesystem::remove_all(TestRoot(), ignored);
+}
+
+} // namespace kelvo::test

@@ -9,6 +9,10 @@ namespace kelvo::test {
 // The temporary root of this test process. Before any test runs, HOME, the XDG
 // folders, KELVOBACKUP_HOME and the system registry folder all point below it.
 const std::string& TestRoot();
+// Makes the folders below the test root and points the environment at them;
+// every test program calls it first. The second removes them at the end.
+void PrepareTestEnvironment();
+void RemoveTestEnvironment();
 
 // A fresh, empty folder below the test root.
 std::string MakeTempFolder(const std::string& hint = "dir");

@@ -1,8 +1,8 @@
 #include "engine/BO.h"
 
-#include "engine/Backup.h"
 #include "app/Options.h"
 #include "app/RunRecord.h"
+#include "engine/Backup.h"
 #include "engine/CommSingleton.h"
 #include "engine/OperationFactory.h"
 #include "engine/ReportMail.h"
@@ -140,7 +140,7 @@ void TBOThread::SetStatusText(std::string text) {
     statusText_ = std::move(text);
 }
 
-TBO::TBO(TBackup& owner) : FBackup(owner) {}
+TBO::TBO(TBackup& owner) : FBackup(owner), host_(owner.Environment().Host) {}
 
 std::string TBO::TaskStatus() const {
     std::lock_guard lock(taskStatusLock_);
@@ -164,7 +164,9 @@ void TBO::SetComparison(std::vector<ComparedEntry> entries) {
 
 RunSnapshot TBO::Snapshot() const {
     RunSnapshot run;
-    run.Busy = !Command().empty();
+    const std::string command = Command();
+    run.Busy = !command.empty();
+    run.Stopping = command == kStop;
     run.Prescan = FPrescan;
     run.TaskStatus = TaskStatus();
     run.FilesProcessed = FFilesProcessed;

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "util/Clock.h"
 #include "engine/BO.h"
 #include "log/Debug.h"
 #include "task/KBT.h"
+#include "util/Clock.h"
 
 #include <memory>
 #include <string>
@@ -12,6 +12,7 @@ namespace kelvo {
 
 class DiskFormatter;
 class ProcessTable;
+class RunHost;
 class SessionControl;
 class TKelvoPluginsCollection;
 class TOptions;
@@ -26,6 +27,7 @@ struct TaskEnvironment {
     SessionControl* Session = nullptr;                // none: the system's
     const TKelvoPluginsCollection* Plugins = nullptr; // the loaded descriptors; none: no plug-ins
     ProcessTable* Processes = nullptr;                // none: the system's
+    RunHost* Host = nullptr; // where every task's runs report; set later with TBO::SetHost
 };
 
 // One entry of the task registry: the task and its operation object.

@@ -235,6 +235,12 @@ TBackup* TBackups::NewTask(bool synchronization) {
     return entry;
 }
 
+void TBackups::SetRunHost(RunHost* host) {
+    environment_.Host = host;
+    for (const auto& item : FItems)
+        item->Engine().SetHost(host);
+}
+
 TBackup* TBackups::Duplicate(TBackup& entry) {
     KBT& task = entry.Task();
     const std::string name = task.FGeneral.Name;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/Backup.h"
 #include "app/Options.h"
 #include "app/TaskRegistryHost.h"
+#include "engine/Backup.h"
 
 #include <functional>
 #include <memory>
@@ -57,6 +57,8 @@ public:
     std::string PerUserProjectFile() const;
     std::string CounterFile() const;
     const TaskEnvironment& Environment() const { return environment_; }
+    // Where the runs of every task report, also of tasks added or reloaded later.
+    void SetRunHost(RunHost* host);
 
 private:
     TBackup* NewTask(bool synchronization);

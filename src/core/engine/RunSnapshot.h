@@ -8,9 +8,10 @@ namespace kelvo {
 // A task's run as a window sees it, taken at once and safe to take from any
 // thread while the worker writes.
 struct RunSnapshot {
-    bool Busy = false;    // the engine holds a command: a run is on
-    bool Prescan = false; // the size-only pass
-    int StatusCode = 0;   // 0 none, 1 working, 2 success, 3 problems
+    bool Busy = false;     // the engine holds a command: a run is on
+    bool Prescan = false;  // the size-only pass
+    bool Stopping = false; // asked to stop, not yet ended
+    int StatusCode = 0;    // 0 none, 1 working, 2 success, 3 problems
     std::string StatusText;
     std::string TaskStatus; // the text on the task's row
     int64_t TotalSize = 0, Transferred = 0;

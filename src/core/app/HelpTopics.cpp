@@ -1,0 +1,39 @@
+#include "app/HelpTopics.h"
+
+#include <filesystem>
+
+namespace kelvo {
+
+std::vector<std::string> HelpTopics() {
+    return {help::kWelcome, help::kSupport,       help::kQuickTour, help::kMyTasks,
+            help::kTaskLog, help::kNotifications, help::kPasswords, help::kTray};
+}
+
+std::string HelpPageOf(const std::string& topic) {
+    const std::string prefix = "::/";
+    if (topic.rfind(prefix, 0) != 0 || topic.size() <= prefix.size() ||
+        topic.find("..") != std::string::npos)
+        return HelpPageOf(help::kWelcome);
+    std::string page = topic.substr(prefix.size());
+    for (char& c : page)
+        if (c == '\\')
+            c = '/';
+    if (page.size() > 4 && page.compare(page.size() - 4, 4, ".htm") == 0)
+        page += 'l';
+    return page;
+}
+
+std::string FindHelpFolder(const std::string& installPath, const std::string& programFolder,
+                           const std::string& lastResort) {
+    namespace fs = std::filesystem;
+    const std::string candidates[] = {installPath + "help",
+                                      programFolder + "/../share/kelvobackup/help", lastResort};
+    std::error_code error;
+    for (const std::string& folder : candidates)
+        if (!folder.empty() &&
+            fs::is_regular_file(folder + "/" + HelpPageOf(help::kWelcome), error))
+            return fs::weakly_canonical(folder, error).string();
+    return {};
+}
+
+} // namespace kelvo

@@ -1,0 +1,139 @@
+#include "bridge/GuiRunHost.h"
+
+#include "app/QtText.h"
+#include "bridge/WindowThread.h"
+#include "dialogs/MessageBox.h"
+#include "dialogs/PasswordPrompt.h"
+#include "engine/Backup.h"
+#include "log/MessageTable.h"
+#include "windows/MainWindow.h"
+
+namespace kelvo::ui {
+
+namespace {
+
+QString AppName() {
+    return Q(Msg("AppName"));
+}
+
+} // namespace
+
+GuiRunHost::GuiRunHost(MainWindow& window) : window_(window) {}
+
+void GuiRunHost::ShowStatus(TBackup& entry, const std::string& text, int code) {
+    std::lock_guard guard(lock_);
+    status_ = {&entry, text, code};
+    if (statusPosted_)
+        return; // the posted call shows the newest status
+    statusPosted_ = true;
+    QMetaObject::invokeMethod(this, &GuiRunHost::ApplyStatus, Qt::QueuedConnection);
+}
+
+void GuiRunHost::ApplyStatus() {
+    Status status;
+    {
+        std::lock_guard guard(lock_);
+        status = status_;
+        statusPosted_ = false;
+    }
+    window_.ShowStatus(status.Entry, Q(status.Text), status.Code);
+}
+
+void GuiRunHost::RepaintRow(TBackup& entry) {
+    window_.MarkRow(entry);
+}
+
+void GuiRunHost::EntryCurrent(TBackup& entry, const TFD&) {
+    window_.MarkRow(entry);
+}
+
+std::optional<std::string> GuiRunHost::AskPassword(TBackup&, PasswordKind kind,
+                                                   const std::string&) {
+    // The prompt has no Cancel: an empty answer is an empty password.
+    return OnWindowThread(&window_, [&] {
+        return std::optional<std::string>(
+            S(PasswordPrompt::Ask(Q(PasswordCaption(kind)), &window_)));
+    });
+}
+
+bool GuiRunHost::AskToClose(TBackup&, const std::string& application) {
+    return OnWindowThread(&window_, [&] {
+        return MessageBox::Ask(&window_, QMessageBox::Question, AppName(),
+                               Q(application) + " is running, please close before continue!",
+                               QMessageBox::Ok | QMessageBox::Retry,
+                               QMessageBox::Ok) == QMessageBox::Retry;
+    });
+}
+
+void GuiRunHost::ShowMessage(TBackup&, const std::string& text) {
+    OnWindowThread(&window_, [&] { MessageBox::Inform(&window_, AppName(), Q(text)); });
+}
+
+OverwriteAnswer GuiRunHost::AskOverwrite(TBackup&, const std::string& target) {
+    const auto answer = OnWindowThread(&window_, [&] {
+        return MessageBox::Ask(&window_, QMessageBox::Question, AppName(),
+                               "Destination file " + Q(target) + " already exists. Overwrite?",
+                               QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel |
+                                   QMessageBox::NoToAll | QMessageBox::YesToAll,
+                               QMessageBox::No);
+    });
+    switch (answer) {
+    case QMessageBox::Yes:
+        return OverwriteAnswer::Yes;
+    case QMessageBox::YesToAll:
+        return OverwriteAnswer::YesToAll;
+    case QMessageBox::NoToAll:
+        return OverwriteAnswer::NoToAll;
+    case QMessageBox::Cancel:
+        return OverwriteAnswer::Cancel;
+    default:
+        return OverwriteAnswer::No;
+    }
+}
+
+RetryAnswer GuiRunHost::AskRetry(TBackup&, const std::string& target) {
+    const auto answer = OnWindowThread(&window_, [&] {
+        return MessageBox::Ask(&window_, QMessageBox::Warning, AppName(),
+                               "Cannot write destination file " + Q(target) + " . Retry?",
+                               QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                               QMessageBox::Yes);
+    });
+    if (answer == QMessageBox::Yes)
+        return RetryAnswer::Yes;
+    return answer == QMessageBox::Cancel ? RetryAnswer::Cancel : RetryAnswer::No;
+}
+
+bool GuiRunHost::ConfirmSessionEnd(TBackup&, const SessionEndNotice& notice) {
+    return OnWindowThread(&window_, [&] {
+        return MessageBox::AskWithTimeout(&window_, AppName(), Q(notice.Text), notice.Seconds);
+    });
+}
+
+void GuiRunHost::RunEnded(TBackup& entry, const ReportOutcome&) {
+    QMetaObject::invokeMethod(
+        &window_, [this, &entry] { window_.RunEnded(entry); }, Qt::QueuedConnection);
+}
+
+void GuiRunHost::Notify(TBackup&, const RunNotification& notification) {
+    QMetaObject::invokeMethod(
+        &window_, [this, notification] { window_.Notify(notification); }, Qt::QueuedConnection);
+}
+
+bool GuiRunHost::AskForDisc(TBackup&, const std::string& text) {
+    return OnWindowThread(&window_, [&] {
+        return MessageBox::Ask(&window_, QMessageBox::Warning, AppName(), Q(text),
+                               QMessageBox::Retry | QMessageBox::Cancel,
+                               QMessageBox::Retry) == QMessageBox::Retry;
+    });
+}
+
+void GuiRunHost::NextDisc(TBackup&, const std::string& text) {
+    OnWindowThread(&window_, [&] { MessageBox::Inform(&window_, AppName(), Q(text)); });
+}
+
+void GuiRunHost::PassFinished(TBackup& entry) {
+    window_.MarkRow(entry);
+    QMetaObject::invokeMethod(&window_, &MainWindow::UpdateCommands, Qt::QueuedConnection);
+}
+
+} // namespace kelvo::ui

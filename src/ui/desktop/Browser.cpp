@@ -1,0 +1,58 @@
+#include "desktop/Browser.h"
+
+#include "app/HelpTopics.h"
+#include "app/InternetShortcuts.h"
+#include "app/QtText.h"
+#include "app/StartupSettings.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+
+namespace kelvo::ui {
+
+namespace {
+
+std::function<bool(const QUrl&)>& Opener() {
+    static std::function<bool(const QUrl&)> opener = [](const QUrl& url) {
+        return QDesktopServices::openUrl(url);
+    };
+    return opener;
+}
+
+} // namespace
+
+bool Browser::Open(const QUrl& url) {
+    return Opener()(url);
+}
+
+void Browser::SetOpener(std::function<bool(const QUrl&)> opener) {
+    Opener() = std::move(opener);
+}
+
+QString Browser::ProgramFile(const QString& name) {
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    for (const QString& folder :
+         {Q(CurrentStartup().InstallPath), programFolder + "/",
+          programFolder + "/../share/kelvobackup/", QString(KELVO_SOURCE_DIST "/")})
+        if (!folder.isEmpty() && QFileInfo(folder + name).isFile())
+            return QDir::cleanPath(folder + name);
+    return {};
+}
+
+bool Browser::OpenHelp(const QString& topic) {
+    const std::string folder = FindHelpFolder(
+        CurrentStartup().InstallPath, S(QCoreApplication::applicationDirPath()), KELVO_SOURCE_HELP);
+    if (folder.empty())
+        return false;
+    return Open(QUrl::fromLocalFile(Q(folder + "/" + HelpPageOf(S(topic)))));
+}
+
+bool Browser::OpenUrlFile(const QString& name) {
+    const QString file = ProgramFile(name);
+    const std::string address = file.isEmpty() ? std::string() : ShortcutAddress(S(file));
+    return !address.empty() && Open(QUrl(Q(address)));
+}
+
+} // namespace kelvo::ui

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QPushButton>
+
+class QLabel;
+
+namespace kelvo::ui {
+
+// A caption that acts like a link: flat, underlined while the mouse is over
+// it; rich text allowed.
+class LinkButton : public QPushButton {
+    Q_OBJECT
+public:
+    explicit LinkButton(const QString& caption, QWidget* parent = nullptr);
+    QString Caption() const;
+
+protected:
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    QSize sizeHint() const override;
+
+private:
+    void Underline(bool on);
+    QLabel* label_;
+};
+
+} // namespace kelvo::ui

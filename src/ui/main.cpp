@@ -1,0 +1,27 @@
+// The desktop program: decides first whether it is the resident instance,
+// then runs its windows until it is told to end.
+#include "app/DesktopProgram.h"
+#include "app/OSInfo.h"
+#include "app/ProgramStart.h"
+#include "desktop/ApplicationErrors.h"
+#include "platform/SessionGuard.h"
+
+#include <QMetaObject>
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    auto guard = kelvo::MakeSessionGuard();
+    // A second start wakes the first and ends without reading any file.
+    if (auto exitCode =
+            kelvo::BeginResidentProgram(arguments, *guard, kelvo::TOSInfoClass::Instance()))
+        return *exitCode;
+    kelvo::ui::ProgramApplication application(argc, argv);
+    kelvo::ui::DesktopProgram program(arguments);
+    guard->StartWatching([&program] {
+        QMetaObject::invokeMethod(&program, &kelvo::ui::DesktopProgram::ShowWelcome,
+                                  Qt::QueuedConnection);
+    });
+    const int exitCode = program.Start() ? application.exec() : 0;
+    guard.reset(); // no wake-up may reach the program as it ends
+    return exitCode;
+}

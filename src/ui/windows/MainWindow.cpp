@@ -1,0 +1,403 @@
+#include "windows/MainWindow.h"
+
+#include "app/HelpTopics.h"
+#include "app/Options.h"
+#include "app/QtText.h"
+#include "desktop/ApplicationErrors.h"
+#include "desktop/Icons.h"
+#include "desktop/SoundPlayer.h"
+#include "dialogs/FileDialog.h"
+#include "dialogs/MessageBox.h"
+#include "engine/Backups.h"
+#include "log/MessageTable.h"
+#include "models/ProgressDelegate.h"
+#include "restore/TaskContents.h"
+#include "windows/LocalFilesPanel.h"
+#include "windows/LogWindow.h"
+#include "windows/MainActions.h"
+#include "windows/ReportWindow.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTableView>
+#include <QToolBar>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace kelvo::ui {
+
+MainWindow::MainWindow(TBackups& registry, TOptions& options, RegistryStore& store, LogWindow& log,
+                       QWidget* parent)
+    : QMainWindow(parent), registry_(registry), options_(options), store_(store), log_(log),
+      tasks_(registry) {
+    setObjectName("mainWindow");
+    setWindowTitle("My Tasks");
+    setWindowIcon(ProgramIcon());
+    resize(960, 640);
+    actions_ = new MainActions(*this);
+    BuildViews();
+    BuildStatusBar();
+    Connect();
+    repaint_.setInterval(100);
+    connect(&repaint_, &QTimer::timeout, this, &MainWindow::Repaint);
+    repaint_.start();
+    UpdateCommands();
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::BuildViews() {
+    taskView_ = new QTableView(this);
+    taskView_->setObjectName("taskList");
+    taskView_->setModel(&tasks_);
+    taskView_->setItemDelegateForColumn(TaskListModel::kProgress, new ProgressDelegate(taskView_));
+    taskView_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    taskView_->setSelectionMode(QAbstractItemView::SingleSelection);
+    taskView_->setShowGrid(true);
+    taskView_->verticalHeader()->hide();
+    taskView_->verticalHeader()->setDefaultSectionSize(ProgressDelegate::kRowHeight);
+    taskView_->setIconSize(QSize(22, 22));
+    taskView_->setContextMenuPolicy(Qt::CustomContextMenu);
+    QHeaderView* header = taskView_->horizontalHeader();
+    header->resizeSection(TaskListModel::kName, 240);
+    header->resizeSection(TaskListModel::kLastRun, 150);
+    header->resizeSection(TaskListModel::kNextRun, 150);
+    header->setSectionResizeMode(TaskListModel::kProgress, QHeaderView::Stretch);
+    header->resizeSection(TaskListModel::kNarrow, 12);
+    header->setStretchLastSection(false);
+
+    sortedContents_.setSourceModel(&contents_);
+    contentsView_ = new QTreeView(this);
+    contentsView_->setObjectName("contentsView");
+    contentsView_->setModel(&sortedContents_);
+    contentsView_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    contentsView_->setUniformRowHeights(true);
+    contentsView_->setAcceptDrops(true);
+    contentsView_->setContextMenuPolicy(Qt::CustomContextMenu);
+    contentsView_->header()->resizeSection(0, 280);
+    contentsView_->header()->setSectionsClickable(true);
+    contentsView_->header()->setSortIndicatorShown(true);
+    auto* contentsPane = new QWidget(this);
+    auto* contentsLayout = new QVBoxLayout(contentsPane);
+    contentsLayout->setContentsMargins(0, 0, 0, 0);
+    contentsLayout->setSpacing(0);
+    auto* contentsTitle = new QLabel("<b>Items in Task</b>", contentsPane);
+    contentsTitle->setContentsMargins(4, 2, 4, 2);
+    contentsLayout->addWidget(contentsTitle);
+    contentsLayout->addWidget(actions_->ContentsTools);
+    contentsLayout->addWidget(contentsView_);
+
+    local_ = new LocalFilesPanel(this);
+    lower_ = new QSplitter(Qt::Horizontal, this);
+    lower_->addWidget(local_);
+    lower_->addWidget(contentsPane);
+    lower_->setStretchFactor(1, 2);
+    auto* upper = new QWidget(this);
+    auto* upperLayout = new QVBoxLayout(upper);
+    upperLayout->setContentsMargins(0, 0, 0, 0);
+    upperLayout->setSpacing(0);
+    auto* tasksTitle = new QLabel("<b>Backup Tasks</b>", upper);
+    tasksTitle->setContentsMargins(4, 2, 4, 2);
+    upperLayout->addWidget(tasksTitle);
+    upperLayout->addWidget(taskView_);
+    auto* split = new QSplitter(Qt::Vertical, this);
+    split->addWidget(upper);
+    split->addWidget(lower_);
+    split->setStretchFactor(1, 2);
+    setCentralWidget(split);
+    actions_->LocalFiles->setChecked(true);
+}
+
+void MainWindow::BuildStatusBar() {
+    statusTask_ = new QLabel(this);
+    statusText_ = new QLabel(this);
+    statusText_->setObjectName("statusText");
+    statusPicture_ = new QLabel(this);
+    statusPicture_->setFixedSize(18, 18);
+    statusBar()->addWidget(statusPicture_);
+    statusBar()->addWidget(statusTask_);
+    statusBar()->addWidget(statusText_, 1);
+}
+
+template <typename Command> void MainWindow::Guarded(Command command) {
+    try {
+        command();
+    } catch (const std::exception& error) {
+        ShowApplicationError(sender() ? sender() : this, error);
+    }
+    UpdateCommands();
+}
+
+void MainWindow::Connect() {
+    MainActions& a = *actions_;
+    auto on = [this](QAction* action, auto command) {
+        connect(action, &QAction::triggered, this, [this, command] { Guarded(command); });
+    };
+    on(a.StartBackup, [this] { StartTask(*Selected()); });
+    on(a.ToolStart, [this] {
+        if (Selected()->Busy())
+            StopSelected();
+        else
+            StartTask(*Selected());
+    });
+    on(a.Execute, [this] { StartTask(*Selected()); });
+    on(a.Stop, [this] { StopSelected(); });
+    on(a.EntryStop, [this] { StopSelected(); });
+    on(a.Delete, [this] {
+        // Del on the contents removes items from the task; on the local
+        // files it does nothing; elsewhere it deletes the task.
+        if (contentsView_->hasFocus()) {
+            if (actions_->EntryRemove->isEnabled())
+                actions_->EntryRemove->trigger();
+        } else if (!local_->View()->hasFocus()) {
+            DeleteSelected();
+        }
+    });
+    on(a.Duplicate, [this] { DuplicateSelected(); });
+    on(a.Import, [this] { ImportTask(); });
+    on(a.Refresh, [this] { LoadContents(); });
+    on(a.EntryRefresh, [this] { LoadContents(); });
+    on(a.ViewLog, [this] { ShowLogWindow(!log_.isVisible()); });
+    on(a.LocalFiles, [this] { SetLocalPanel(!local_->isVisible()); });
+    on(a.WelcomeScreen, [this] {
+        hide();
+        Q_EMIT WelcomeRequested();
+    });
+    on(a.Close, [this] { Q_EMIT ExitRequested(); });
+    on(a.About, [this] { Q_EMIT AboutRequested(); });
+    on(a.HelpContents, [this] { Q_EMIT HelpRequested(help::kWelcome); });
+    on(a.OnlineSupport, [this] { Q_EMIT HelpRequested(help::kSupport); });
+    on(a.SendFeedback, [this] { Q_EMIT UrlFileRequested("feedback.url"); });
+    on(a.VisitWebsite, [this] { Q_EMIT UrlFileRequested("backup.url"); });
+    connect(local_, &LocalFilesPanel::CloseRequested, this, [this] { SetLocalPanel(false); });
+    connect(&log_, &LogWindow::Closed, this, [this] { ShowLogWindow(false); });
+    connect(taskView_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &MainWindow::SelectionChanged);
+    connect(&tasks_, &QAbstractItemModel::modelReset, this, &MainWindow::SelectionChanged);
+    connect(contentsView_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &MainWindow::UpdateCommands);
+    connect(contentsView_->header(), &QHeaderView::sectionClicked, this, [this](int column) {
+        if (column >= ContentsSortModel::kSortableColumns)
+            return;
+        const bool again = sortedContents_.sortColumn() == column &&
+                           sortedContents_.sortOrder() == Qt::AscendingOrder;
+        const Qt::SortOrder order = again ? Qt::DescendingOrder : Qt::AscendingOrder;
+        sortedContents_.sort(column, order);
+        contentsView_->header()->setSortIndicator(column, order);
+    });
+    connect(taskView_, &QTableView::customContextMenuRequested, this,
+            [this](const QPoint& at) { actions_->TaskPopup->popup(taskView_->mapToGlobal(at)); });
+    connect(contentsView_, &QTreeView::customContextMenuRequested, this, [this](const QPoint& at) {
+        actions_->ContentsPopup->popup(contentsView_->viewport()->mapToGlobal(at));
+    });
+}
+
+TBackup* MainWindow::Selected() const {
+    const QModelIndex current = taskView_->selectionModel()->currentIndex();
+    return current.isValid() ? tasks_.EntryAt(current.row()) : nullptr;
+}
+
+void MainWindow::Select(const TBackup* entry) {
+    const int row = tasks_.RowOf(entry);
+    if (row >= 0)
+        taskView_->selectRow(row);
+}
+
+TaskSelection MainWindow::CurrentSelection() const {
+    TaskSelection selection = SelectionOf(Selected());
+    const QModelIndex focused = contentsView_->currentIndex();
+    const ContentsNode* node = ContentsModel::NodeOf(sortedContents_.mapToSource(focused));
+    selection.EntryFocused = node != nullptr && selection.Selected;
+    while (node && node->Parent && node->Parent->Parent)
+        node = node->Parent;
+    // The first top branch holds the files and folders.
+    selection.EntryUnderFiles = node && node->Parent && !node->Parent->Children.empty() &&
+                                node->Parent->Children.front().get() == node &&
+                                node->Kind == ContentsKind::Branch;
+    return selection;
+}
+
+void MainWindow::UpdateCommands() {
+    ApplyStates(CommandStatesOf(CurrentSelection()));
+}
+
+void MainWindow::ApplyStates(const TaskCommandStates& s) {
+    MainActions& a = *actions_;
+    a.Duplicate->setEnabled(s.Duplicate);
+    a.Delete->setEnabled(s.Delete);
+    a.Refresh->setEnabled(s.Refresh);
+    a.EntryRefresh->setEnabled(s.Refresh);
+    a.StartBackup->setEnabled(s.StartBackup);
+    a.Execute->setEnabled(s.Execute);
+    a.Stop->setEnabled(s.Stop);
+    a.EntryStop->setEnabled(s.EntryStop);
+    a.ViewLog->setEnabled(s.ViewLog);
+    a.LocalFiles->setEnabled(s.LocalFiles);
+    a.StartBackup->setVisible(s.BackupCommandsShown);
+    a.Restore->setVisible(s.BackupCommandsShown);
+    a.EntryRestore->setVisible(s.BackupCommandsShown);
+    a.EntryRestoreTo->setVisible(s.BackupCommandsShown);
+    a.Execute->setVisible(!s.BackupCommandsShown);
+    a.EntryExecute->setVisible(!s.BackupCommandsShown);
+    a.PopupDecrypt->setVisible(s.DecryptInMenu);
+    // The tool bar's button starts the task, or stops it while it runs.
+    const bool stop = s.StartShowsStop;
+    a.ToolStart->setIconText(stop ? "Stop"
+                                  : (s.BackupCommandsShown ? "Start Backup" : "Execute Task"));
+    a.ToolStart->setIcon(QIcon::fromTheme(stop ? "process-stop" : "media-playback-start"));
+    a.ToolStart->setEnabled(stop ? s.Stop : (s.StartBackup || s.Execute));
+    // Their windows come with the task editor, the restore window, the
+    // options and the decryption tool.
+    for (QAction* unbuilt :
+         {a.NewBackup, a.NewSync, a.Edit, a.Restore, a.RestoreTo, a.Options, a.Decrypt,
+          a.PopupDecrypt, a.EntryRestore, a.EntryRestoreTo, a.EntryExecute, a.EntryRemove})
+        unbuilt->setEnabled(false);
+}
+
+void MainWindow::SelectionChanged() {
+    TBackup* entry = Selected();
+    if (entry) {
+        options_.backupIndex = tasks_.RowOf(entry);
+        log_.ShowLog(entry->Task().Log());
+        const bool sync = entry->Task().FGeneral.Type == 1;
+        if (sync && local_->isVisible()) {
+            localBeforeSync_ = true;
+            SetLocalPanel(false);
+        } else if (!sync && localBeforeSync_) {
+            localBeforeSync_ = false;
+            SetLocalPanel(true);
+        }
+    } else {
+        log_.ShowNothing();
+    }
+    LoadContents();
+    UpdateCommands();
+}
+
+void MainWindow::LoadContents() {
+    TBackup* entry = Selected();
+    if (!entry || !entry->Task().FGeneral.Enabled) {
+        contents_.Clear();
+        return;
+    }
+    contents_.SetContents(
+        std::make_unique<TaskContents>(entry->Task(), entry->Environment(), store_));
+    for (const std::string& warning : contents_.Contents()->Warnings())
+        entry->Task().Log().AddEntry(1, kLogWarning, warning);
+    contentsView_->expand(sortedContents_.index(0, 0));
+}
+
+void MainWindow::ReloadTasks() {
+    const TBackup* selected = Selected();
+    tasks_.Reload();
+    Select(selected);
+    Q_EMIT TasksChanged();
+}
+
+void MainWindow::StartTask(TBackup& entry) {
+    finishNotify_.insert(&entry);
+    entry.StartRun();
+    MarkRow(entry);
+}
+
+void MainWindow::StopSelected() {
+    if (TBackup* entry = Selected())
+        entry->StopRun();
+}
+
+void MainWindow::DeleteSelected() {
+    TBackup* entry = Selected();
+    if (!entry)
+        return;
+    if (!MessageBox::YesNo(this, Q(Msg("AppName")),
+                           "Are you sure you want to delete this backup task?"))
+        return;
+    registry_.Delete(entry);
+    ReloadTasks();
+}
+
+void MainWindow::DuplicateSelected() {
+    if (TBackup* entry = Selected()) {
+        TBackup* copy = registry_.Duplicate(*entry);
+        ReloadTasks();
+        Select(copy);
+    }
+}
+
+void MainWindow::ImportTask() {
+    const QString file = FileDialog::OpenFileName(this, "Import Task", "Task files (*.kbt)");
+    if (file.isEmpty())
+        return;
+    TBackup* imported = registry_.Import(S(file));
+    ReloadTasks();
+    Select(imported);
+}
+
+void MainWindow::ShowLogWindow(bool show) {
+    log_.setVisible(show);
+    actions_->ViewLog->setChecked(show);
+    if (options_.viewLog != show) {
+        options_.viewLog = show;
+        options_.Save();
+    }
+}
+
+void MainWindow::SetLocalPanel(bool show) {
+    local_->setVisible(show);
+    actions_->LocalFiles->setChecked(show);
+}
+
+void MainWindow::ShowStatus(TBackup* entry, const QString& text, int code) {
+    if (entry)
+        runningTask_ = Q(entry->Name());
+    statusTask_->setText(runningTask_);
+    statusText_->setText(text);
+    statusCode_ = code;
+    statusPicture_->setPixmap(StatusIcon(code).pixmap(16, 16));
+    Q_EMIT StatusLine("Running \"" + runningTask_ + "\" - " + text);
+}
+
+QString MainWindow::StatusText() const {
+    return statusText_->text();
+}
+
+void MainWindow::MarkRow(const TBackup& entry) {
+    tasks_.MarkChanged(&entry);
+}
+
+void MainWindow::Repaint() {
+    tasks_.RepaintMarked();
+    const TBackup* entry = Selected();
+    if (entry && entry->Busy() != actions_->ToolStart->iconText().startsWith("Stop"))
+        UpdateCommands();
+}
+
+void MainWindow::RunEnded(TBackup& entry) {
+    if (tasks_.RowOf(&entry) < 0)
+        return; // deleted meanwhile
+    MarkRow(entry);
+    if (finishNotify_.remove(&entry) && Selected() == &entry) {
+        Q_EMIT StatusLineEnded();
+        LoadContents();
+    }
+    UpdateCommands();
+}
+
+void MainWindow::Notify(const RunNotification& notification) {
+    if (!notification.Sound.empty())
+        PlaySound(Q(notification.Sound));
+    if (notification.Kind != NotificationKind::None)
+        ReportWindow::Open(Q(notification.Caption), Q(notification.Text));
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    hide();
+}
+
+} // namespace kelvo::ui

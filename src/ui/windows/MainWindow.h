@@ -1,0 +1,120 @@
+#pragma once
+
+#include "engine/RunNotification.h"
+#include "engine/TaskCommands.h"
+#include "models/ContentsModel.h"
+#include "models/ContentsSortModel.h"
+#include "models/TaskListModel.h"
+
+#include <QMainWindow>
+#include <QSet>
+#include <QTimer>
+
+class QLabel;
+class QSplitter;
+class QTableView;
+class QTreeView;
+
+namespace kelvo {
+class RegistryStore;
+class TBackup;
+class TBackups;
+class TOptions;
+} // namespace kelvo
+
+namespace kelvo::ui {
+
+class LocalFilesPanel;
+class LogWindow;
+class MainActions;
+
+// "My Tasks": the task list with live progress, the selected task's
+// contents compared with its last backup, the local files to drag into it,
+// and the commands on tasks. Closing it only hides it.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    MainWindow(TBackups& registry, TOptions& options, RegistryStore& store, LogWindow& log,
+               QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    MainActions& Actions() { return *actions_; }
+    TaskListModel& Tasks() { return tasks_; }
+    ContentsModel& Contents() { return contents_; }
+    QTableView* TaskView() const { return taskView_; }
+    QTreeView* ContentsView() const { return contentsView_; }
+    LocalFilesPanel* LocalPanel() const { return local_; }
+    TBackup* Selected() const;
+    void Select(const TBackup* entry);
+    QString StatusText() const;
+    int StatusCode() const { return statusCode_; }
+
+    // The registry gained, lost or replaced entries.
+    void ReloadTasks();
+    // Reads the selected task's contents again.
+    void LoadContents();
+    void UpdateCommands();
+    // Starts the task as the user does: its end reloads the contents.
+    void StartTask(TBackup& entry);
+    void ShowLogWindow(bool show);
+
+    // The run's side (window thread; GuiRunHost carries the calls here).
+    void ShowStatus(TBackup* entry, const QString& text, int code);
+    void MarkRow(const TBackup& entry);
+    void RunEnded(TBackup& entry);
+    void Notify(const RunNotification& notification);
+
+Q_SIGNALS:
+    void ExitRequested();
+    void WelcomeRequested();
+    void AboutRequested();
+    void HelpRequested(const QString& topic);
+    void UrlFileRequested(const QString& name);
+    // The tray's run menu must follow.
+    void TasksChanged();
+    // The welcome window's status line: a run's text, and its end.
+    void StatusLine(const QString& text);
+    void StatusLineEnded();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildViews();
+    void BuildStatusBar();
+    void Connect();
+    void SelectionChanged();
+    void ApplyStates(const TaskCommandStates& states);
+    TaskSelection CurrentSelection() const;
+    void StopSelected();
+    void DeleteSelected();
+    void DuplicateSelected();
+    void ImportTask();
+    void SetLocalPanel(bool show);
+    void Repaint();
+    // Runs a user command; an error it raises is shown, never dropped.
+    template <typename Command> void Guarded(Command command);
+
+    TBackups& registry_;
+    TOptions& options_;
+    RegistryStore& store_;
+    LogWindow& log_;
+    TaskListModel tasks_;
+    ContentsModel contents_;
+    ContentsSortModel sortedContents_;
+    MainActions* actions_;
+    QTableView* taskView_;
+    QTreeView* contentsView_;
+    LocalFilesPanel* local_;
+    QSplitter* lower_;
+    QLabel* statusTask_;
+    QLabel* statusText_;
+    QLabel* statusPicture_;
+    int statusCode_ = 0;
+    QString runningTask_;
+    QTimer repaint_;
+    bool localBeforeSync_ = false; // the panel was open when a synchronization was selected
+    QSet<const TBackup*> finishNotify_;
+};
+
+} // namespace kelvo::ui

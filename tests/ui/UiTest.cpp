@@ -1,0 +1,82 @@
+#include "UiTest.h"
+
+#include "app/StartupSettings.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <filesystem>
+
+namespace kelvo::test {
+
+namespace {
+
+void Replace(std::string& text, const std::string& from, const std::string& to) {
+    const size_t at = text.find(from);
+    if (at == std::string::npos)
+        throw std::runtime_error("the template has no " + from);
+    text.replace(at, from.size(), to);
+}
+
+} // namespace
+
+TBackup* AddTask(ui::DesktopProgram& program, const UiTask& task) {
+    std::string text = ReadFile(KELVO_TEMPLATE);
+    Replace(text, "<Name>default</Name>", "<Name>" + task.name + "</Name>");
+    Replace(text, "<ArchiveFolderName>default</ArchiveFolderName>",
+            "<ArchiveFolderName>" + task.name + "Set</ArchiveFolderName>");
+    Replace(text, "<SetCollision purge=\"3\">stack</SetCollision>",
+            "<SetCollision purge=\"3\">replace</SetCollision>");
+    std::string items = "<ExclusionMask></ExclusionMask>";
+    for (const std::string& folder : task.folders)
+        items += "<folder><path>" + folder + "</path></folder>";
+    Replace(text, "<ExclusionMask></ExclusionMask>", items);
+    Replace(text, "<Type bCount=\"0\" rCount=\"0\">0</Type>",
+            "<Type bCount=\"0\" rCount=\"0\">" + std::to_string(task.type) + "</Type>");
+    const int dtype = task.security == "AES" ? 3 : task.security.empty() ? 0 : 1;
+    Replace(text, "<root dtype=\"0\" rb=\"1\">",
+            "<root dtype=\"" + std::to_string(dtype) + "\" rb=\"" + std::to_string(task.rb) +
+                "\">");
+    Replace(text, "<path></path>", "<path>" + task.destination + "</path>");
+    if (!task.security.empty())
+        Replace(text, "security=\"\" password=\"\" quality=\"6\">false</archive>",
+                "security=\"" + task.security + "\" password=\"\" quality=\"6\">true</archive>");
+    const std::string file = MakeTempFolder("task") + "/" + task.name + ".kbt";
+    WriteFile(file, text);
+    TBackup* entry = program.Registry().ImportTaskFile(file);
+    QCoreApplication::processEvents();
+    return entry;
+}
+
+std::string MakeSourceFolder(const std::vector<size_t>& sizes) {
+    const std::string folder = MakeTempFolder("source");
+    char name = 'a';
+    for (size_t size : sizes) {
+        std::string data(size, '\0');
+        for (size_t i = 0; i < size; ++i)
+            data[i] = static_cast<char>((i * 7919 + static_cast<size_t>(name)) >> 3);
+        WriteFile(folder + "/" + std::string(1, name++) + ".bin", data);
+    }
+    return folder;
+}
+
+std::unique_ptr<ui::DesktopProgram> StartProgram(const std::vector<std::string>& arguments) {
+    ::setenv("KELVOBACKUP_HOME", MakeTempFolder("install").c_str(), 1);
+    auto program = std::make_unique<ui::DesktopProgram>(arguments);
+    if (!program->Start())
+        return nullptr;
+    return program;
+}
+
+bool WaitFor(const std::function<bool()>& condition, int milliseconds) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > milliseconds)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QTest::qWait(10);
+    }
+    return true;
+}
+
+} // namespace kelvo::test

@@ -1,0 +1,53 @@
+#pragma once
+
+// What every window test stands on: a hermetic environment, the program's
+// application object, and tasks made from the installed template.
+
+#include "app/DesktopProgram.h"
+#include "desktop/ApplicationErrors.h"
+#include "engine/Backups.h"
+#include "support/TestEnvironment.h"
+
+#include <QTest>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kelvo::test {
+
+// A task file's settings beside the template's.
+struct UiTask {
+    std::string name = "Docs";
+    std::vector<std::string> folders;
+    std::string destination;
+    int type = 0;         // 0 backup, 1 synchronization
+    std::string security; // "", "Zip", "AES"
+    int rb = 1;           // destination kind
+};
+
+// Writes the task file into the tasks folder of the program and registers it.
+TBackup* AddTask(ui::DesktopProgram& program, const UiTask& task);
+
+// A folder with a few files of the given sizes (names a.bin, b.bin, ...).
+std::string MakeSourceFolder(const std::vector<size_t>& sizes);
+
+// A started program over a fresh data folder, its windows hidden.
+std::unique_ptr<ui::DesktopProgram> StartProgram(const std::vector<std::string>& arguments = {
+                                                     "/STARTUP"});
+
+// Waits, turning the event loop, until the condition holds; false on time-out.
+bool WaitFor(const std::function<bool()>& condition, int milliseconds = 20000);
+
+} // namespace kelvo::test
+
+// The main of a window test: the environment first, then the application.
+#define KELVO_UI_TEST_MAIN(TestClass)                                                              \
+    int main(int argc, char** argv) {                                                              \
+        kelvo::test::PrepareTestEnvironment();                                                     \
+        kelvo::ui::ProgramApplication application(argc, argv);                                     \
+        TestClass test;                                                                            \
+        const int result = QTest::qExec(&test, argc, argv);                                        \
+        kelvo::test::RemoveTestEnvironment();                                                      \
+        return result;                                                                             \
+    }
