@@ -40,11 +40,21 @@ TBackup* AddTask(ui::DesktopProgram& program, const UiTask& task) {
     if (!task.security.empty())
         Replace(text, "security=\"\" password=\"\" quality=\"6\">false</archive>",
                 "security=\"" + task.security + "\" password=\"\" quality=\"6\">true</archive>");
+    if (!task.startProgram.empty())
+        Replace(text, "<StartRunPath wait=\"false\"></StartRunPath>",
+                "<StartRunPath wait=\"true\">" + task.startProgram + "</StartRunPath>");
     const std::string file = MakeTempFolder("task") + "/" + task.name + ".kbt";
     WriteFile(file, text);
     TBackup* entry = program.Registry().ImportTaskFile(file);
     QCoreApplication::processEvents();
     return entry;
+}
+
+std::string WaitingProgram(const std::string& releaseFile) {
+    const std::string program = MakeTempFolder("program") + "/wait.sh";
+    WriteFile(program, "#!/bin/sh\nwhile [ ! -e '" + releaseFile + "' ]; do sleep 0.05; done\n");
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    return program;
 }
 
 std::string MakeSourceFolder(const std::vector<size_t>& sizes) {

@@ -21,10 +21,15 @@ struct UiTask {
     std::string name = "Docs";
     std::vector<std::string> folders;
     std::string destination;
-    int type = 0;         // 0 backup, 1 synchronization
-    std::string security; // "", "Zip", "AES"
-    int rb = 1;           // destination kind
+    int type = 0;             // 0 backup, 1 synchronization
+    std::string security;     // "", "Zip", "AES"
+    int rb = 1;               // destination kind
+    std::string startProgram; // run before the work, waited for
 };
+
+// A program for startProgram that waits until the file exists (or the run
+// is stopped), so that a test holds a run busy for as long as it likes.
+std::string WaitingProgram(const std::string& releaseFile);
 
 // Writes the task file into the tasks folder of the program and registers it.
 TBackup* AddTask(ui::DesktopProgram& program, const UiTask& task);

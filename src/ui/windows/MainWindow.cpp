@@ -330,10 +330,19 @@ void MainWindow::DuplicateSelected() {
 }
 
 void MainWindow::ImportTask() {
-    const QString file = FileDialog::OpenFileName(this, "Import Task", "Task files (*.kbt)");
+    const QString file =
+        FileDialog::OpenFileName(this, "Import Task ...", "Kelvo Backup Task (*.kbt)");
     if (file.isEmpty())
         return;
-    TBackup* imported = registry_.Import(S(file));
+    // A task of the same name, or a file that is no task, is refused with
+    // its reason; nothing changes then.
+    TBackup* imported = nullptr;
+    try {
+        imported = registry_.ImportTaskFile(S(file));
+    } catch (const std::exception& error) {
+        MessageBox::Warn(this, Q(Msg("AppName")), Q(error.what()));
+        return;
+    }
     ReloadTasks();
     Select(imported);
 }
