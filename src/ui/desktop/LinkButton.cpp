@@ -1,6 +1,7 @@
 #include "desktop/LinkButton.h"
 
 #include <QHBoxLayout>
+#include <QEvent>
 #include <QLabel>
 
 namespace kelvo::ui {
@@ -9,15 +10,35 @@ LinkButton::LinkButton(const QString& caption, QWidget* parent) : QPushButton(pa
     setFlat(true);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
-    setStyleSheet("QPushButton { border: none; text-align: left; padding: 2px 6px; }"
-                  "QPushButton:disabled QLabel { color: gray; }");
+    setStyleSheet("QPushButton { border: none; text-align: left; padding: 2px 6px; }");
     label_ = new QLabel(caption, this);
     label_->setTextFormat(Qt::RichText);
     label_->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(6, 2, 6, 2);
     layout->addWidget(label_);
+    layout->addStretch();
     setAccessibleName(label_->text());
+    Colour();
+}
+
+void LinkButton::Colour() {
+    // A command that cannot be used yet reads grey.
+    label_->setStyleSheet(isEnabled() ? "color: #3a0a12;" : "color: #a0a0a0;");
+}
+
+void LinkButton::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::EnabledChange)
+        Colour();
+    QPushButton::changeEvent(event);
+}
+
+void LinkButton::SetPicture(const QIcon& icon, int size) {
+    auto* picture = new QLabel(this);
+    picture->setPixmap(icon.pixmap(size, size));
+    picture->setAttribute(Qt::WA_TransparentForMouseEvents);
+    static_cast<QHBoxLayout*>(layout())->insertWidget(0, picture);
+    static_cast<QHBoxLayout*>(layout())->setSpacing(10);
 }
 
 QString LinkButton::Caption() const {
@@ -25,7 +46,7 @@ QString LinkButton::Caption() const {
 }
 
 QSize LinkButton::sizeHint() const {
-    const QSize text = label_->sizeHint() + QSize(14, 6);
+    const QSize text = layout()->sizeHint();
     const QSize icon = QPushButton::sizeHint();
     return text.expandedTo(icon.isValid() && !this->icon().isNull() ? icon : QSize());
 }

@@ -13,14 +13,18 @@ class LinkButton : public QPushButton {
 public:
     explicit LinkButton(const QString& caption, QWidget* parent = nullptr);
     QString Caption() const;
+    // A picture left of the caption.
+    void SetPicture(const QIcon& icon, int size);
 
 protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     QSize sizeHint() const override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void Underline(bool on);
+    void Colour();
     QLabel* label_;
 };
 

@@ -1,6 +1,7 @@
 #include "models/ContentsModel.h"
 
 #include "app/QtText.h"
+#include "desktop/Icons.h"
 #include "restore/TaskContents.h"
 
 #include <QBrush>
@@ -81,6 +82,18 @@ QModelIndex ContentsModel::IndexOf(const ContentsNode* node) const {
     return {};
 }
 
+QModelIndex ContentsModel::Reveal(const std::string& path) {
+    ContentsNode* node = contents_ ? contents_->FindLocal(path) : nullptr;
+    if (!node)
+        return {};
+    std::vector<ContentsNode*> above;
+    for (ContentsNode* up = node->Parent; up && up->Parent; up = up->Parent)
+        above.insert(above.begin(), up);
+    for (ContentsNode* folder : above)
+        fetchMore(IndexOf(folder));
+    return IndexOf(node);
+}
+
 QModelIndex ContentsModel::parent(const QModelIndex& child) const {
     const ContentsNode* node = NodeOf(child);
     return node ? IndexOf(node->Parent) : QModelIndex();
@@ -156,7 +169,7 @@ QVariant ContentsModel::Decoration(const ContentsNode& node) const {
     case ContentsKind::PluginPart:
         return icons_.icon(QFileIconProvider::File);
     case ContentsKind::EncryptedLine:
-        return QIcon::fromTheme("dialog-password");
+        return ActionIcon("dialog-password");
     default:
         return icons_.icon(QFileIconProvider::Folder);
     }

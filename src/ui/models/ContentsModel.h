@@ -26,6 +26,9 @@ public:
     TaskContents* Contents() const { return contents_.get(); }
     static ContentsNode* NodeOf(const QModelIndex& index);
     QModelIndex IndexOf(const ContentsNode* node) const;
+    // The row of a local path of the task, its folders listed on the way;
+    // invalid when the task does not take the path.
+    QModelIndex Reveal(const std::string& path);
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& child) const override;

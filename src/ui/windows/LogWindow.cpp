@@ -1,5 +1,7 @@
 #include "windows/LogWindow.h"
 
+#include "desktop/Icons.h"
+
 #include "app/QtText.h"
 #include "dialogs/FileDialog.h"
 #include "dialogs/MessageBox.h"
@@ -21,12 +23,12 @@ LogWindow::LogWindow(QWidget* parent) : QDialog(parent, Qt::Tool) {
     setSizeGripEnabled(true);
     auto* tools = new QToolBar(this);
     tools->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    tools->addAction(QIcon::fromTheme("edit-clear"), "Clear", this, &LogWindow::Clear);
-    tools->addAction(QIcon::fromTheme("document-save"), "Save", this, &LogWindow::Save);
-    onTop_ = tools->addAction(QIcon::fromTheme("go-top"), "On Top");
+    tools->addAction(ActionIcon("edit-clear"), "Clear", this, &LogWindow::Clear);
+    tools->addAction(ActionIcon("document-save"), "Save", this, &LogWindow::Save);
+    onTop_ = tools->addAction(ActionIcon("go-top"), "On Top");
     onTop_->setCheckable(true);
     connect(onTop_, &QAction::toggled, this, &LogWindow::SetOnTop);
-    tools->addAction(QIcon::fromTheme("window-close"), "Close", this, &QDialog::close);
+    tools->addAction(ActionIcon("window-close"), "Close", this, &QDialog::close);
     text_ = new QPlainTextEdit(this);
     text_->setObjectName("logText");
     text_->setReadOnly(true);

@@ -1,5 +1,7 @@
 #include "windows/MainActions.h"
 
+#include "desktop/Icons.h"
+
 #include <QAction>
 #include <QIcon>
 #include <QMainWindow>
@@ -55,7 +57,7 @@ MainActions::MainActions(QMainWindow& window) : QObject(&window) {
 
 QAction* MainActions::Make(const QString& menuCaption, const QString& toolCaption, const char* icon,
                            const QKeySequence& shortcut) {
-    auto* action = new QAction(QIcon::fromTheme(icon), menuCaption, this);
+    auto* action = new QAction(ActionIcon(icon), menuCaption, this);
     action->setIconText(toolCaption);
     action->setShortcut(shortcut);
     action->setShortcutContext(Qt::WindowShortcut);

@@ -79,7 +79,9 @@ void MainWindow::BuildViews() {
     contentsView_->setUniformRowHeights(true);
     contentsView_->setAcceptDrops(true);
     contentsView_->setContextMenuPolicy(Qt::CustomContextMenu);
-    contentsView_->header()->resizeSection(0, 280);
+    const int widths[] = {300, 90, 80, 150, 80, 150};
+    for (int column = 0; column < kColumnCount; ++column)
+        contentsView_->header()->resizeSection(column, widths[column]);
     contentsView_->header()->setSectionsClickable(true);
     contentsView_->header()->setSortIndicatorShown(true);
     auto* contentsPane = new QWidget(this);
@@ -249,7 +251,7 @@ void MainWindow::ApplyStates(const TaskCommandStates& s) {
     const bool stop = s.StartShowsStop;
     a.ToolStart->setIconText(stop ? "Stop"
                                   : (s.BackupCommandsShown ? "Start Backup" : "Execute Task"));
-    a.ToolStart->setIcon(QIcon::fromTheme(stop ? "process-stop" : "media-playback-start"));
+    a.ToolStart->setIcon(ActionIcon(stop ? "process-stop" : "media-playback-start"));
     a.ToolStart->setEnabled(stop ? s.Stop : (s.StartBackup || s.Execute));
     // Their windows come with the task editor, the restore window, the
     // options and the decryption tool.
@@ -290,6 +292,17 @@ void MainWindow::LoadContents() {
     for (const std::string& warning : contents_.Contents()->Warnings())
         entry->Task().Log().AddEntry(1, kLogWarning, warning);
     contentsView_->expand(sortedContents_.index(0, 0));
+}
+
+bool MainWindow::RevealLocal(const std::string& path) {
+    const QModelIndex found = sortedContents_.mapFromSource(contents_.Reveal(path));
+    if (!found.isValid())
+        return false;
+    for (QModelIndex up = found.parent(); up.isValid(); up = up.parent())
+        contentsView_->expand(up);
+    contentsView_->expand(found);
+    contentsView_->scrollTo(found);
+    return true;
 }
 
 void MainWindow::ReloadTasks() {

@@ -53,6 +53,8 @@ public:
     void ReloadTasks();
     // Reads the selected task's contents again.
     void LoadContents();
+    // Opens the contents view down to a local path of the task and shows it.
+    bool RevealLocal(const std::string& path);
     void UpdateCommands();
     // Starts the task as the user does: its end reloads the contents.
     void StartTask(TBackup& entry);

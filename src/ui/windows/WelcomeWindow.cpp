@@ -31,8 +31,11 @@ WelcomeWindow::WelcomeWindow(QWidget* parent)
 
 QPushButton* WelcomeWindow::EntryPoint(const char* name, const QString& caption,
                                        const QString& hint) {
-    auto* button = new LinkButton("<b>" + caption + "</b><br><small>" + hint + "</small>", this);
+    auto* button = new LinkButton("<span style=\"font-size:13pt\"><b>" + caption +
+                                      "</b></span><br>" + hint,
+                                  this);
     button->setObjectName(name);
+    button->SetPicture(QIcon(QString(":/icons/entry-%1.svg").arg(name)), 40);
     button->setMinimumHeight(64);
     return button;
 }
@@ -59,6 +62,7 @@ void WelcomeWindow::BuildLayout() {
     grid->addWidget(
         EntryPoint("tasks", "My Backup Tasks", "Manage previously created backup tasks"), 1, 0);
     grid->addWidget(EntryPoint("tour", "Quick Tour", "Take Kelvo Backup quick tour"), 1, 1);
+    grid->setVerticalSpacing(22);
     auto* smalls = new QHBoxLayout;
     for (auto [name, caption] : {std::pair{"options", "Options"},
                                  {"help", "Help"},
@@ -78,7 +82,7 @@ void WelcomeWindow::BuildLayout() {
     layout->setContentsMargins(16, 6, 16, 10);
     layout->addLayout(top);
     layout->addWidget(logo, 0, Qt::AlignLeft);
-    layout->addSpacing(kDragBand - 100);
+    layout->addSpacing(kDragBand - 70);
     layout->addLayout(grid);
     layout->addStretch();
     layout->addLayout(smalls);

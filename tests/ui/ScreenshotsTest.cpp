@@ -1,0 +1,89 @@
+// Pictures of the windows as a user first sees them, written into the build
+// folder ("screenshots/") for a person to look at.
+#include "UiTest.h"
+
+#include "restore/TaskContents.h"
+#include "windows/AboutWindow.h"
+#include "windows/LogWindow.h"
+#include "windows/MainWindow.h"
+#include "windows/ReportWindow.h"
+#include "windows/WelcomeWindow.h"
+
+#include <QDir>
+#include <QSet>
+#include <QTableView>
+#include <QTreeView>
+#include <filesystem>
+
+using namespace kelvo;
+using namespace kelvo::test;
+using namespace kelvo::ui;
+
+namespace {
+
+// Saves the window's picture; a blank or nearly blank picture fails.
+void Shoot(QWidget& window, const QString& name) {
+    window.show();
+    QCoreApplication::processEvents();
+    const QImage image = window.grab().toImage();
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 3)
+        for (int x = 0; x < image.width(); x += 3)
+            colours.insert(image.pixel(x, y));
+    QVERIFY2(colours.size() > 20, qPrintable(name + " looks blank"));
+    QDir().mkpath(KELVO_SHOTS);
+    const QString file = QString(KELVO_SHOTS) + "/" + name + ".png";
+    QVERIFY(image.save(file));
+    qInfo("wrote %s", qPrintable(file));
+}
+
+} // namespace
+
+class ScreenshotsTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void TheWindowsAsAUserSeesThem();
+};
+
+void ScreenshotsTest::TheWindowsAsAUserSeesThem() {
+    auto program = StartProgram();
+    MainWindow& window = program->Main();
+    // A project folder with sub-folders, backed up once, then changed.
+    const std::string source = MakeTempFolder("Projects");
+    for (const char* folder : {"/Reports", "/Photos", "/Letters"})
+        std::filesystem::create_directories(source + folder);
+    WriteFile(source + "/Reports/annual.odt", std::string(48000, 'r'));
+    WriteFile(source + "/Reports/budget.ods", std::string(9000, 'b'));
+    WriteFile(source + "/notes.txt", "first notes");
+    WriteFile(source + "/plan.md", std::string(3000, 'p'));
+    TBackup* docs = AddTask(*program, {.name = "Documents", .folders = {source},
+                                       .destination = MakeTempFolder("Backups")});
+    AddTask(*program, {.name = "Photos to NAS", .folders = {source + "/Photos"},
+                       .destination = MakeTempFolder(), .rb = 2});
+    AddTask(*program, {.name = "Mirror to USB", .folders = {source + "/Letters"},
+                       .destination = MakeTempFolder(), .type = 1, .rb = 0});
+    window.Select(docs);
+    window.StartTask(*docs);
+    QVERIFY(WaitFor([&] { return !docs->Busy(); }));
+    WriteFile(source + "/notes.txt", "notes, changed since");
+    WriteFile(source + "/todo.txt", "new since the backup");
+    QVERIFY(WaitFor([&] { return window.Contents().rowCount() == 4; }));
+    window.LoadContents();
+    window.resize(1100, 680);
+    window.show();
+    QVERIFY(window.RevealLocal(source + "/Reports"));
+    QCoreApplication::processEvents();
+    Shoot(window, "main-window");
+    Shoot(program->Welcome(), "welcome-window");
+    program->Log().resize(640, 360);
+    Shoot(program->Log(), "log-window");
+    ReportWindow report("Documents Warning Notification",
+                        "\nWARNING: Cannot read /home/ann/Projects/locked.txt: Permission denied"
+                        "\nDocuments: backup finished with 1 warning.");
+    Shoot(report, "report-window");
+    AboutWindow about;
+    Shoot(about, "about-window");
+}
+
+KELVO_UI_TEST_MAIN(ScreenshotsTest)
+#include "ScreenshotsTest.moc"
