@@ -25,6 +25,7 @@ struct UiTask {
     std::string security;     // "", "Zip", "AES"
     int rb = 1;               // destination kind
     std::string startProgram; // run before the work, waited for
+    bool scheduled = false;
 };
 
 // A program for startProgram that waits until the file exists (or the run

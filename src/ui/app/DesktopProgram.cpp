@@ -220,7 +220,7 @@ void DesktopProgram::ShowTasks() {
 
 void DesktopProgram::Exit() {
     if (!scheduler_->AnyTaskScheduledOrBusy()) {
-        QApplication::quit();
+        Quit();
         return;
     }
     main_->hide();
@@ -248,10 +248,17 @@ void DesktopProgram::QuitWhenIdle() {
     // windows, so the loop keeps turning until they are done.
     idleCheck_.setInterval(100);
     connect(&idleCheck_, &QTimer::timeout, this, [this] {
-        if (!scheduler_->AnyTaskBusy())
-            QApplication::quit();
+        if (!scheduler_->AnyTaskBusy()) {
+            idleCheck_.stop();
+            Quit();
+        }
     });
     idleCheck_.start();
+}
+
+void DesktopProgram::Quit() {
+    Q_EMIT Ending();
+    QApplication::quit();
 }
 
 bool DesktopProgram::SessionEnding() {

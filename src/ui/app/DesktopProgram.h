@@ -59,6 +59,10 @@ public:
     // Whether the program ends when the runs under way have ended.
     bool EndsWhenIdle() const { return endWhenIdle_; }
 
+Q_SIGNALS:
+    // The program ends now.
+    void Ending();
+
 private:
     void CreateWindows();
     void ConnectWindows();
@@ -68,6 +72,7 @@ private:
     void StartScheduler();
     void ShowTray();
     void StopAllAndQuit();
+    void Quit();
     void QuitWhenIdle();
     void About();
     void Help(const QString& topic);
