@@ -127,6 +127,7 @@ void MainWindowTest::ABackupStartedHereSucceedsAndASecondIsStopped() {
     QVERIFY2(Cell(window, entry, TaskListModel::kProgress) != "Successful",
              qPrintable(Cell(window, entry, TaskListModel::kProgress)));
     QCOMPARE(window.StatusCode(), 3);
+    WriteFile(release, "");
 }
 
 void MainWindowTest::DeletingATaskAsksFirst() {

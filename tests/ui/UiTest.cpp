@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <cctype>
+#include <cstdlib>
 #include <filesystem>
 
 namespace kelvo::test {
@@ -54,7 +56,11 @@ TBackup* AddTask(ui::DesktopProgram& program, const UiTask& task) {
 
 std::string WaitingProgram(const std::string& releaseFile) {
     const std::string program = MakeTempFolder("program") + "/wait.sh";
-    WriteFile(program, "#!/bin/sh\nwhile [ ! -e '" + releaseFile + "' ]; do sleep 0.05; done\n");
+    // A stopped run stops waiting for it, not the program: it lets go of the
+    // test's output at once and ends by itself within a minute.
+    WriteFile(program, "#!/bin/sh\nexec >/dev/null 2>&1 </dev/null\nn=0\nwhile [ ! -e '" +
+                           releaseFile +
+                           "' ] && [ $n -lt 1200 ]; do sleep 0.05; n=$((n+1)); done\n");
     std::filesystem::permissions(program, std::filesystem::perms::owner_all);
     return program;
 }
@@ -77,6 +83,18 @@ std::unique_ptr<ui::DesktopProgram> StartProgram(const std::vector<std::string>&
     if (!program->Start())
         return nullptr;
     return program;
+}
+
+bool UseTestDisplay() {
+    const char* file = std::getenv("KELVO_DISPLAY_FILE");
+    std::string display = file ? ReadFile(file) : std::string();
+    while (!display.empty() && std::isspace(static_cast<unsigned char>(display.back())))
+        display.pop_back();
+    if (display.empty())
+        return false;
+    ::setenv("DISPLAY", display.c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    return true;
 }
 
 bool WaitFor(const std::function<bool()>& condition, int milliseconds) {

@@ -45,12 +45,18 @@ std::unique_ptr<ui::DesktopProgram> StartProgram(const std::vector<std::string>&
 // Waits, turning the event loop, until the condition holds; false on time-out.
 bool WaitFor(const std::function<bool()>& condition, int milliseconds = 20000);
 
+// The X server the desktop tests share (a ctest fixture writes its name):
+// points DISPLAY at it and answers true; false leaves the window tests off
+// screen.
+bool UseTestDisplay();
+
 } // namespace kelvo::test
 
 // The main of a window test: the environment first, then the application.
 #define KELVO_UI_TEST_MAIN(TestClass)                                                              \
     int main(int argc, char** argv) {                                                              \
         kelvo::test::PrepareTestEnvironment();                                                     \
+        kelvo::test::UseTestDisplay();                                                             \
         kelvo::ui::ProgramApplication application(argc, argv);                                     \
         TestClass test;                                                                            \
         const int result = QTest::qExec(&test, argc, argv);                                        \

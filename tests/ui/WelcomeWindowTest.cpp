@@ -101,6 +101,7 @@ void WelcomeWindowTest::ShutdownAsksAboutABusyTaskAndStopsIt() {
     program->Shutdown();
     QVERIFY(WaitFor([&] { return ending.count() == 1; }));
     QVERIFY(!task->Busy());
+    WriteFile(release, "");
 }
 
 void WelcomeWindowTest::TheSessionEndIsRefusedUnlessABusyTaskMayStop() {
@@ -120,6 +121,7 @@ void WelcomeWindowTest::TheSessionEndIsRefusedUnlessABusyTaskMayStop() {
     MessageBox::SetNextAnswer(QMessageBox::Yes);
     QVERIFY(program->SessionEnding());
     QVERIFY(!task->Busy());
+    WriteFile(release, "");
 }
 
 KELVO_UI_TEST_MAIN(WelcomeWindowTest)
