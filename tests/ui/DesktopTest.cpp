@@ -3,14 +3,14 @@
 #include "UiTest.h"
 
 #include "desktop/TrayIcon.h"
-#include "windows/MainWindow.h"
 #include "support/ChildProcess.h"
+#include "windows/MainWindow.h"
 
 #include <QAction>
-#include <csignal>
 #include <QMenu>
 #include <QProcessEnvironment>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <sstream>
 
@@ -30,8 +30,8 @@ std::string WelcomeState() {
         if (line.find("\"Kelvo Backup\"") == std::string::npos ||
             line.find(" 620x430+") == std::string::npos)
             continue;
-        const std::string id = line.substr(line.find("0x"), line.find(' ', line.find("0x")) -
-                                                                line.find("0x"));
+        const std::string id =
+            line.substr(line.find("0x"), line.find(' ', line.find("0x")) - line.find("0x"));
         const ProcessResult info = RunProcess({"/usr/bin/xwininfo", "-id", id});
         const size_t at = info.out.find("Map State: ");
         if (at != std::string::npos)
@@ -69,8 +69,7 @@ void DesktopTest::ASecondStartWakesTheFirstAndEnds() {
     const ProcessResult second = RunProcess({KELVO_GUI_PROGRAM});
     QCOMPARE(second.exitCode, 0);
     QVERIFY(std::chrono::steady_clock::now() - started < std::chrono::seconds(5));
-    QVERIFY2(WaitFor([] { return WelcomeState() == "IsViewable"; }, 10000),
-             WelcomeState().c_str());
+    QVERIFY2(WaitFor([] { return WelcomeState() == "IsViewable"; }, 10000), WelcomeState().c_str());
     QVERIFY(!first.Ended());
     first.Signal(SIGTERM);
     first.Wait();
@@ -89,8 +88,9 @@ void DesktopTest::TheTrayMenuRunsTasks() {
         captions << (item->isSeparator() ? "-" : item->text());
     QCOMPARE(captions.join('|'), QString("Open Kelvo &Backup|Run &Task ...|Run &All Tasks|-|"
                                          "&Options ...|&Help|-|&Shutdown"));
-    TBackup* entry = AddTask(*program, {.name = "Docs", .folders = {MakeSourceFolder({10})},
-                                        .destination = MakeTempFolder()});
+    TBackup* entry = AddTask(
+        *program,
+        {.name = "Docs", .folders = {MakeSourceFolder({10})}, .destination = MakeTempFolder()});
     QVERIFY(WaitFor([&] { return tray.RunMenu()->actions().size() == 1; }));
     QAction* run = tray.RunMenu()->actions().first();
     QCOMPARE(run->text(), QString("Docs"));

@@ -122,9 +122,8 @@ void DialogsTest::AWorkersQuestionWaitsForTheWindowThread() {
     GuiRunHost host(program->Main());
     // From a worker: carried over, answered there, handed back.
     PasswordPrompt::SetNextAnswer("from the window");
-    auto answer = std::async(std::launch::async, [&] {
-        return host.AskPassword(*entry, PasswordKind::Decryption, "");
-    });
+    auto answer = std::async(
+        std::launch::async, [&] { return host.AskPassword(*entry, PasswordKind::Decryption, ""); });
     QVERIFY(WaitFor([&] {
         return answer.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready;
     }));
@@ -135,7 +134,8 @@ void DialogsTest::AWorkersQuestionWaitsForTheWindowThread() {
     QCOMPARE(MessageBox::LastText(), QString("There is no disc in drive"));
     MessageBox::SetNextAnswer(QMessageBox::Retry);
     QVERIFY(host.AskToClose(*entry, "Thunderbird"));
-    QCOMPARE(MessageBox::LastText(), QString("Thunderbird is running, please close before continue!"));
+    QCOMPARE(MessageBox::LastText(),
+             QString("Thunderbird is running, please close before continue!"));
     // Status from a worker reaches the status bar and the welcome line.
     std::thread([&] { host.ShowStatus(*entry, "Copying a.txt", 1); }).join();
     QVERIFY(WaitFor([&] { return program->Main().StatusText() == "Copying a.txt"; }));

@@ -8,8 +8,8 @@
 
 #include <QAction>
 #include <QElapsedTimer>
-#include <QSignalSpy>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QTextBlock>
 #include <thread>
 
@@ -58,9 +58,10 @@ void LogWindowTest::EachKindHasItsPrefixAndColour() {
     window.ShowLog(log);
     QCOMPARE(window.windowTitle(), QString("Log : Docs"));
     const QString dashes(35, '-');
-    QCOMPARE(window.Text(), dashes + "\nLoad backup\nWARNING: Skipped a locked file\n"
-                                     "ERROR: Cannot writethe copy\nCRASH: Out of memory\n"
-                                     "STATUS: Backup operation started\nFiles processed: 4\n" +
+    QCOMPARE(window.Text(), dashes +
+                                "\nLoad backup\nWARNING: Skipped a locked file\n"
+                                "ERROR: Cannot writethe copy\nCRASH: Out of memory\n"
+                                "STATUS: Backup operation started\nFiles processed: 4\n" +
                                 dashes);
     const QColor expected[] = {QColor(128, 128, 128), QColor(128, 128, 128), QColor(0, 0, 255),
                                QColor(255, 0, 0),     QColor(255, 0, 0),     QColor(0, 128, 0),
@@ -70,8 +71,8 @@ void LogWindowTest::EachKindHasItsPrefixAndColour() {
     // With time stamps, each line begins with its time.
     window.SetShowTimeStamp(true);
     window.ShowLog(log);
-    QVERIFY(window.Text().split('\n').at(2).contains(QRegularExpression(
-        "^\\d\\d:\\d\\d:\\d\\d WARNING: Skipped")));
+    QVERIFY(window.Text().split('\n').at(2).contains(
+        QRegularExpression("^\\d\\d:\\d\\d:\\d\\d WARNING: Skipped")));
 }
 
 void LogWindowTest::EntriesOfAWorkerArriveInBatches() {

@@ -3,10 +3,12 @@
 // through the seam, errors that are shown rather than dropped.
 #include "UiTest.h"
 
+#include "dialogs/BrowseForDirDialog.h"
 #include "dialogs/FileDialog.h"
 #include "dialogs/MessageBox.h"
 #include "models/ContentsModel.h"
 #include "restore/TaskContents.h"
+#include "task/KBT.h"
 #include "windows/LocalFilesPanel.h"
 #include "windows/LogWindow.h"
 #include "windows/MainActions.h"
@@ -14,8 +16,11 @@
 #include "windows/WelcomeWindow.h"
 
 #include <QAction>
+#include <QMimeData>
+#include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QTreeView>
+#include <filesystem>
 
 using namespace kelvo;
 using namespace kelvo::test;
@@ -30,6 +35,33 @@ QString Cell(MainWindow& window, const TBackup* entry, int column, int role = Qt
 bool Idle(MainWindow& window, TBackup* entry) {
     return WaitFor([&] { return !entry->Busy(); }) &&
            WaitFor([&] { return window.Actions().ToolStart->iconText() != "Stop"; });
+}
+
+// Drops the paths onto the contents view as a file manager does.
+bool DropOnto(MainWindow& window, const std::vector<std::string>& paths) {
+    auto* data = new QMimeData;
+    QList<QUrl> urls;
+    for (const std::string& path : paths)
+        urls << QUrl::fromLocalFile(QString::fromStdString(path));
+    data->setUrls(urls);
+    QWidget* viewport = window.ContentsView()->viewport();
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &enter);
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &drop);
+    const bool accepted = enter.isAccepted() && drop.isAccepted();
+    delete data;
+    return accepted;
+}
+
+// Makes the contents row of a local path the only chosen one.
+void Choose(MainWindow& window, const std::string& path) {
+    QVERIFY(window.RevealLocal(path));
+    auto* proxy = static_cast<QSortFilterProxyModel*>(window.ContentsView()->model());
+    const QModelIndex row = proxy->mapFromSource(
+        window.Contents().IndexOf(window.Contents().Contents()->FindLocal(path)));
+    window.ContentsView()->selectionModel()->setCurrentIndex(
+        row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 // A file node's status text in the contents view.
@@ -48,6 +80,9 @@ private Q_SLOTS:
     void DeletingATaskAsksFirst();
     void AFailedCommandIsShownNotDropped();
     void ClosingTheWindowOnlyHidesIt();
+    void DroppedFilesAndFoldersBecomeSources();
+    void RemoveTakesChosenSourcesOut();
+    void ChosenEntriesAreRestoredInPlaceOrBelowAFolder();
 };
 
 void MainWindowTest::CommandsFollowTheSelection() {
@@ -188,6 +223,81 @@ void MainWindowTest::ClosingTheWindowOnlyHidesIt() {
     window.Actions().WelcomeScreen->trigger();
     QVERIFY(!window.isVisible());
     QVERIFY(program->Welcome().isVisible());
+}
+
+void MainWindowTest::DroppedFilesAndFoldersBecomeSources() {
+    auto program = StartProgram();
+    MainWindow& window = program->Main();
+    window.show();
+    TBackup* entry = AddTask(*program, {.destination = MakeTempFolder()});
+    TBackup* sync = AddTask(*program, {.name = "Mirror",
+                                       .folders = {MakeTempFolder()},
+                                       .destination = MakeTempFolder(),
+                                       .type = 1});
+    const std::string photos = MakeSourceFolder({10, 20});
+    const std::string letter = MakeTempFolder() + "/letter.txt";
+    WriteFile(letter, "Dear Ann");
+    window.Select(sync);
+    QVERIFY(!DropOnto(window, {photos})); // a synchronization takes no drops
+    window.Select(entry);
+    QVERIFY(DropOnto(window, {photos, letter}));
+    QCOMPARE(entry->Task().FSource.Folders.size(), size_t(1));
+    QCOMPARE(entry->Task().FSource.Files.size(), size_t(1));
+    // Saved: the task file read again holds both.
+    KBT saved(entry->Task().Folder(), entry->Name());
+    QCOMPARE(saved.FSource.Folders.at(0)->FullName(), photos);
+    QCOMPARE(saved.FSource.Files.at(0)->FullName(), letter);
+    QCOMPARE(StatusOf(window, photos + "/a.bin"), QString("New"));
+    QCOMPARE(StatusOf(window, letter), QString("New"));
+}
+
+void MainWindowTest::RemoveTakesChosenSourcesOut() {
+    auto program = StartProgram();
+    MainWindow& window = program->Main();
+    window.show();
+    const std::string kept = MakeSourceFolder({1}), dropped = MakeSourceFolder({2});
+    TBackup* entry =
+        AddTask(*program, {.folders = {kept, dropped}, .destination = MakeTempFolder()});
+    window.Select(entry);
+    Choose(window, dropped);
+    window.ContentsView()->setFocus();
+    window.UpdateCommands();
+    QVERIFY(window.Actions().EntryRemove->isEnabled());
+    window.Actions().EntryRemove->trigger();
+    QCOMPARE(entry->Task().FSource.Folders.size(), size_t(1));
+    QCOMPARE(entry->Task().FSource.Folders.at(0)->FullName(), kept);
+    KBT saved(entry->Task().Folder(), entry->Name());
+    QCOMPARE(saved.FSource.Folders.size(), size_t(1));
+    QVERIFY(window.Contents().Contents()->FindLocal(dropped) == nullptr);
+}
+
+void MainWindowTest::ChosenEntriesAreRestoredInPlaceOrBelowAFolder() {
+    auto program = StartProgram();
+    MainWindow& window = program->Main();
+    window.show();
+    const std::string source = MakeSourceFolder({1000, 20});
+    TBackup* entry = AddTask(*program, {.folders = {source}, .destination = MakeTempFolder()});
+    window.Select(entry);
+    window.StartTask(*entry);
+    QVERIFY(Idle(window, entry));
+    const std::string original = ReadFile(source + "/a.bin");
+    std::filesystem::remove(source + "/a.bin");
+    window.LoadContents();
+    QCOMPARE(StatusOf(window, source + "/a.bin"), QString("Missing Source"));
+    Choose(window, source + "/a.bin");
+    window.UpdateCommands();
+    QVERIFY(window.Actions().EntryRestore->isEnabled());
+    window.Actions().EntryRestore->trigger();
+    QVERIFY(WaitFor([&] { return Exists(source + "/a.bin") && !entry->Busy(); }));
+    QCOMPARE(ReadFile(source + "/a.bin"), original);
+    QVERIFY(WaitFor([&] { return StatusOf(window, source + "/a.bin") == "Identical"; }));
+    // Below a folder, without the original path.
+    const std::string target = MakeTempFolder("target");
+    Choose(window, source + "/b.bin");
+    BrowseForDirDialog::SetNextChoice(QString::fromStdString(target), false);
+    window.Actions().EntryRestoreTo->trigger();
+    QVERIFY(WaitFor([&] { return Exists(target + "/b.bin") && !entry->Busy(); }));
+    QCOMPARE(ReadFile(target + "/b.bin"), ReadFile(source + "/b.bin"));
 }
 
 KELVO_UI_TEST_MAIN(MainWindowTest)

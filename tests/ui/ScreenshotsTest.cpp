@@ -56,12 +56,18 @@ void ScreenshotsTest::TheWindowsAsAUserSeesThem() {
     WriteFile(source + "/Reports/budget.ods", std::string(9000, 'b'));
     WriteFile(source + "/notes.txt", "first notes");
     WriteFile(source + "/plan.md", std::string(3000, 'p'));
-    TBackup* docs = AddTask(*program, {.name = "Documents", .folders = {source},
-                                       .destination = MakeTempFolder("Backups")});
-    AddTask(*program, {.name = "Photos to NAS", .folders = {source + "/Photos"},
-                       .destination = MakeTempFolder(), .rb = 2});
-    AddTask(*program, {.name = "Mirror to USB", .folders = {source + "/Letters"},
-                       .destination = MakeTempFolder(), .type = 1, .rb = 0});
+    TBackup* docs = AddTask(
+        *program,
+        {.name = "Documents", .folders = {source}, .destination = MakeTempFolder("Backups")});
+    AddTask(*program, {.name = "Photos to NAS",
+                       .folders = {source + "/Photos"},
+                       .destination = MakeTempFolder(),
+                       .rb = 2});
+    AddTask(*program, {.name = "Mirror to USB",
+                       .folders = {source + "/Letters"},
+                       .destination = MakeTempFolder(),
+                       .type = 1,
+                       .rb = 0});
     window.Select(docs);
     window.StartTask(*docs);
     QVERIFY(WaitFor([&] { return !docs->Busy(); }));

@@ -43,7 +43,8 @@ TBackup* AddTask(ui::DesktopProgram& program, const UiTask& task) {
         Replace(text, "security=\"\" password=\"\" quality=\"6\">false</archive>",
                 "security=\"" + task.security + "\" password=\"\" quality=\"6\">true</archive>");
     if (task.scheduled)
-        Replace(text, "<SNotScheduled>true</SNotScheduled>", "<SNotScheduled>false</SNotScheduled>");
+        Replace(text, "<SNotScheduled>true</SNotScheduled>",
+                "<SNotScheduled>false</SNotScheduled>");
     if (!task.startProgram.empty())
         Replace(text, "<StartRunPath wait=\"false\"></StartRunPath>",
                 "<StartRunPath wait=\"true\">" + task.startProgram + "</StartRunPath>");

@@ -21,8 +21,8 @@ QPoint Drag(WelcomeWindow& window, int y) {
     const QPoint before = window.pos();
     QTest::mousePress(&window, Qt::LeftButton, {}, QPoint(200, y));
     QMouseEvent move(QEvent::MouseMove, QPointF(230, y + 20),
-                     QPointF(window.mapToGlobal(QPoint(230, y + 20))), Qt::NoButton,
-                     Qt::LeftButton, Qt::NoModifier);
+                     QPointF(window.mapToGlobal(QPoint(230, y + 20))), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
     QCoreApplication::sendEvent(&window, &move);
     QTest::mouseRelease(&window, Qt::LeftButton, {}, QPoint(230, y + 20));
     return window.pos() - before;
@@ -109,7 +109,8 @@ void WelcomeWindowTest::TheSessionEndIsRefusedUnlessABusyTaskMayStop() {
     // Nothing runs: refused, the shut-down tasks and the power-off follow.
     QVERIFY(!program->SessionEnding());
     const std::string release = MakeTempFolder() + "/release";
-    TBackup* task = AddTask(*program, {.name = "Busy", .folders = {MakeSourceFolder({1})},
+    TBackup* task = AddTask(*program, {.name = "Busy",
+                                       .folders = {MakeSourceFolder({1})},
                                        .destination = MakeTempFolder(),
                                        .startProgram = WaitingProgram(release)});
     program->Main().StartTask(*task);

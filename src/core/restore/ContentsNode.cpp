@@ -1,7 +1,7 @@
 #include "restore/ContentsNode.h"
 
-#include "util/TaskFileFormats.h"
 #include "files/FD.h"
+#include "util/TaskFileFormats.h"
 
 #include <algorithm>
 #include <cctype>
@@ -98,6 +98,14 @@ ContentsColour ColourOfState(int state) {
     default:
         return ContentsColour::Normal;
     }
+}
+
+bool InFilesBranch(const ContentsNode& node) {
+    const ContentsNode* top = &node;
+    while (top->Parent && top->Parent->Parent)
+        top = top->Parent;
+    return top != &node && top->Parent && top->Parent->Children.front().get() == top &&
+           top->Kind == ContentsKind::Branch;
 }
 
 bool ContentsLess(const ContentsNode& a, const ContentsNode& b, int column, bool ascending) {

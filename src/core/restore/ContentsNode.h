@@ -46,6 +46,10 @@ struct ContentsNode {
     bool IsFolderLike() const { return Kind != ContentsKind::File; }
 };
 
+// Whether the node lies below the first top branch, "Files & Folders" (the
+// branch itself is not below it).
+bool InFilesBranch(const ContentsNode& node);
+
 // The texts of the columns "Name", "Status", "Local Size", "Local Time",
 // "Stored Size", "Stored Time".
 enum ContentsColumn : int {

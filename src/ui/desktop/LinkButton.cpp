@@ -1,7 +1,7 @@
 #include "desktop/LinkButton.h"
 
-#include <QHBoxLayout>
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 
 namespace kelvo::ui {

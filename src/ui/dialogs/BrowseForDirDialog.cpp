@@ -7,8 +7,32 @@
 #include <QHeaderView>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <optional>
+#include <tuple>
 
 namespace kelvo::ui {
+
+namespace {
+std::optional<std::pair<QString, bool>> nextChoice;
+} // namespace
+
+bool BrowseForDirDialog::Choose(QWidget* parent, QString& folder, bool& includeOriginalPath) {
+    if (nextChoice) {
+        std::tie(folder, includeOriginalPath) = *nextChoice;
+        nextChoice.reset();
+        return !folder.isEmpty();
+    }
+    BrowseForDirDialog dialog(parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    folder = dialog.Folder();
+    includeOriginalPath = dialog.IncludeOriginalPath();
+    return true;
+}
+
+void BrowseForDirDialog::SetNextChoice(const QString& folder, bool includeOriginalPath) {
+    nextChoice = {folder, includeOriginalPath};
+}
 
 BrowseForDirDialog::BrowseForDirDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle("Select destination folder");

@@ -18,6 +18,10 @@ public:
     bool IncludeOriginalPath() const;
     void SelectFolder(const QString& path);
 
+    // Asks for a folder: false when cancelled. Tests give the next answer.
+    static bool Choose(QWidget* parent, QString& folder, bool& includeOriginalPath);
+    static void SetNextChoice(const QString& folder, bool includeOriginalPath);
+
 private:
     void Ok();
     QFileSystemModel* model_;

@@ -12,6 +12,7 @@
 #include "log/MessageTable.h"
 #include "models/ProgressDelegate.h"
 #include "restore/TaskContents.h"
+#include "windows/ContentsCommands.h"
 #include "windows/LocalFilesPanel.h"
 #include "windows/LogWindow.h"
 #include "windows/MainActions.h"
@@ -41,6 +42,7 @@ MainWindow::MainWindow(TBackups& registry, TOptions& options, RegistryStore& sto
     resize(960, 640);
     actions_ = new MainActions(*this);
     BuildViews();
+    entryCommands_ = new ContentsCommands(*this, *contentsView_);
     BuildStatusBar();
     Connect();
     repaint_.setInterval(100);
@@ -163,6 +165,9 @@ void MainWindow::Connect() {
     on(a.Duplicate, [this] { DuplicateSelected(); });
     on(a.Import, [this] { ImportTask(); });
     on(a.Refresh, [this] { LoadContents(); });
+    on(a.EntryRemove, [this] { entryCommands_->RemoveChosen(); });
+    on(a.EntryRestore, [this] { entryCommands_->RestoreChosen({}, true); });
+    on(a.EntryRestoreTo, [this] { entryCommands_->RestoreChosenTo(); });
     on(a.EntryRefresh, [this] { LoadContents(); });
     on(a.ViewLog, [this] { ShowLogWindow(!log_.isVisible()); });
     on(a.LocalFiles, [this] { SetLocalPanel(!local_->isVisible()); });
@@ -238,6 +243,9 @@ void MainWindow::ApplyStates(const TaskCommandStates& s) {
     a.Execute->setEnabled(s.Execute);
     a.Stop->setEnabled(s.Stop);
     a.EntryStop->setEnabled(s.EntryStop);
+    a.EntryRemove->setEnabled(s.EntryRemove);
+    a.EntryRestore->setEnabled(s.EntryRestore && s.BackupCommandsShown);
+    a.EntryRestoreTo->setEnabled(s.EntryRestore && s.BackupCommandsShown);
     a.ViewLog->setEnabled(s.ViewLog);
     a.LocalFiles->setEnabled(s.LocalFiles);
     a.StartBackup->setVisible(s.BackupCommandsShown);
@@ -254,10 +262,9 @@ void MainWindow::ApplyStates(const TaskCommandStates& s) {
     a.ToolStart->setIcon(ActionIcon(stop ? "process-stop" : "media-playback-start"));
     a.ToolStart->setEnabled(stop ? s.Stop : (s.StartBackup || s.Execute));
     // Their windows come with the task editor, the restore window, the
-    // options and the decryption tool.
-    for (QAction* unbuilt :
-         {a.NewBackup, a.NewSync, a.Edit, a.Restore, a.RestoreTo, a.Options, a.Decrypt,
-          a.PopupDecrypt, a.EntryRestore, a.EntryRestoreTo, a.EntryExecute, a.EntryRemove})
+    // options, the decryption tool and the synchronization's comparison view.
+    for (QAction* unbuilt : {a.NewBackup, a.NewSync, a.Edit, a.Restore, a.RestoreTo, a.Options,
+                             a.Decrypt, a.PopupDecrypt, a.EntryExecute})
         unbuilt->setEnabled(false);
 }
 
@@ -313,7 +320,7 @@ void MainWindow::ReloadTasks() {
 }
 
 void MainWindow::StartTask(TBackup& entry) {
-    finishNotify_.insert(&entry);
+    FinishNotify(entry);
     entry.StartRun();
     MarkRow(entry);
 }

@@ -24,6 +24,7 @@ class TOptions;
 
 namespace kelvo::ui {
 
+class ContentsCommands;
 class LocalFilesPanel;
 class LogWindow;
 class MainActions;
@@ -58,6 +59,9 @@ public:
     void UpdateCommands();
     // Starts the task as the user does: its end reloads the contents.
     void StartTask(TBackup& entry);
+    // The entry's next run ends with the contents read again.
+    void FinishNotify(const TBackup& entry) { finishNotify_.insert(&entry); }
+    ContentsCommands& EntryCommands() { return *entryCommands_; }
     void ShowLogWindow(bool show);
 
     // The run's side (window thread; GuiRunHost carries the calls here).
@@ -105,6 +109,7 @@ private:
     ContentsModel contents_;
     ContentsSortModel sortedContents_;
     MainActions* actions_;
+    ContentsCommands* entryCommands_;
     QTableView* taskView_;
     QTreeView* contentsView_;
     LocalFilesPanel* local_;

@@ -31,9 +31,8 @@ WelcomeWindow::WelcomeWindow(QWidget* parent)
 
 QPushButton* WelcomeWindow::EntryPoint(const char* name, const QString& caption,
                                        const QString& hint) {
-    auto* button = new LinkButton("<span style=\"font-size:13pt\"><b>" + caption +
-                                      "</b></span><br>" + hint,
-                                  this);
+    auto* button = new LinkButton(
+        "<span style=\"font-size:13pt\"><b>" + caption + "</b></span><br>" + hint, this);
     button->setObjectName(name);
     button->SetPicture(QIcon(QString(":/icons/entry-%1.svg").arg(name)), 40);
     button->setMinimumHeight(64);
