@@ -42,6 +42,9 @@ TBackup* AddTask(ui::DesktopProgram& program, const UiTask& task) {
     if (!task.security.empty())
         Replace(text, "security=\"\" password=\"\" quality=\"6\">false</archive>",
                 "security=\"" + task.security + "\" password=\"\" quality=\"6\">true</archive>");
+    if (task.atStartup)
+        Replace(text, "<SWindowsStartup>false</SWindowsStartup>",
+                "<SWindowsStartup>true</SWindowsStartup>");
     if (task.scheduled)
         Replace(text, "<SNotScheduled>true</SNotScheduled>",
                 "<SNotScheduled>false</SNotScheduled>");
@@ -78,8 +81,9 @@ std::string MakeSourceFolder(const std::vector<size_t>& sizes) {
     return folder;
 }
 
-std::unique_ptr<ui::DesktopProgram> StartProgram(const std::vector<std::string>& arguments) {
-    ::setenv("KELVOBACKUP_HOME", MakeTempFolder("install").c_str(), 1);
+std::unique_ptr<ui::DesktopProgram> StartProgram(const std::vector<std::string>& arguments,
+                                                 const std::string& home) {
+    ::setenv("KELVOBACKUP_HOME", (home.empty() ? MakeTempFolder("install") : home).c_str(), 1);
     auto program = std::make_unique<ui::DesktopProgram>(arguments);
     if (!program->Start())
         return nullptr;

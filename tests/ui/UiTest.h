@@ -26,6 +26,7 @@ struct UiTask {
     int rb = 1;               // destination kind
     std::string startProgram; // run before the work, waited for
     bool scheduled = false;
+    bool atStartup = false; // runs when the user logs on
 };
 
 // A program for startProgram that waits until the file exists (or the run
@@ -38,9 +39,11 @@ TBackup* AddTask(ui::DesktopProgram& program, const UiTask& task);
 // A folder with a few files of the given sizes (names a.bin, b.bin, ...).
 std::string MakeSourceFolder(const std::vector<size_t>& sizes);
 
-// A started program over a fresh data folder, its windows hidden.
-std::unique_ptr<ui::DesktopProgram> StartProgram(const std::vector<std::string>& arguments = {
-                                                     "/STARTUP"});
+// A started program over a fresh data folder (or the one given), its
+// windows hidden; none when it ended at start.
+std::unique_ptr<ui::DesktopProgram>
+StartProgram(const std::vector<std::string>& arguments = {"/STARTUP"},
+             const std::string& home = {});
 
 // Waits, turning the event loop, until the condition holds; false on time-out.
 bool WaitFor(const std::function<bool()>& condition, int milliseconds = 20000);
