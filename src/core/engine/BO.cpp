@@ -140,7 +140,10 @@ void TBOThread::SetStatusText(std::string text) {
     statusText_ = std::move(text);
 }
 
-TBO::TBO(TBackup& owner) : FBackup(owner), host_(owner.Environment().Host) {}
+TBO::TBO(TBackup& owner) : FBackup(owner), host_(owner.Environment().Host) {
+    // A task shows how its last run ended, also in a program started since.
+    taskStatus_ = RunRecord::Read(owner.Task().Folder(), owner.Task().FGeneral.Name).LastResult;
+}
 
 std::string TBO::TaskStatus() const {
     std::lock_guard lock(taskStatusLock_);

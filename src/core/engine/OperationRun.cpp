@@ -3,6 +3,7 @@
 #include "engine/WorkFileSweep.h"
 
 #include "app/Options.h"
+#include "app/RunRecord.h"
 #include "engine/Backup.h"
 #include "engine/ChosenPlugins.h"
 #include "log/LogEntry.h"
@@ -77,6 +78,9 @@ void OperationRun::RunTaskProgram(TBO& bo, bool start) {
 void OperationRun::StartProcedure(TBO& bo) {
     KBT& task = bo.FBackup.Task();
     bo.AttachRunLists();
+    // Until the run is noted as ended, its record says it did not end.
+    if (bo.FOperation != kRestoreOperation)
+        RunRecord::Begin(task.Folder(), task.FGeneral.Name);
     task.Log().BeginRun();
     Starting(bo);
     bo.FThread->FStartTime = DateTimeFromSystem(bo.FBackup.Environment().TimeSource->Now());
