@@ -2,15 +2,19 @@
 #include "UiTest.h"
 
 #include "bridge/GuiRunHost.h"
+#include "desktop/Browser.h"
 #include "dialogs/AskPasswordDialog.h"
 #include "dialogs/BrowseForDirDialog.h"
 #include "dialogs/MessageBox.h"
 #include "dialogs/PasswordPrompt.h"
 #include "log/MessageTable.h"
+#include "windows/LogWindow.h"
 #include "windows/MainWindow.h"
+#include "windows/ReportWindow.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -41,6 +45,7 @@ private Q_SLOTS:
     void TheRunPasswordPromptWantsTextUnlessEnterIsPressed();
     void TheFolderPickerGivesTheFolderAndTheOriginalPathChoice();
     void AWorkersQuestionWaitsForTheWindowThread();
+    void F1OpensTheWindowsHelpPage();
 };
 
 void DialogsTest::TheStartPasswordTakesOnlyTheExactPassword() {
@@ -136,10 +141,46 @@ void DialogsTest::AWorkersQuestionWaitsForTheWindowThread() {
     QVERIFY(host.AskToClose(*entry, "Thunderbird"));
     QCOMPARE(MessageBox::LastText(),
              QString("Thunderbird is running, please close before continue!"));
+    // The notice before a power-off: cancelled, or let go.
+    SessionEndNotice notice = BuildSessionEndNotice(false, true);
+    MessageBox::SetNextAnswer(QMessageBox::Cancel);
+    QVERIFY(!host.ConfirmSessionEnd(*entry, notice));
+    QCOMPARE(MessageBox::LastText(), QString::fromStdString(notice.Text));
+    MessageBox::SetNextAnswer(QMessageBox::Ok);
+    QVERIFY(host.ConfirmSessionEnd(*entry, notice));
     // Status from a worker reaches the status bar and the welcome line.
     std::thread([&] { host.ShowStatus(*entry, "Copying a.txt", 1); }).join();
     QVERIFY(WaitFor([&] { return program->Main().StatusText() == "Copying a.txt"; }));
     QCOMPARE(program->Main().StatusCode(), 1);
+}
+
+void DialogsTest::F1OpensTheWindowsHelpPage() {
+    QList<QUrl> opened;
+    Browser::SetOpener([&](const QUrl& url) {
+        opened << url;
+        return true;
+    });
+    LogWindow log;
+    ReportWindow report("Docs Summary Notification", "done");
+    PasswordPrompt prompt("FTP Password");
+    const std::pair<QWidget*, QString> windows[] = {{&log, "Using/Task_Log.html"},
+                                                    {&report, "Using/Notifications.html"},
+                                                    {&prompt, "Using/Passwords.html"}};
+    for (const auto& [window, page] : windows) {
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QTest::keyClick(window, Qt::Key_F1);
+        QVERIFY2(!opened.isEmpty() && opened.last().toLocalFile().endsWith("/" + page),
+                 qPrintable(page));
+        QVERIFY(QFile::exists(opened.last().toLocalFile()));
+        window->hide();
+    }
+    // The Internet shortcuts the program ships open the address they hold.
+    QVERIFY(Browser::OpenUrlFile("backup.url"));
+    QCOMPARE(opened.last().host(), QString("www.kelvobackup.example"));
+    QVERIFY(!Browser::OpenUrlFile("missing.url"));
+    Browser::SetOpener(nullptr);
 }
 
 KELVO_UI_TEST_MAIN(DialogsTest)

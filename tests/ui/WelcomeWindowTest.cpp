@@ -7,8 +7,11 @@
 #include "windows/MainWindow.h"
 #include "windows/WelcomeWindow.h"
 
+#include <QApplication>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTimer>
+#include <cstdlib>
 
 using namespace kelvo;
 using namespace kelvo::test;
@@ -38,6 +41,7 @@ private Q_SLOTS:
     void TheSystemCloseMinimizesAndTheCloseButtonExits();
     void ExitEndsOnlyWithoutScheduledOrBusyTasks();
     void ShutdownAsksAboutABusyTaskAndStopsIt();
+    void ExitAndShutdownEndTheRunningProgram();
     void TheSessionEndIsRefusedUnlessABusyTaskMayStop();
 };
 
@@ -74,6 +78,9 @@ void WelcomeWindowTest::ExitEndsOnlyWithoutScheduledOrBusyTasks() {
     auto program = StartProgram({});
     QSignalSpy ending(program.get(), &DesktopProgram::Ending);
     QVERIFY(program->Welcome().isVisible());
+    // Shown once: the uninstall shortcut is written beside the data.
+    const std::string uninstall = std::string(std::getenv("KELVOBACKUP_HOME")) + "/uninstall.url";
+    QVERIFY(ReadFile(uninstall).find("&Ver=1.0.3") != std::string::npos);
     TBackup* task = AddTask(*program, {.destination = MakeTempFolder(), .scheduled = true});
     program->Welcome().Command("exit")->click();
     QCOMPARE(ending.count(), 0); // kept in the background for its schedule
@@ -123,6 +130,23 @@ void WelcomeWindowTest::TheSessionEndIsRefusedUnlessABusyTaskMayStop() {
     QVERIFY(program->SessionEnding());
     QVERIFY(!task->Busy());
     WriteFile(release, "");
+}
+
+void WelcomeWindowTest::ExitAndShutdownEndTheRunningProgram() {
+    // The message loop really ends, though every window refuses to close.
+    const std::function<void(DesktopProgram&)> ways[] = {
+        [](DesktopProgram& program) { program.Welcome().Command("exit")->click(); },
+        [](DesktopProgram& program) { program.Shutdown(); }};
+    for (const auto& way : ways) {
+        auto program = StartProgram({});
+        program->ShowTasks();
+        QTimer::singleShot(0, [&] { way(*program); });
+        QTimer guard; // a loop that does not end fails instead of hanging
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+        guard.start(10000);
+        QCOMPARE(QApplication::exec(), 0);
+    }
 }
 
 KELVO_UI_TEST_MAIN(WelcomeWindowTest)

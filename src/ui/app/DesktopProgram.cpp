@@ -258,7 +258,9 @@ void DesktopProgram::QuitWhenIdle() {
 
 void DesktopProgram::Quit() {
     Q_EMIT Ending();
-    QApplication::quit();
+    // Not quit(): that first asks every window to close, and ours refuse
+    // (closing them only hides them).
+    QCoreApplication::exit(0);
 }
 
 bool DesktopProgram::SessionEnding() {

@@ -28,7 +28,8 @@ bool Browser::Open(const QUrl& url) {
 }
 
 void Browser::SetOpener(std::function<bool(const QUrl&)> opener) {
-    Opener() = std::move(opener);
+    Opener() = opener ? std::move(opener)
+                      : [](const QUrl& url) { return QDesktopServices::openUrl(url); };
 }
 
 QString Browser::ProgramFile(const QString& name) {

@@ -15,7 +15,7 @@ public:
     static bool OpenUrlFile(const QString& name);
     static bool Open(const QUrl& url);
 
-    // Tests: where pages go instead of the desktop's browser.
+    // Tests: where pages go instead of the desktop's browser (none: back to it).
     static void SetOpener(std::function<bool(const QUrl&)> opener);
     // The folders searched for the program's own files (help, shortcuts).
     static QString ProgramFile(const QString& name);

@@ -24,7 +24,15 @@ LinkButton::LinkButton(const QString& caption, QWidget* parent) : QPushButton(pa
 
 void LinkButton::Colour() {
     // A command that cannot be used yet reads grey.
-    label_->setStyleSheet(isEnabled() ? "color: #3a0a12;" : "color: #a0a0a0;");
+    if (onDark_)
+        label_->setStyleSheet("color: white; font-size: 14pt;");
+    else
+        label_->setStyleSheet(isEnabled() ? "color: #3a0a12;" : "color: #a0a0a0;");
+}
+
+void LinkButton::SetOnDark(bool onDark) {
+    onDark_ = onDark;
+    Colour();
 }
 
 void LinkButton::changeEvent(QEvent* event) {

@@ -15,6 +15,8 @@ public:
     QString Caption() const;
     // A picture left of the caption.
     void SetPicture(const QIcon& icon, int size);
+    // White text, for a dark background.
+    void SetOnDark(bool onDark);
 
 protected:
     void enterEvent(QEnterEvent* event) override;
@@ -26,6 +28,7 @@ private:
     void Underline(bool on);
     void Colour();
     QLabel* label_;
+    bool onDark_ = false;
 };
 
 } // namespace kelvo::ui

@@ -1,6 +1,8 @@
 #include "dialogs/AskPasswordDialog.h"
 
+#include "app/HelpTopics.h"
 #include "app/QtText.h"
+#include "desktop/HelpKey.h"
 #include "dialogs/MessageBox.h"
 #include "log/MessageTable.h"
 
@@ -34,6 +36,7 @@ AskPasswordDialog::AskPasswordDialog(std::string password, std::string hint, QWi
     layout->addWidget(forgot_);
     layout->addWidget(buttons);
     Changed();
+    AddHelpKey(*this, help::kPasswords);
 }
 
 void AskPasswordDialog::Changed() {

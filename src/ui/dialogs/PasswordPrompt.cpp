@@ -1,5 +1,7 @@
 #include "dialogs/PasswordPrompt.h"
 
+#include "app/HelpTopics.h"
+#include "desktop/HelpKey.h"
 #include "dialogs/MessageBox.h"
 
 #include <QLabel>
@@ -29,6 +31,7 @@ PasswordPrompt::PasswordPrompt(const QString& caption, QWidget* parent)
     layout->addWidget(new QLabel("Please type the password:", this));
     layout->addWidget(field_);
     layout->addWidget(ok, 0, Qt::AlignRight);
+    AddHelpKey(*this, help::kPasswords);
 }
 
 QString PasswordPrompt::Password() const {

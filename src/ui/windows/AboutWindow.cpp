@@ -1,6 +1,7 @@
 #include "windows/AboutWindow.h"
 
 #include "app/HelpTopics.h"
+#include "desktop/HelpKey.h"
 #include "desktop/Icons.h"
 
 #include <QDialogButtonBox>
@@ -47,6 +48,7 @@ AboutWindow::AboutWindow(QWidget* parent) : QDialog(parent) {
     layout->addWidget(links, 0, Qt::AlignHCenter);
     layout->addWidget(buttons);
     setFixedWidth(380);
+    AddHelpKey(*this, help::kWelcome);
 }
 
 } // namespace kelvo::ui

@@ -1,5 +1,7 @@
 #include "windows/LogWindow.h"
 
+#include "app/HelpTopics.h"
+#include "desktop/HelpKey.h"
 #include "desktop/Icons.h"
 
 #include "app/QtText.h"
@@ -43,6 +45,7 @@ LogWindow::LogWindow(QWidget* parent) : QDialog(parent, Qt::Tool) {
     connect(&flush_, &QTimer::timeout, this, &LogWindow::Flush);
     flush_.start();
     TDebug::SetObserver(this);
+    AddHelpKey(*this, help::kTaskLog);
 }
 
 LogWindow::~LogWindow() {

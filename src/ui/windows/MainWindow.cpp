@@ -53,6 +53,19 @@ MainWindow::MainWindow(TBackups& registry, TOptions& options, RegistryStore& sto
 
 MainWindow::~MainWindow() = default;
 
+QWidget* MainWindow::TitledPane(const QString& title, std::initializer_list<QWidget*> widgets) {
+    auto* pane = new QWidget(this);
+    auto* layout = new QVBoxLayout(pane);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* label = new QLabel("<b>" + title + "</b>", pane);
+    label->setContentsMargins(4, 2, 4, 2);
+    layout->addWidget(label);
+    for (QWidget* widget : widgets)
+        layout->addWidget(widget);
+    return pane;
+}
+
 void MainWindow::BuildViews() {
     taskView_ = new QTableView(this);
     taskView_->setObjectName("taskList");
@@ -81,34 +94,19 @@ void MainWindow::BuildViews() {
     contentsView_->setUniformRowHeights(true);
     contentsView_->setAcceptDrops(true);
     contentsView_->setContextMenuPolicy(Qt::CustomContextMenu);
-    const int widths[] = {300, 90, 80, 150, 80, 150};
+    const int widths[] = {300, 110, 80, 150, 80, 150};
     for (int column = 0; column < kColumnCount; ++column)
         contentsView_->header()->resizeSection(column, widths[column]);
     contentsView_->header()->setSectionsClickable(true);
     contentsView_->header()->setSortIndicatorShown(true);
-    auto* contentsPane = new QWidget(this);
-    auto* contentsLayout = new QVBoxLayout(contentsPane);
-    contentsLayout->setContentsMargins(0, 0, 0, 0);
-    contentsLayout->setSpacing(0);
-    auto* contentsTitle = new QLabel("<b>Items in Task</b>", contentsPane);
-    contentsTitle->setContentsMargins(4, 2, 4, 2);
-    contentsLayout->addWidget(contentsTitle);
-    contentsLayout->addWidget(actions_->ContentsTools);
-    contentsLayout->addWidget(contentsView_);
+    QWidget* contentsPane = TitledPane("Items in Task", {actions_->ContentsTools, contentsView_});
 
     local_ = new LocalFilesPanel(this);
     lower_ = new QSplitter(Qt::Horizontal, this);
     lower_->addWidget(local_);
     lower_->addWidget(contentsPane);
     lower_->setStretchFactor(1, 2);
-    auto* upper = new QWidget(this);
-    auto* upperLayout = new QVBoxLayout(upper);
-    upperLayout->setContentsMargins(0, 0, 0, 0);
-    upperLayout->setSpacing(0);
-    auto* tasksTitle = new QLabel("<b>Backup Tasks</b>", upper);
-    tasksTitle->setContentsMargins(4, 2, 4, 2);
-    upperLayout->addWidget(tasksTitle);
-    upperLayout->addWidget(taskView_);
+    QWidget* upper = TitledPane("Backup Tasks", {taskView_});
     auto* split = new QSplitter(Qt::Vertical, this);
     split->addWidget(upper);
     split->addWidget(lower_);

@@ -87,6 +87,8 @@ protected:
 
 private:
     void BuildViews();
+    // A pane with its title above the widgets.
+    QWidget* TitledPane(const QString& title, std::initializer_list<QWidget*> widgets);
     void BuildStatusBar();
     void Connect();
     void SelectionChanged();

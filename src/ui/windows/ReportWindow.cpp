@@ -1,8 +1,12 @@
 #include "windows/ReportWindow.h"
 
+#include "app/HelpTopics.h"
+#include "desktop/HelpKey.h"
+
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace kelvo::ui {
@@ -12,9 +16,16 @@ ReportWindow::ReportWindow(const QString& caption, const QString& text, QWidget*
     setObjectName("reportWindow");
     setWindowTitle(caption);
     setMinimumSize(129, 121);
-    label_ = new QLabel(QStringLiteral("  ") + text, this);
+    label_ = new QLabel(QStringLiteral("  ") + text);
     label_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     label_->setTextFormat(Qt::PlainText);
+    // A long report scrolls instead of growing past the screen.
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidget(label_);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    const QSize wanted = label_->sizeHint() + QSize(24, 8);
+    scroll->setMinimumSize(wanted.boundedTo(QSize(760, 420)));
     auto* ok = new QPushButton("OK", this);
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, [this] {
@@ -23,9 +34,10 @@ ReportWindow::ReportWindow(const QString& caption, const QString& text, QWidget*
     });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
-    layout->addWidget(label_);
+    layout->addWidget(scroll);
     layout->addWidget(ok, 0, Qt::AlignHCenter);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    AddHelpKey(*this, help::kNotifications);
 }
 
 QString ReportWindow::Text() const {

@@ -46,8 +46,12 @@ QPushButton* WelcomeWindow::Small(const char* name, const QString& caption) {
 }
 
 void WelcomeWindow::BuildLayout() {
-    auto* minimize = Small("minimize", QString::fromUtf8("\u2013"));
-    auto* close = Small("close", QString::fromUtf8("\u2715"));
+    auto* minimize = static_cast<LinkButton*>(Small("minimize", QString::fromUtf8("\u2013")));
+    auto* close = static_cast<LinkButton*>(Small("close", QString::fromUtf8("\u2715")));
+    for (LinkButton* button : {minimize, close}) {
+        button->SetOnDark(true);
+        button->setFixedSize(30, 28);
+    }
     auto* top = new QHBoxLayout;
     top->addStretch();
     top->addWidget(minimize);
