@@ -42,6 +42,7 @@ QPushButton* WelcomeWindow::EntryPoint(const char* name, const QString& caption,
 QPushButton* WelcomeWindow::Small(const char* name, const QString& caption) {
     auto* button = new LinkButton(caption, this);
     button->setObjectName(name);
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return button;
 }
 
