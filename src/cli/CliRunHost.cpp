@@ -149,14 +149,15 @@ OverwriteAnswer CliRunHost::AskOverwrite(TBackup& entry, const std::string& targ
     return OverwriteAnswer::No;
 }
 
-RetryAnswer CliRunHost::AskRetry(TBackup& entry, const std::string& target) {
+RetryAnswer CliRunHost::AskRetry(TBackup& entry, const std::string& target,
+                                 const std::string& reason) {
     if (overwrite_ != OverwritePolicy::Ask)
         return RetryAnswer::No;
     std::lock_guard guard(lock_);
     ClearProgress();
     const std::optional<std::string> answer =
-        AskTerminal(Prefix(entry) + "Cannot write destination file " + target +
-                        " . Retry? (y)es, (n)o, (c)ancel: ",
+        AskTerminal(Prefix(entry) + "Cannot write destination file " + target + " . Retry? (" +
+                        reason + ") (y)es, (n)o, (c)ancel: ",
                     true);
     if (answer && (*answer == "y" || *answer == "Y"))
         return RetryAnswer::Yes;

@@ -32,7 +32,8 @@ public:
     bool ConfirmSessionEnd(TBackup& entry, const SessionEndNotice& notice) override;
     bool OverwritesAll(TBackup&) override { return overwrite_ == OverwritePolicy::All; }
     OverwriteAnswer AskOverwrite(TBackup& entry, const std::string& target) override;
-    RetryAnswer AskRetry(TBackup& entry, const std::string& target) override;
+    RetryAnswer AskRetry(TBackup& entry, const std::string& target,
+                         const std::string& reason) override;
     bool AskForDisc(TBackup& entry, const std::string& text) override;
     void NextDisc(TBackup& entry, const std::string& text) override;
     void RunEnded(TBackup& entry, const ReportOutcome& report) override;

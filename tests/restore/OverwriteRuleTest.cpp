@@ -17,15 +17,16 @@ namespace {
 struct AnsweringHost : test::QuietRunHost {
     std::deque<OverwriteAnswer> overwrite;
     std::deque<RetryAnswer> retry;
-    std::vector<std::string> asked;
+    std::vector<std::string> asked, reasons;
     OverwriteAnswer AskOverwrite(TBackup&, const std::string& target) override {
         asked.push_back("overwrite " + target);
         const OverwriteAnswer answer = overwrite.front();
         overwrite.pop_front();
         return answer;
     }
-    RetryAnswer AskRetry(TBackup&, const std::string& target) override {
+    RetryAnswer AskRetry(TBackup&, const std::string& target, const std::string& reason) override {
         asked.push_back("retry " + target);
+        reasons.push_back(reason);
         const RetryAnswer answer = retry.front();
         retry.pop_front();
         return answer;
@@ -91,9 +92,15 @@ TEST_F(OverwriteRuleTest, AFailedCopyIsRetriedSkippedOrEndsTheRunAndNeverCostsTh
     EXPECT_NE(Log().find("|Could not create destination file: " + folder + "/busy (destination: "),
               std::string::npos)
         << Log();
+    // The question and the end of the run say why the file cannot be written.
+    ASSERT_FALSE(host.reasons.empty());
+    EXPECT_NE(host.reasons.front().find("destination: "), std::string::npos)
+        << host.reasons.front();
     EXPECT_THROW(rule.Copy(folder + "/new", folder + "/busy"), std::runtime_error);
-    EXPECT_NE(Log().find("|Operation aborted because of file in use: " + folder + "/busy|"),
-              std::string::npos);
+    EXPECT_NE(Log().find("|Operation aborted because of file in use: " + folder + "/busy (" +
+                         host.reasons.back() + ")|"),
+              std::string::npos)
+        << Log();
     EXPECT_EQ(test::ReadFile(folder + "/busy/inside"), "kept");
     EXPECT_EQ(test::ListFolder(folder), (std::vector<std::string>{"busy", "new", "t1", "t2", "t3"}))
         << "no temporary file stays";

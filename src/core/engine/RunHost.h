@@ -55,10 +55,13 @@ public:
         (void)notice;
         return true;
     }
-    // A restore could not write a file; unattended hosts skip it.
-    virtual RetryAnswer AskRetry(TBackup& entry, const std::string& target) {
+    // A restore could not write a file for the reason given (the system's
+    // words); unattended hosts skip it.
+    virtual RetryAnswer AskRetry(TBackup& entry, const std::string& target,
+                                 const std::string& reason) {
         (void)entry;
         (void)target;
+        (void)reason;
         return RetryAnswer::No;
     }
     // The identities view of a restore: which identity of this machine each

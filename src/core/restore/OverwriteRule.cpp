@@ -109,12 +109,14 @@ bool OverwriteRule::Copy(const std::string& source, const std::string& target) {
         }
         if (bo_.IsStopRequested())
             Abort("_Aborted", "");
+        const std::string reason = LastCopyFailureText();
         const RetryAnswer answer =
-            bo_.Host() ? bo_.Host()->AskRetry(bo_.FBackup, target) : RetryAnswer::No;
+            bo_.Host() ? bo_.Host()->AskRetry(bo_.FBackup, target, reason) : RetryAnswer::No;
+        // The run's end names why the file could not be written.
         if (answer == RetryAnswer::Cancel)
-            Abort("_AbortFileInUse", target);
+            Abort("_AbortFileInUse", target + " (" + reason + ")");
         if (answer == RetryAnswer::No) {
-            Failed(target, LastCopyFailureText());
+            Failed(target, reason);
             return false;
         }
     }

@@ -91,12 +91,12 @@ OverwriteAnswer GuiRunHost::AskOverwrite(TBackup&, const std::string& target) {
     }
 }
 
-RetryAnswer GuiRunHost::AskRetry(TBackup&, const std::string& target) {
+RetryAnswer GuiRunHost::AskRetry(TBackup&, const std::string& target, const std::string& reason) {
     const auto answer = OnWindowThread(&window_, [&] {
-        return MessageBox::Ask(&window_, QMessageBox::Warning, AppName(),
-                               "Cannot write destination file " + Q(target) + " . Retry?",
-                               QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                               QMessageBox::Yes);
+        return MessageBox::Ask(
+            &window_, QMessageBox::Warning, AppName(),
+            "Cannot write destination file " + Q(target) + " . Retry?\n\n" + Q(reason),
+            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
     });
     if (answer == QMessageBox::Yes)
         return RetryAnswer::Yes;

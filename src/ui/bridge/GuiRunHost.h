@@ -24,7 +24,8 @@ public:
     bool AskToClose(TBackup& entry, const std::string& application) override;
     void ShowMessage(TBackup& entry, const std::string& text) override;
     OverwriteAnswer AskOverwrite(TBackup& entry, const std::string& target) override;
-    RetryAnswer AskRetry(TBackup& entry, const std::string& target) override;
+    RetryAnswer AskRetry(TBackup& entry, const std::string& target,
+                         const std::string& reason) override;
     bool ConfirmSessionEnd(TBackup& entry, const SessionEndNotice& notice) override;
     void RunEnded(TBackup& entry, const ReportOutcome& report) override;
     void Notify(TBackup& entry, const RunNotification& notification) override;
