@@ -1,6 +1,6 @@
 #include "restore/ChosenEntries.h"
-#include "engine/Backup.h"
 #include "app/Options.h"
+#include "engine/Backup.h"
 #include "files/LocalLinks.h"
 #include "log/MessageTable.h"
 #include "platform/AutostartEntry.h"
@@ -9,6 +9,7 @@
 #include "support/TestEnvironment.h"
 
 #include <fcntl.h>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -112,4 +113,34 @@ TEST(ChosenEntriesTest, ChosenFilesFromAnFtpServerKeepTheirTimes) {
         ASSERT_EQ(::stat((own + file).c_str(), &info), 0) << file;
         EXPECT_EQ(info.st_mtim.tv_sec, 1700000000) << file;
     }
+}
+
+TEST(ChosenEntriesTest, AGoneBackupIsOneErrorBeforeAnyQuestion) {
+    const std::string tasks = test::MakeTempFolder("tasks") + "/";
+    const std::string source = test::MakeTempFolder("source");
+    test::WriteFile(source + "/a.txt", "alpha");
+    TaskEnvironment environment{tasks, {}, &SystemClock()};
+    TBackup entry(tasks, "Gone", environment);
+    KBT& task = entry.Task();
+    task.FGeneral.Type = 0;
+    task.FGeneral.Name = task.FGeneral.ArchiveFolderName = "Gone";
+    const std::string backup = test::MakeTempFolder("backup");
+    task.FDestination.Folder.SetPath(backup);
+    ReportHost host;
+    BackUp(entry, source, host);
+    std::filesystem::rename(backup, backup + "-moved");
+    struct Asking : ReportHost {
+        int asked = 0;
+        OverwriteAnswer AskOverwrite(TBackup&, const std::string&) override {
+            ++asked;
+            return OverwriteAnswer::Yes;
+        }
+    } asking;
+    entry.Engine().SetHost(&asking);
+    RestoreChosenEntries(entry, {{source + "/a.txt", false}}, "", true);
+    EXPECT_EQ(asking.asked, 0);
+    EXPECT_EQ(test::ReadFile(source + "/a.txt"), "alpha");
+    EXPECT_NE(test::ReadFile(tasks + "Gone.log").find("The backup of \"Gone\" is not there"),
+              std::string::npos);
+    EXPECT_NE(asking.status, Msg("_Successful"));
 }

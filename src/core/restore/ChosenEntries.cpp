@@ -36,8 +36,11 @@ void RestoreRun::RestoreChosen(TBO& bo, const std::vector<ChosenEntry>& entries)
     try {
         Begin(bo);
         root_ = SetRoot(bo.FBackup.Task());
+        // A gone backup is one error before anything is asked or written.
         if (IsArchive(bo.FBackup.Task()))
             OpenArchive(bo);
+        else
+            RequireSet(bo.FBackup.Task(), root_);
         for (const ChosenEntry& entry : entries)
             bo.FThread->FTotalSize += ChosenSize(bo, entry);
         for (const ChosenEntry& entry : entries) {
