@@ -319,6 +319,8 @@ void MainWindow::ReloadTasks() {
 
 void MainWindow::StartTask(TBackup& entry) {
     FinishNotify(entry);
+    // The status line speaks of this run from its start, not of the last one.
+    ShowStatus(&entry, Q(Msg("_Executing")), 1);
     entry.StartRun();
     MarkRow(entry);
 }
