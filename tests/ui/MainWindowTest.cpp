@@ -291,6 +291,10 @@ void MainWindowTest::ChosenEntriesAreRestoredInPlaceOrBelowAFolder() {
     QVERIFY(WaitFor([&] { return Exists(source + "/a.bin") && !entry->Busy(); }));
     QCOMPARE(ReadFile(source + "/a.bin"), original);
     QVERIFY(WaitFor([&] { return StatusOf(window, source + "/a.bin") == "Identical"; }));
+    // Read again after the restore, the folder the user had open stays open.
+    auto* proxy = static_cast<QSortFilterProxyModel*>(window.ContentsView()->model());
+    QVERIFY(window.ContentsView()->isExpanded(proxy->mapFromSource(
+        window.Contents().IndexOf(window.Contents().Contents()->FindLocal(source)))));
     // Below a folder, without the original path.
     const std::string target = MakeTempFolder("target");
     Choose(window, source + "/b.bin");

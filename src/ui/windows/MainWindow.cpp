@@ -288,6 +288,10 @@ void MainWindow::SelectionChanged() {
 
 void MainWindow::LoadContents() {
     TBackup* entry = Selected();
+    // Read again for the same task, the folders open before stay open.
+    const std::vector<std::string> open =
+        entry == contentsOf_ ? OpenFolders(QModelIndex()) : std::vector<std::string>();
+    contentsOf_ = entry;
     if (!entry || !entry->Task().FGeneral.Enabled) {
         contents_.Clear();
         return;
@@ -297,6 +301,24 @@ void MainWindow::LoadContents() {
     for (const std::string& warning : contents_.Contents()->Warnings())
         entry->Task().Log().AddEntry(1, kLogWarning, warning);
     contentsView_->expand(sortedContents_.index(0, 0));
+    for (const std::string& path : open)
+        RevealLocal(path);
+}
+
+std::vector<std::string> MainWindow::OpenFolders(const QModelIndex& parent) const {
+    std::vector<std::string> open;
+    for (int row = 0; row < sortedContents_.rowCount(parent); ++row) {
+        const QModelIndex index = sortedContents_.index(row, 0, parent);
+        const ContentsNode* node = ContentsModel::NodeOf(sortedContents_.mapToSource(index));
+        if (!node || !contentsView_->isExpanded(index))
+            continue;
+        const std::vector<std::string> below = OpenFolders(index);
+        // The deepest open folders are enough: revealing them opens the rest.
+        if (below.empty() && node->Kind == ContentsKind::Folder)
+            open.push_back(node->Path);
+        open.insert(open.end(), below.begin(), below.end());
+    }
+    return open;
 }
 
 bool MainWindow::RevealLocal(const std::string& path) {

@@ -9,6 +9,8 @@
 #include <QMainWindow>
 #include <QSet>
 #include <QTimer>
+#include <string>
+#include <vector>
 
 class QLabel;
 class QSplitter;
@@ -87,6 +89,8 @@ protected:
 
 private:
     void BuildViews();
+    // The local paths of the deepest folders open in the contents view.
+    std::vector<std::string> OpenFolders(const QModelIndex& parent) const;
     // A pane with its title above the widgets.
     QWidget* TitledPane(const QString& title, std::initializer_list<QWidget*> widgets);
     void BuildStatusBar();
@@ -124,6 +128,7 @@ private:
     QTimer repaint_;
     bool localBeforeSync_ = false; // the panel was open when a synchronization was selected
     QSet<const TBackup*> finishNotify_;
+    const TBackup* contentsOf_ = nullptr; // the task whose contents are shown
 };
 
 } // namespace kelvo::ui
