@@ -106,7 +106,11 @@ void WelcomeWindowTest::ShutdownAsksAboutABusyTaskAndStopsIt() {
     QVERIFY(task->Busy());
     MessageBox::SetNextAnswer(QMessageBox::Yes);
     program->Shutdown();
+    MessageBox::SetNextAnswer(QMessageBox::Yes);
+    program->Shutdown(); // asked again while it stops: still one ending
     QVERIFY(WaitFor([&] { return ending.count() == 1; }));
+    QTest::qWait(300);
+    QCOMPARE(ending.count(), 1);
     QVERIFY(!task->Busy());
     WriteFile(release, "");
 }

@@ -243,6 +243,8 @@ void DesktopProgram::StopAllAndQuit() {
 }
 
 void DesktopProgram::QuitWhenIdle() {
+    if (endWhenIdle_)
+        return; // already waiting: a second Shutdown must not end it twice
     endWhenIdle_ = true;
     // The runs end on their threads; their last calls still reach the
     // windows, so the loop keeps turning until they are done.
