@@ -432,7 +432,11 @@ void MainWindow::RunEnded(TBackup& entry) {
     if (tasks_.RowOf(&entry) < 0)
         return; // deleted meanwhile
     MarkRow(entry);
-    if (finishNotify_.remove(&entry) && Selected() == &entry) {
+    const auto pending = finishNotify_.find(&entry);
+    const bool notify = pending != finishNotify_.end();
+    if (notify && --pending.value() == 0)
+        finishNotify_.erase(pending);
+    if (notify && Selected() == &entry) {
         Q_EMIT StatusLineEnded();
         LoadContents();
     }

@@ -6,6 +6,7 @@
 #include "models/ContentsSortModel.h"
 #include "models/TaskListModel.h"
 
+#include <QHash>
 #include <QMainWindow>
 #include <QSet>
 #include <QTimer>
@@ -62,7 +63,7 @@ public:
     // Starts the task as the user does: its end reloads the contents.
     void StartTask(TBackup& entry);
     // The entry's next run ends with the contents read again.
-    void FinishNotify(const TBackup& entry) { finishNotify_.insert(&entry); }
+    void FinishNotify(const TBackup& entry) { ++finishNotify_[&entry]; }
     ContentsCommands& EntryCommands() { return *entryCommands_; }
     void ShowLogWindow(bool show);
 
@@ -127,7 +128,9 @@ private:
     QString runningTask_;
     QTimer repaint_;
     bool localBeforeSync_ = false; // the panel was open when a synchronization was selected
-    QSet<const TBackup*> finishNotify_;
+    // Runs started by the user and not yet ended, per entry: a late end of
+    // one run never uses up the notice of the next.
+    QHash<const TBackup*, int> finishNotify_;
     const TBackup* contentsOf_ = nullptr; // the task whose contents are shown
 };
 
