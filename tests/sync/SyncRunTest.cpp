@@ -12,6 +12,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <gtest/gtest.h>
@@ -390,6 +391,67 @@ TEST_F(SyncRunTest, OneEntryIsSynchronizedWithWhatLiesBelowIt) {
     EXPECT_EQ(added.StateText(), Msg("_AddedRight"));
     EXPECT_NE(std::find(host.shown.begin(), host.shown.end(), "new.txt"), host.shown.end())
         << "the view is told of each entry";
+}
+
+// A window names the entry by its path: both folders are listed afresh, so
+// what came after the last run counts, and nothing outside the entry moves.
+TEST_F(SyncRunTest, AnEntryNamedByItsPathIsSynchronizedFromFreshLists) {
+    task.FSource.ExclusionMask = "*.bin";
+    struct Row {
+        const char* what;
+        std::string path; // relative to the first folder; "!" + absolute: as is
+        std::vector<std::string> firstAfter, secondAfter;
+        bool fails;
+    } rows[] = {
+        {"a folder, with a file made after the run",
+         "sub",
+         {"other/", "other/late.txt=late", "sub/", "sub/a.txt=a", "sub/late.txt=late"},
+         {"c.txt=c", "sub/", "sub/a.txt=a", "sub/late.txt=late"},
+         false},
+        {"a file only in the second folder",
+         "c.txt",
+         {"c.txt=c", "other/", "other/late.txt=late", "sub/", "sub/a.txt=a", "sub/late.txt=late"},
+         {"c.txt=c", "sub/", "sub/a.txt=a"},
+         false},
+        {"the first folder itself",
+         "",
+         {"c.txt=c", "other/", "other/late.txt=late", "sub/", "sub/a.txt=a", "sub/late.txt=late"},
+         {"c.txt=c", "other/", "other/late.txt=late", "sub/", "sub/a.txt=a", "sub/late.txt=late"},
+         false},
+        {"a file the masks leave out", "sub/skip.bin", {}, {}, true},
+        {"a path outside the first folder", "!/", {}, {}, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::filesystem::remove_all(first);
+        std::filesystem::remove_all(second);
+        Make(first, {{"sub/a.txt", "a"}});
+        Make(second, {{"c.txt", "c"}});
+        entry.ExecuteSync();
+        std::filesystem::remove(first + "/c.txt"); // stays a second-folder-only file
+        Make(first, {{"sub/late.txt", "late"}, {"other/late.txt", "late"}, {"sub/skip.bin", "s"}});
+        const std::vector<std::string> firstBefore = Snapshot(first),
+                                       secondBefore = Snapshot(second);
+        const std::string path = row.path.starts_with("!")
+                                     ? row.path.substr(1)
+                                     : (row.path.empty() ? first : first + "/" + row.path);
+        entry.StartSyncEntry(path);
+        entry.Engine().WaitIdle();
+        if (row.fails) {
+            EXPECT_NE(host.status, Msg("_Successful"));
+            EXPECT_EQ(Snapshot(first), firstBefore) << "nothing moved";
+            EXPECT_EQ(Snapshot(second), secondBefore);
+            EXPECT_NE(test::ReadFile(task.Log().FileName()).find("is not among the items"),
+                      std::string::npos);
+            continue;
+        }
+        EXPECT_EQ(host.status, Msg("_Successful"));
+        std::vector<std::string> firstAfter = row.firstAfter;
+        firstAfter.push_back("sub/skip.bin=s");
+        std::sort(firstAfter.begin(), firstAfter.end());
+        EXPECT_EQ(Snapshot(first), firstAfter);
+        EXPECT_EQ(Snapshot(second), row.secondAfter);
+    }
 }
 
 TEST_F(SyncRunTest, SingleFilesAreStoredInTheSecondFolderAsABackupStoresThem) {

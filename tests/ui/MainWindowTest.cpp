@@ -83,6 +83,7 @@ private Q_SLOTS:
     void DroppedFilesAndFoldersBecomeSources();
     void RemoveTakesChosenSourcesOut();
     void ChosenEntriesAreRestoredInPlaceOrBelowAFolder();
+    void ExecuteSynchronizesTheFocusedEntryOnly();
 };
 
 void MainWindowTest::CommandsFollowTheSelection() {
@@ -302,6 +303,32 @@ void MainWindowTest::ChosenEntriesAreRestoredInPlaceOrBelowAFolder() {
     window.Actions().EntryRestoreTo->trigger();
     QVERIFY(WaitFor([&] { return Exists(target + "/b.bin") && !entry->Busy(); }));
     QCOMPARE(ReadFile(target + "/b.bin"), ReadFile(source + "/b.bin"));
+}
+
+void MainWindowTest::ExecuteSynchronizesTheFocusedEntryOnly() {
+    auto program = StartProgram();
+    MainWindow& window = program->Main();
+    window.show();
+    const std::string first = MakeTempFolder("first"), second = MakeTempFolder("second");
+    WriteFile(first + "/sub/a.txt", "a");
+    WriteFile(first + "/other/b.txt", "b");
+    TBackup* sync =
+        AddTask(*program, {.name = "Mirror", .folders = {first}, .destination = second, .type = 1});
+    window.Select(sync);
+    QVERIFY(window.Actions().EntryExecute->isVisible());
+    QVERIFY2(!window.Actions().EntryExecute->isEnabled(), "no entry focused yet");
+    QCOMPARE(StatusOf(window, first + "/sub/a.txt"), QString("New"));
+    Choose(window, first + "/sub");
+    window.UpdateCommands();
+    QVERIFY(window.Actions().EntryExecute->isEnabled());
+    window.Actions().EntryExecute->trigger();
+    QVERIFY(Idle(window, sync));
+    QCOMPARE(Cell(window, sync, TaskListModel::kProgress), QString("Successful"));
+    QCOMPARE(ReadFile(second + "/sub/a.txt"), std::string("a"));
+    QVERIFY2(!Exists(second + "/other"), "outside the focused entry");
+    // The contents are read again after the run, the open folder kept.
+    QVERIFY(WaitFor([&] { return StatusOf(window, first + "/sub/a.txt") == "Identical"; }));
+    QCOMPARE(StatusOf(window, first + "/other/b.txt"), QString("New"));
 }
 
 KELVO_UI_TEST_MAIN(MainWindowTest)

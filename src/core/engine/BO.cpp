@@ -205,6 +205,7 @@ void TBO::SetCommand(std::string command) {
 
 void TBO::PrepareThread() {
     FSyncRoot = nullptr;
+    FSyncRootPath.clear();
     if (!FThread) {
         auto thread = std::make_unique<TBOThread>(*this);
         std::lock_guard lock(threadLock_); // a window may take a snapshot meanwhile
@@ -235,10 +236,14 @@ void TBO::StartSync(TFD* entry) {
     StartOperation(kSyncOperation, entry);
 }
 
-void TBO::StartOperation(int operation, TFD* syncRoot) {
+void TBO::StartSyncAt(const std::string& path) {
+    StartOperation(kSyncOperation, nullptr, path);
+}
+
+void TBO::StartOperation(int operation, TFD* syncRoot, const std::string& syncRootPath) {
     FOperation = operation; // a start that fails reports on this operation
     try {
-        Start(operation, syncRoot);
+        Start(operation, syncRoot, syncRootPath);
     } catch (const std::exception& error) {
         // The report is of a run that never began, and says why: its error
         // needs the run's lists even when no thread was made for it.
@@ -277,12 +282,13 @@ void TBO::TakeRun(int operation) {
     FThread->FStatusCode = kStatusWorking;
 }
 
-void TBO::Start(int operation, TFD* syncRoot) {
+void TBO::Start(int operation, TFD* syncRoot, const std::string& syncRootPath) {
     // A task file changed by hand may name a set outside its destination,
     // or a path that means another folder than the user meant.
     ValidateTask(FBackup.Task());
     TakeRun(operation);
     FSyncRoot = syncRoot;
+    FSyncRootPath = syncRootPath;
     if (!passes_)
         ownPasses_ = MakeOperationRun(operation, FBackup.Environment().Options);
     SetCommand(kSynchronize);

@@ -109,6 +109,9 @@ public:
     std::atomic<bool> FPrescan{false};
     std::unique_ptr<TBOThread> FThread;
     TFD* FSyncRoot = nullptr; // the entry a synchronization starts at; none: the whole task
+    // Or the path of that entry in the first folder's names: the run lists
+    // both folders afresh and starts at the entry found there.
+    std::string FSyncRootPath;
     std::vector<std::string> FCdFiles, FCdFolders;
     std::atomic<int64_t> FFilesProcessed{0}, FFilesTransferred{0};
     int64_t FCompressedSize = 0, FUncompressedSize = 0;
@@ -137,9 +140,10 @@ public:
     // Starts a synchronization of the whole task (no entry) or of one entry
     // of its trees and what lies below it; a failed start ends at once.
     void StartSync(TFD* entry);
+    void StartSyncAt(const std::string& path);
     // Starts a run of the operation on the worker thread; raises when the
     // task is running already, here or in another process.
-    void Start(int operation, TFD* syncRoot = nullptr);
+    void Start(int operation, TFD* syncRoot = nullptr, const std::string& syncRootPath = {});
     // A run in the caller's own thread (restoring chosen entries): the run
     // lock, cleared counters and the log's run; EndInPlace reports and ends
     // it. BeginInPlace raises when the task is running already.
@@ -184,7 +188,8 @@ private:
     mutable std::mutex threadLock_;
     std::string taskStatus_;
     friend class TBOThread;
-    void StartOperation(int operation, TFD* syncRoot = nullptr);
+    void StartOperation(int operation, TFD* syncRoot = nullptr,
+                        const std::string& syncRootPath = {});
     void TakeRun(int operation);
     RunPasses* Passes() const { return passes_ ? passes_ : ownPasses_.get(); }
     // The run's errors, warnings and summary lines as the log collected them.

@@ -59,6 +59,10 @@ public:
     // The same for one entry in the background, as a window starts it: the
     // host hears of its end (RunEnded), the caller goes on at once.
     void StartSyncEntry(TFD& entry);
+    // The same for the entry of that path (in the first folder's names),
+    // found in both folders listed afresh: a window's view is newer than
+    // any earlier run's trees.
+    void StartSyncEntry(const std::string& path) { FEngine->StartSyncAt(path); }
     // Restores the task's backup: to the original places (an empty target)
     // or below target, keeping the whole original path or not.
     void StartRestore(const std::string& target, bool keepFolders) {

@@ -2,8 +2,8 @@
 
 #include "engine/WorkFileSweep.h"
 
-#include "engine/Backup.h"
 #include "app/Options.h"
+#include "engine/Backup.h"
 #include "engine/Masks.h"
 #include "engine/SourceList.h"
 #include "files/BuildTree.h"
@@ -11,9 +11,9 @@
 #include "files/fDestination.h"
 #include "log/MessageTable.h"
 #include "platform/FileSystem.h"
-#include "sync/SyncItems.h"
 #include "sync/SyncComparison.h"
 #include "sync/SyncFolders.h"
+#include "sync/SyncItems.h"
 #include "sync/TreeCompare.h"
 
 #include <stdexcept>
@@ -37,6 +37,27 @@ TDir& FirstRoot(KBT& task) {
     if (task.FSource.Folders.empty())
         throw std::runtime_error(Msg("_ChooseFolder"));
     return *task.FSource.Folders.front();
+}
+
+// The entry of the lists just made whose key is the path: a single file of
+// the task, the first folder itself, or an entry of either folder.
+TFD& EntryAt(KBT& task, const std::string& path) {
+    const std::string key = WithoutTrailingSlash(path);
+    for (const auto& file : task.FSource.Files)
+        if (file->FullName() == key)
+            return *file;
+    TDir& first = FirstRoot(task);
+    if (WithoutTrailingSlash(first.FullName()) == key)
+        return first;
+    for (TDir* root : {&first, &task.FDestination.Folder}) {
+        for (const auto& folder : root->FFoundDirs)
+            if (folder->FullName() == key)
+                return *folder;
+        for (const auto& file : root->FFoundFiles)
+            if (file->FullName() == key)
+                return *file;
+    }
+    throw std::runtime_error(key + " is not among the items this task synchronizes.");
 }
 
 } // namespace
@@ -64,6 +85,8 @@ void SyncRun::BeginSizeOnlyPass(TBO& bo) {
     }
     if (!bo.FSyncRoot)
         BuildLists(bo);
+    if (!bo.FSyncRootPath.empty())
+        bo.FSyncRoot = &EntryAt(task, bo.FSyncRootPath);
     folders_ = std::make_unique<SyncFolders>(bo, first, second, ftp);
 }
 

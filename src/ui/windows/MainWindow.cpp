@@ -150,6 +150,7 @@ void MainWindow::Connect() {
     on(a.Execute, [this] { StartTask(*Selected()); });
     on(a.Stop, [this] { StopSelected(); });
     on(a.EntryStop, [this] { StopSelected(); });
+    on(a.EntryExecute, [this] { ExecuteFocused(); });
     on(a.Delete, [this] {
         // Del on the contents removes items from the task; on the local
         // files it does nothing; elsewhere it deletes the task.
@@ -259,10 +260,11 @@ void MainWindow::ApplyStates(const TaskCommandStates& s) {
                                   : (s.BackupCommandsShown ? "Start Backup" : "Execute Task"));
     a.ToolStart->setIcon(ActionIcon(stop ? "process-stop" : "media-playback-start"));
     a.ToolStart->setEnabled(stop ? s.Stop : (s.StartBackup || s.Execute));
+    a.EntryExecute->setEnabled(s.EntryExecute);
     // Their windows come with the task editor, the restore window, the
-    // options, the decryption tool and the synchronization's comparison view.
+    // options and the decryption tool.
     for (QAction* unbuilt : {a.NewBackup, a.NewSync, a.Edit, a.Restore, a.RestoreTo, a.Options,
-                             a.Decrypt, a.PopupDecrypt, a.EntryExecute})
+                             a.Decrypt, a.PopupDecrypt})
         unbuilt->setEnabled(false);
 }
 
@@ -339,12 +341,27 @@ void MainWindow::ReloadTasks() {
     Q_EMIT TasksChanged();
 }
 
-void MainWindow::StartTask(TBackup& entry) {
+void MainWindow::StartTask(TBackup& entry, const std::string& syncEntry) {
     FinishNotify(entry);
     // The status line speaks of this run from its start, not of the last one.
     ShowStatus(&entry, Q(Msg("_Executing")), 1);
-    entry.StartRun();
+    if (syncEntry.empty())
+        entry.StartRun();
+    else
+        entry.StartSyncEntry(syncEntry);
     MarkRow(entry);
+}
+
+void MainWindow::ExecuteFocused() {
+    TBackup* entry = Selected();
+    const QModelIndex focused = sortedContents_.mapToSource(contentsView_->currentIndex());
+    const ContentsNode* node = ContentsModel::NodeOf(focused);
+    if (!entry || !node)
+        return;
+    // "Files & Folders" stands for everything the task takes.
+    const bool whole = node->Kind == ContentsKind::Branch && node->Parent &&
+                       node->Parent->Children.front().get() == node;
+    StartTask(*entry, whole ? std::string() : node->Path);
 }
 
 void MainWindow::StopSelected() {

@@ -61,7 +61,11 @@ public:
     bool RevealLocal(const std::string& path);
     void UpdateCommands();
     // Starts the task as the user does: its end reloads the contents.
-    void StartTask(TBackup& entry);
+    // Starts the task's run with the finish notification: a backup or a
+    // whole synchronization, or the synchronization of one entry of it.
+    void StartTask(TBackup& entry, const std::string& syncEntry = {});
+    // "&Execute": the synchronization of the focused entry of the contents.
+    void ExecuteFocused();
     // The entry's next run ends with the contents read again.
     void FinishNotify(const TBackup& entry) { ++finishNotify_[&entry]; }
     ContentsCommands& EntryCommands() { return *entryCommands_; }
