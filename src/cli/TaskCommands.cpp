@@ -2,7 +2,6 @@
 #include "JsonWriter.h"
 #include "TaskRegistryLoader.h"
 
-#include "app/RunRecord.h"
 #include "task/GeneralSection.h"
 
 #include <iostream>
@@ -153,10 +152,10 @@ int RunList() {
     std::cout << "Name\tType\tLast run\tNext run\tStatus\n";
     for (const auto& entry : loaded.backups->Items()) {
         const TmGeneral& general = entry->Task().FGeneral;
-        const RunRecord runs = RunRecord::Read(entry->Task().Folder(), general.Name);
+        // The last run's outcome, or why the task file cannot be trusted.
         std::cout << general.Name << '\t' << (general.Type == 1 ? "sync" : "backup") << '\t'
-                  << general.LastRunTime << '\t' << general.NextRunTime << '\t' << runs.LastResult
-                  << '\n';
+                  << general.LastRunTime << '\t' << general.NextRunTime << '\t'
+                  << entry->Engine().TaskStatus() << '\n';
     }
     return kExitSuccess;
 }

@@ -1,5 +1,5 @@
-#include "engine/Backup.h"
 #include "app/Options.h"
+#include "engine/Backup.h"
 #include "engine/BackupSet.h"
 #include "engine/PlainCopyWalk.h"
 #include "files/fDestination.h"
@@ -325,4 +325,40 @@ TEST_F(BackupRunTest, SingleFilesShowWhatTheRunDidWithThem) {
     EXPECT_EQ(states(), (std::vector<std::string>{Msg("_Identical"), Msg("_Updated"),
                                                   Msg("_Excluded"), Msg("_MissingSource")}));
     EXPECT_EQ(test::ReadFile(StoredPath(target + "/Items", source + "/b.txt")), "beta, changed");
+}
+
+// A task file damaged on disk is read with defaults in place of what was
+// lost: its row says so at once, and it does not run on those defaults.
+TEST_F(BackupRunTest, ADamagedTaskFileIsShownAndRefusedNotRunOnDefaults) {
+    KBT& task = entry.Task();
+    task.FGeneral.Name = "Walk";
+    task.FSource.Folders.push_back(std::make_unique<TDir>(1));
+    task.FSource.Folders.back()->SetPath(source);
+    task.FDestination.Folder.SetPath(target);
+    ASSERT_TRUE(task.Save(false));
+    const std::string file = task.FileName();
+    const std::string sound = test::ReadFile(file);
+    struct Row {
+        const char* what;
+        std::string text;
+    } rows[] = {{"cut short", sound.substr(0, sound.size() / 2)},
+                {"overwritten", std::string("\0\xff garbage", 10)}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        test::WriteFile(file, row.text);
+        TBackup damaged{tasks, "Walk", environment};
+        EXPECT_NE(damaged.Engine().TaskStatus().find("is damaged"), std::string::npos)
+            << damaged.Engine().TaskStatus();
+        StoppingHost host;
+        damaged.Engine().SetHost(&host);
+        damaged.StartRun();
+        damaged.Engine().WaitIdle();
+        EXPECT_NE(host.status, Msg("_Successful"));
+        EXPECT_EQ(test::ReadFile(file), row.text) << "the file is left for the user to mend";
+        EXPECT_TRUE(test::ListFolder(target).empty());
+    }
+    test::WriteFile(file, sound);
+    TBackup mended{tasks, "Walk", environment};
+    EXPECT_EQ(mended.Engine().TaskStatus().find("is damaged"), std::string::npos)
+        << "the last run's outcome again";
 }

@@ -285,6 +285,10 @@ void TBO::TakeRun(int operation) {
 void TBO::Start(int operation, TFD* syncRoot, const std::string& syncRootPath) {
     // A task file changed by hand may name a set outside its destination,
     // or a path that means another folder than the user meant.
+    // Defaults in place of what a damaged file lost would back up the wrong
+    // things, or nothing, as if all were well.
+    if (const std::string damage = TaskFileDamage(FBackup.Task()); !damage.empty())
+        throw std::runtime_error(damage);
     ValidateTask(FBackup.Task());
     TakeRun(operation);
     FSyncRoot = syncRoot;

@@ -1,5 +1,6 @@
 #include "engine/Backup.h"
 
+#include "task/TaskCheck.h"
 #include "task/TaskName.h"
 
 namespace kelvo {
@@ -17,6 +18,9 @@ void TBackup::Reload() {
     FTask = std::make_unique<KBT>(environment_.TasksFolder, FName, environment_.Limit,
                                   *environment_.TimeSource);
     FEngine = std::make_unique<TBO>(*this);
+    // The task list says so at once, not only when the task runs.
+    if (const std::string damage = TaskFileDamage(*FTask); !damage.empty())
+        FEngine->SetTaskStatus(damage);
 }
 
 void TBackup::StartRun() {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <strings.h>
+#include <unistd.h>
 
 namespace kelvo {
 
@@ -89,6 +90,21 @@ std::string CheckTaskFile(const std::string& path) {
     if (!name || name->Value.ToString().empty())
         throw std::runtime_error(notATask + "its <GENERAL> section names no task (<Name>).");
     return name->Value.ToString();
+}
+
+std::string TaskFileDamage(const KBT& task) {
+    const std::string path = task.FileName();
+    if (::access(path.c_str(), F_OK) != 0)
+        return {};
+    const std::optional<std::string> text = ReadWholeFile(path);
+    if (!text)
+        return "Cannot read the task file " + path + ": " + std::strerror(errno);
+    TXMLParser parser;
+    parser.LoadFromString(*text);
+    if (!parser.Fault.empty())
+        return "The task file " + path + " is damaged (" + parser.Fault +
+               "): its settings cannot be trusted.";
+    return {};
 }
 
 } // namespace kelvo

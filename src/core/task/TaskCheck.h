@@ -21,4 +21,9 @@ void ValidateTask(const KBT& task);
 // no task file; answers the task name stored in it.
 std::string CheckTaskFile(const std::string& path);
 
+// Why the task's own file cannot be what it says (it cannot be read, or its
+// XML is broken: a reader takes defaults for what it lost); empty when it is
+// sound or not written yet.
+std::string TaskFileDamage(const KBT& task);
+
 } // namespace kelvo
