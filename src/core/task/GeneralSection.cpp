@@ -3,6 +3,11 @@
 #include "util/TaskFileFormats.h"
 #include "task/TaskFileVersion.h"
 
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+#include <stdexcept>
 #include <variant>
 
 namespace kelvo::GeneralSection {
@@ -197,6 +202,79 @@ void Visit(const TmGeneral& general,
         for (const Attribute& attribute : child.attributes)
             visitor(std::string(child.name) + "." + attribute.name, value(attribute.member));
     }
+}
+
+namespace {
+
+const char* KindText(const Member& member) {
+    return std::visit(
+        [](auto field) {
+            using T = std::decay_t<decltype(TmGeneral().*field)>;
+            if constexpr (std::is_same_v<T, int64_t>)
+                return "a whole number";
+            else if constexpr (std::is_same_v<T, bool>)
+                return "true or false";
+            else if constexpr (std::is_same_v<T, double>)
+                return "a number (a day number for dates and times)";
+            else
+                return "a text";
+        },
+        member);
+}
+
+// A text from the command line is read by the field's kind; typed values
+// (JSON) must already be of it.
+std::optional<Value> Parsed(const std::string& text) {
+    if (text == "true" || text == "false")
+        return Value(text == "true");
+    char* end = nullptr;
+    errno = 0;
+    const long long whole = std::strtoll(text.c_str(), &end, 10);
+    if (!text.empty() && *end == '\0' && errno == 0)
+        return Value(static_cast<int64_t>(whole));
+    const double number = std::strtod(text.c_str(), &end);
+    if (!text.empty() && *end == '\0' && std::isfinite(number))
+        return Value(number);
+    return std::nullopt;
+}
+
+void SetMember(TmGeneral& general, const Member& member, const Value& given) {
+    std::visit(
+        [&](auto field) {
+            using T = std::decay_t<decltype(general.*field)>;
+            Value value = given;
+            const std::string* text = std::get_if<std::string>(&given);
+            if (text && !std::is_same_v<T, std::string>)
+                value = Parsed(*text).value_or(given);
+            if (const T* typed = std::get_if<T>(&value)) {
+                general.*field = *typed;
+                return;
+            }
+            if constexpr (std::is_same_v<T, double>)
+                if (const int64_t* whole = std::get_if<int64_t>(&value)) {
+                    general.*field = static_cast<double>(*whole);
+                    return;
+                }
+            throw std::invalid_argument(KindText(member));
+        },
+        member);
+}
+
+} // namespace
+
+bool Set(TmGeneral& general, const std::string& key, const Value& value) {
+    for (const Child& child : Children()) {
+        if (key == child.name) {
+            SetMember(general, child.member, value);
+            return true;
+        }
+        for (const Attribute& attribute : child.attributes)
+            if (key == std::string(child.name) + "." + attribute.name) {
+                SetMember(general, attribute.member, value);
+                return true;
+            }
+    }
+    return false;
 }
 
 } // namespace kelvo::GeneralSection

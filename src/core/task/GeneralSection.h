@@ -26,6 +26,11 @@ void Write(const TmGeneral& general, TXMLNode& element, bool forceScheduler);
 using Value = std::variant<int64_t, bool, double, std::string>;
 void Visit(const TmGeneral& general,
            const std::function<void(const std::string& key, const Value& value)>& visitor);
+// Sets the field Visit names key to the value: an integer, "true" or
+// "false", a day number, or any text, by the field's kind. False when no
+// field has the key; raises std::invalid_argument with what the field takes
+// when the value is not of its kind.
+bool Set(TmGeneral& general, const std::string& key, const Value& value);
 
 } // namespace GeneralSection
 

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace kelvo {
+
+class KBT;
+struct TOptions;
+
+// What the task editors decide beyond single settings, for any front end
+// that makes or changes a task: a new task's starting settings, the rules
+// that tie history, compression and destination kind together, and the
+// pages' checks in their order.
+namespace TaskEditorRules {
+
+// A new task's settings beyond its template: the name (the set's name
+// follows it), the destination folder, and the form its destination kind
+// starts with (plain incremental copies on folders and disks, ZIP on FTP
+// servers and discs, split at 650 MB on discs).
+void StartNewTask(KBT& task, bool synchronization, const std::string& name,
+                  const std::string& folder);
+
+// The rules between settings after a change; chosen holds the keys the
+// user set. What the user did not choose follows the rules; a choice that
+// breaks one is refused (std::invalid_argument naming the settings).
+void ApplyFormRules(KBT& task, const std::set<std::string>& chosen, bool newTask);
+
+// The editor's checks in their order: raises std::invalid_argument with
+// "KEY: message" at the first that fails. otherNames are the names of the
+// other tasks.
+void Check(const KBT& task, const std::vector<std::string>& otherNames, const TOptions* options);
+
+} // namespace TaskEditorRules
+
+} // namespace kelvo
