@@ -18,6 +18,9 @@ namespace kelvo::cli {
 // them all, or keep them all.
 enum class OverwritePolicy { Ask, All, None };
 
+// The exit code of a run's final status text.
+int ExitCodeOf(const std::string& status);
+
 class CliRunHost : public RunHost {
 public:
     CliRunHost(PasswordSource passwords, bool severalTasks,

@@ -40,6 +40,8 @@ struct RestoreRequest {
     bool noOriginalPath = false;
     std::string overwrite = "ask";
     std::string passwordFile;
+    std::vector<std::string> paths, absolutePaths; // only these, as given and made whole
+    std::string set; // an older stacked set's name instead of the newest
 };
 int RunRestore(const RestoreRequest& request);
 // What `contents` was asked: a task's items, or those below one of them
@@ -48,8 +50,25 @@ struct ContentsRequest {
     std::string task;
     std::string path, absolutePath; // as given, and made whole
     bool json = false;
+    std::string set; // an older stacked set's name instead of the newest
 };
 int RunContents(const ContentsRequest& request);
+// What `new` and `set` were asked: the task (for new, the new name), the
+// settings by the names `show` prints, sources, masks, the destination.
+struct TaskChange {
+    std::string task;
+    bool backup = false, sync = false;
+    std::vector<std::string> assignments; // KEY=VALUE
+    std::vector<std::string> sources, removeSources, excludes;
+    std::string dest;
+    std::string json;         // new: a file `show` wrote
+    std::string passwordFile;    // the archive password
+    std::string ftpPasswordFile; // the FTP server's, stored with the task
+};
+int RunNew(const TaskChange& change);
+int RunSet(const TaskChange& change);
+// Unregisters the task; its backups stay. Asks on a terminal unless yes.
+int RunRemove(const std::string& name, bool yes);
 // Decrypts an encrypted archive into a ZIP in the output folder.
 int RunDecrypt(const std::string& input, const std::string& outputFolder,
                const std::string& passwordFile);

@@ -1,5 +1,6 @@
 #include "Commands.h"
 #include "JsonWriter.h"
+#include "RestoreChoice.h"
 #include "TaskRegistryLoader.h"
 
 #include "platform/RegistryStore.h"
@@ -98,7 +99,14 @@ int RunContents(const ContentsRequest& request) {
         std::cerr << "No task is named \"" << request.task << "\".\n";
         return kExitUsage;
     }
-    TaskContents contents(entry->Task(), entry->Environment(), TheRegistry());
+    std::optional<std::string> stack;
+    try {
+        stack = StackOfSet(entry->Task(), request.set);
+    } catch (const std::exception& error) {
+        std::cerr << error.what() << "\n";
+        return kExitUsage;
+    }
+    TaskContents contents(entry->Task(), entry->Environment(), TheRegistry(), stack);
     ContentsNode* node = &contents.Root();
     const bool encrypted = node->Children.front()->Kind == ContentsKind::EncryptedLine;
     if (encrypted && !request.path.empty()) {

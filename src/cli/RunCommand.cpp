@@ -2,6 +2,7 @@
 #include "Commands.h"
 #include "Interrupt.h"
 #include "PasswordSource.h"
+#include "RestoreChoice.h"
 #include "TaskRegistryLoader.h"
 
 #include "log/MessageTable.h"
@@ -12,8 +13,6 @@
 
 namespace kelvo::cli {
 
-namespace {
-
 int ExitCodeOf(const std::string& status) {
     if (status == Msg("_Stopped"))
         return kExitStopped;
@@ -23,6 +22,8 @@ int ExitCodeOf(const std::string& status) {
         return kExitWarnings;
     return kExitErrors;
 }
+
+namespace {
 
 bool AnyBusy(const std::vector<TBackup*>& entries) {
     for (TBackup* entry : entries)
@@ -139,11 +140,20 @@ int RunRestore(const RestoreRequest& request) {
                   << "\" is a synchronization task: it keeps no backup to restore (use sync).\n";
         return kExitUsage;
     }
+    std::optional<std::string> stack;
+    try {
+        stack = StackOfSet(entry->Task(), request.set);
+    } catch (const std::exception& error) {
+        std::cerr << error.what() << "\n";
+        return kExitUsage;
+    }
     const std::string& target = request.to; // made whole from the start folder
     CliRunHost host{PasswordSource(request.passwordFile), false, overwrite};
     CatchInterrupt();
     entry->Engine().SetHost(&host);
-    entry->StartRestore(target, !request.noOriginalPath);
+    if (!request.paths.empty())
+        return RestorePaths(*entry, request, stack, host);
+    entry->StartRestore(target, !request.noOriginalPath, stack);
     return FinishRuns({entry}, host);
 }
 

@@ -1,5 +1,7 @@
 // kelvobackup-cli: the engine without a window, for scripts and headless machines.
 #include "Commands.h"
+#include "TaskEditOptions.h"
+#include "WatchCommands.h"
 
 #include <CLI/CLI.hpp>
 #include <iostream>
@@ -25,6 +27,20 @@ int main(int argc, char** argv) {
     bool showPasswords = false;
     show->add_option("task", taskName, "Task name")->required();
     show->add_flag("--show-passwords", showPasswords, "Print passwords in clear");
+
+    bool showJson = false;
+    show->add_flag("--json", showJson, "As JSON (the only form; for new --json)");
+
+    TaskChange change;
+    std::string removeName;
+    bool removeYes = false;
+    CLI::App* make = AddNewCommand(app, change);
+    CLI::App* change_ = AddSetCommand(app, change);
+    CLI::App* remove = app.add_subcommand(
+        "remove", "Unregister a task; its backups stay where they are\n"
+                  "Example: kelvobackup-cli remove \"Old photos\" --yes");
+    remove->add_option("task", removeName, "Task name")->required();
+    remove->add_flag("--yes", removeYes, "Do not ask");
 
     CLI::App* import = app.add_subcommand("import", "Copy a task file in and list the task");
     std::string taskFile;
@@ -53,6 +69,12 @@ int main(int argc, char** argv) {
         ->check(CLI::IsMember({"ask", "all", "none"}));
     restore->add_option("--password-file", restoreRequest.passwordFile,
                         "A file whose first line is the password");
+    restore->add_option("path", restoreRequest.paths,
+                        "Only these files and folders, by their original paths");
+    restore->add_option("--set", restoreRequest.set,
+                        "An older set (see sets) instead of the newest");
+    restore->footer(
+        "Example: kelvobackup-cli restore Documents ~/Documents/report.odt --to /tmp/r");
 
     CLI::App* contents = app.add_subcommand(
         "contents", "A task's items beside what its last backup holds (state, size, time)");
@@ -62,6 +84,8 @@ int main(int argc, char** argv) {
                          "A folder or file the task takes, or names from the top such as "
                          "\"Registry Keys/HKEY_CURRENT_USER\": what it holds");
     contents->add_flag("--json", contentsRequest.json, "As JSON");
+    contents->add_option("--set", contentsRequest.set,
+                         "An older set (see sets) instead of the newest");
 
     CLI::App* sync = app.add_subcommand(
         "sync", "Synchronize a task's two folders: progress on stderr, report on stdout");
@@ -92,6 +116,13 @@ int main(int argc, char** argv) {
     CLI::App* importFile = registry->add_subcommand("import", "A .reg file into the store");
     importFile->add_option("file", registryFile, "The .reg file")->required();
 
+    CheckRequest checkRequest;
+    CLI::App* check = AddCheckCommand(app, checkRequest);
+    std::string setsTask;
+    CLI::App* sets = AddSetsCommand(app, setsTask);
+    LogRequest logRequest;
+    CLI::App* log = AddLogCommand(app, logRequest);
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
@@ -110,14 +141,26 @@ int main(int argc, char** argv) {
     // The program works in its data folder: paths given relative to where
     // the command was started are made whole first.
     contentsRequest.absolutePath = AbsolutePath(contentsRequest.path);
+    for (const std::string& path : restoreRequest.paths)
+        restoreRequest.absolutePaths.push_back(AbsolutePath(path));
     for (std::string* path : {&home, &taskFile, &passwordFile, &restoreRequest.passwordFile,
-                              &restoreRequest.to, &restoreRequest.from})
+                              &restoreRequest.to, &restoreRequest.from, &change.dest,
+                              &change.json, &change.passwordFile, &change.ftpPasswordFile})
         *path = AbsolutePath(*path);
+    for (auto* paths : {&change.sources, &change.removeSources})
+        for (std::string& path : *paths)
+            path = AbsolutePath(path);
     EstablishProgram(home);
     if (*options)
         return RunOptions(assignments);
     if (*show)
         return RunShow(taskName, showPasswords);
+    if (*make)
+        return RunNew(change);
+    if (*change_)
+        return RunSet(change);
+    if (*remove)
+        return RunRemove(removeName, removeYes);
     if (*import)
         return RunImport(taskFile);
     if (*run)
@@ -141,5 +184,11 @@ int main(int argc, char** argv) {
     }
     if (app.got_subcommand("list"))
         return RunList();
+    if (*check)
+        return RunCheck(checkRequest);
+    if (*sets)
+        return RunSets(setsTask);
+    if (*log)
+        return RunLog(logRequest);
     return kExitUsage;
 }

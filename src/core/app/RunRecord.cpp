@@ -1,6 +1,7 @@
 #include "app/RunRecord.h"
 
 #include "app/IniFile.h"
+#include "app/RecordTime.h"
 #include "platform/Environment.h"
 
 #include <ctime>
@@ -12,11 +13,7 @@ namespace {
 constexpr char kSection[] = "Runs";
 
 std::string NowText() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[32];
-    return std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local) ? text : "";
+    return RecordTimeText(std::time(nullptr));
 }
 
 } // namespace

@@ -226,9 +226,11 @@ void TBO::StartBackup() {
     StartOperation(kBackupOperation);
 }
 
-void TBO::StartRestore(const std::string& target, bool keepFolders) {
+void TBO::StartRestore(const std::string& target, bool keepFolders,
+                       const std::optional<std::string>& stack) {
     FRestoreTarget = target;
     FKeepFolders = target.empty() || keepFolders;
+    FRestoreStack = stack;
     StartOperation(kRestoreOperation);
 }
 

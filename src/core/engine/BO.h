@@ -104,6 +104,8 @@ public:
     bool FLinksFollowedTold = false; // the run said once that links became files
     bool FLastRunKilled = false;     // the run before this one never ended: its work files stay
     std::string FRestoreTarget;
+    // The stacked set a restore reads instead of the newest (see BackupLocation).
+    std::optional<std::string> FRestoreStack;
     AutoResetEvent FStopEvent;
     int FOperation = kBackupOperation;
     std::atomic<bool> FPrescan{false};
@@ -136,7 +138,8 @@ public:
     // Starts a restore to the original places (an empty target) or below
     // target, with the whole original path or only the part below each
     // source folder; a failed start ends at once, as StartBackup's.
-    void StartRestore(const std::string& target, bool keepFolders);
+    void StartRestore(const std::string& target, bool keepFolders,
+                      const std::optional<std::string>& stack = std::nullopt);
     // Starts a synchronization of the whole task (no entry) or of one entry
     // of its trees and what lies below it; a failed start ends at once.
     void StartSync(TFD* entry);

@@ -65,8 +65,9 @@ public:
     void StartSyncEntry(const std::string& path) { FEngine->StartSyncAt(path); }
     // Restores the task's backup: to the original places (an empty target)
     // or below target, keeping the whole original path or not.
-    void StartRestore(const std::string& target, bool keepFolders) {
-        FEngine->StartRestore(target, keepFolders);
+    void StartRestore(const std::string& target, bool keepFolders,
+                      const std::optional<std::string>& stack = std::nullopt) {
+        FEngine->StartRestore(target, keepFolders, stack);
     }
     // Asks a busy entry's run to stop.
     void StopRun();

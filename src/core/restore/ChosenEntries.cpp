@@ -22,10 +22,12 @@ bool Holds(const ChosenEntry& entry, const std::string& path, const std::string&
 } // namespace
 
 void RestoreChosenEntries(TBackup& entry, const std::vector<ChosenEntry>& chosen,
-                          const std::string& target, bool keepFolders) {
+                          const std::string& target, bool keepFolders,
+                          const std::optional<std::string>& stack) {
     TBO& bo = entry.Engine();
     bo.FRestoreTarget = target;
     bo.FKeepFolders = target.empty() || keepFolders;
+    bo.FRestoreStack = stack;
     bo.BeginInPlace(kRestoreOperation);
     RestoreRun(entry.Environment().Options).RestoreChosen(bo, chosen);
     bo.EndInPlace();

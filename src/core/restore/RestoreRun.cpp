@@ -66,7 +66,7 @@ std::string RestoreRun::Destination(const KBT& task) const {
 }
 
 std::string RestoreRun::SetRoot(const KBT& task) const {
-    return BackupLocation::SetFolders(task).front();
+    return BackupLocation::SetFolders(task, stack_).front();
 }
 
 std::string RestoreRun::WorkingFolder(const KBT& task) const {
@@ -81,7 +81,7 @@ bool RestoreRun::OnFtp(const KBT& task) const {
 // first from an FTP server (with every volume of a split set).
 std::string RestoreRun::ArchivePath(TBO& bo) {
     KBT& task = bo.FBackup.Task();
-    const std::vector<std::string> names = BackupLocation::ArchiveNames(task);
+    const std::vector<std::string> names = BackupLocation::ArchiveNames(task, stack_);
     if (OnFtp(task))
         bo.SetStatus(Msg("_DownloadingFile"));
     for (const std::string& name : names) {
@@ -188,6 +188,7 @@ void RestoreRun::BeginSizeOnlyPass(TBO& bo) {
 void RestoreRun::Begin(TBO& bo) {
     KBT& task = bo.FBackup.Task();
     Forget();
+    stack_ = bo.FRestoreStack;
     if (OnFtp(task))
         ftpPassword_.Ask(bo);
     std::vector<std::string> folders;

@@ -109,6 +109,7 @@ private:
     FtpPassword ftpPassword_;
     bool skipUnchanged_ = false;
     std::string realTarget_; // the chosen folder as the system resolves it
+    std::optional<std::string> stack_; // the stacked set chosen; none: the newest
     struct PendingLink {
         std::string Path, Text;
         timespec Modified{};

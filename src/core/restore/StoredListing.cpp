@@ -126,7 +126,7 @@ public:
 
 } // namespace
 
-StoredPlace StoredPlace::Of(const KBT& task) {
+StoredPlace StoredPlace::Of(const KBT& task, const std::optional<std::string>& stack) {
     StoredPlace place;
     const TmDestination& destination = task.FDestination;
     if (!destination.Stacks.empty())
@@ -139,15 +139,18 @@ StoredPlace StoredPlace::Of(const KBT& task) {
             place.MappedFrom = WithoutTrailingSlash(task.FSource.Folders.front()->FullName());
         }
     } else if (destination.rb == kFtpServer) {
+        // The saved listing is the newest set's: an older one has none.
+        if (stack && *stack != place.LastStack)
+            return place;
         place.Snapshot = task.SharedFtpSnapshot();
         place.Form = place.Snapshot ? Form::Snapshot : Form::None;
     } else if (BackupLocation::IsArchive(task)) {
         place.Form = destination.Archive.FSecurity == "AES" ? Form::None : Form::Archive;
-        for (const std::string& name : BackupLocation::ArchiveNames(task))
+        for (const std::string& name : BackupLocation::ArchiveNames(task, stack))
             place.Candidates.push_back(ChildPath(BackupLocation::Folder(task), name));
     } else {
         place.Form = Form::Folders;
-        place.Candidates = BackupLocation::SetFolders(task);
+        place.Candidates = BackupLocation::SetFolders(task, stack);
     }
     return place;
 }

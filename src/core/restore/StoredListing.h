@@ -34,7 +34,8 @@ struct StoredPlace {
     std::string MappedFrom; // a synchronization: its first source folder,
                             // whose entries the destination folder holds
     bool Expected = false;  // the backup task has made backups
-    static StoredPlace Of(const KBT& task);
+    // The newest backup, or the stacked set chosen (see BackupLocation).
+    static StoredPlace Of(const KBT& task, const std::optional<std::string>& stack = std::nullopt);
 };
 
 // The listing of what the last backup holds, by original path.

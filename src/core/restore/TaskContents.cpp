@@ -86,9 +86,9 @@ const char* const TaskContents::kEncryptedLine =
     "Archive is encrypted. Items in backup are not visible.";
 
 TaskContents::TaskContents(const KBT& task, const TaskEnvironment& environment,
-                           RegistryStore& registry)
-    : filter_(TaskFileFilter(task.FSource, environment.Options)), place_(StoredPlace::Of(task)),
-      registry_(registry) {
+                           RegistryStore& registry, const std::optional<std::string>& stack)
+    : filter_(TaskFileFilter(task.FSource, environment.Options)),
+      place_(StoredPlace::Of(task, stack)), registry_(registry) {
     if (BackupLocation::IsArchive(task) && task.FDestination.Archive.FSecurity == "AES") {
         root_.Add(MakeNode(ContentsKind::EncryptedLine, kEncryptedLine, ""));
         return;

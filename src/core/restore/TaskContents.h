@@ -22,7 +22,9 @@ struct TaskEnvironment;
 // so a task over millions of files opens at once.
 class TaskContents {
 public:
-    TaskContents(const KBT& task, const TaskEnvironment& environment, RegistryStore& registry);
+    // stack: an older stacked set to compare with instead of the newest.
+    TaskContents(const KBT& task, const TaskEnvironment& environment, RegistryStore& registry,
+                 const std::optional<std::string>& stack = std::nullopt);
     ~TaskContents();
 
     static const char* const kEncryptedLine;

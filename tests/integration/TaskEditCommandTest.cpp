@@ -1,0 +1,179 @@
+// Tasks made, changed and removed through the command line, without XML:
+// each form backs up and restores, show and new round-trip, and every
+// refusal leaves the registry as it was.
+#include "TaskSpec.h"
+
+#include "support/FtpServer.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+using namespace kelvo;
+using namespace kelvo::test;
+
+namespace {
+
+class TaskEditCommandTest : public CliRunTest {
+protected:
+    std::string passwordFile = media + "/password";
+
+    void SetUp() override {
+        CliRunTest::SetUp();
+        WriteFile(passwordFile, "s3cret\n");
+        WriteFile(source + "/Sub/large.bin", std::string(300000, 'x') + "end");
+    }
+    ProcessResult New(const std::string& name, std::vector<std::string> args) {
+        args.insert(args.begin(), {"new", name});
+        return Cli(args);
+    }
+    std::string List() { return Cli({"list"}).out; }
+    // The settings as show prints them, without what differs between two
+    // tasks of the same settings: their names, identifiers and creation.
+    std::string Settings(const std::string& name) {
+        std::string shown = Cli({"show", name}).out;
+        std::string kept;
+        std::istringstream lines(shown);
+        for (std::string line; std::getline(lines, line);)
+            if (line.find("\"Name\"") == std::string::npos &&
+                line.find("\"ArchiveFolderName\"") == std::string::npos &&
+                line.find("\"TaskGUID\"") == std::string::npos &&
+                line.find("\"CreateDate\"") == std::string::npos)
+                kept += line + "\n";
+        return kept;
+    }
+};
+
+} // namespace
+
+TEST_F(TaskEditCommandTest, EachFormMadeWithoutXmlBacksUpAndRestores) {
+    FtpServer server(MakeTempFolder("ftp"));
+    WriteFile(media + "/ftp-password", "pw\n");
+    const std::string port = std::to_string(server.Port());
+    struct Row {
+        const char* name;
+        std::vector<std::string> args;
+        int runs = 1;
+    } rows[] = {
+        {"Plain", {}},
+        {"Zip", {"archive=true"}},
+        {"ZipPassword", {"archive.security=Zip", "--password-file", passwordFile}},
+        {"Aes", {"archive.security=AES", "--password-file", passwordFile}},
+        {"Split", {"archive.split=65536"}},
+        {"Stacked", {"SetCollision=stack", "SetCollision.purge=2"}, 3},
+        {"Ftp",
+         {"root.rb=3", "ftp.Host=127.0.0.1", "ftp.Port=" + port, "ftp.UserName=u", "ftp.InitDir=/",
+          "ftp.PsvMode=true", "--ftp-password-file", media + "/ftp-password"}},
+    };
+    const std::vector<std::string> original = Tree(source);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> args = row.args;
+        args.insert(args.end(), {"--source", source, "--dest", destination + "/" + row.name});
+        const ProcessResult made = New(row.name, args);
+        ASSERT_EQ(made.exitCode, 0) << made.err;
+        for (int run = 0; run < row.runs; ++run) {
+            const ProcessResult backup = Cli({"run", row.name, "--password-file", passwordFile});
+            ASSERT_EQ(backup.exitCode, 0) << backup.out << backup.err;
+        }
+        std::filesystem::remove_all(source);
+        const ProcessResult restore =
+            Cli({"restore", row.name, "--password-file", passwordFile, "--overwrite", "all"});
+        ASSERT_EQ(restore.exitCode, 0) << restore.out << restore.err;
+        EXPECT_EQ(Tree(source), original);
+    }
+}
+
+TEST_F(TaskEditCommandTest, ShowAndNewRoundTrip) {
+    const std::vector<std::vector<std::string>> tasks = {
+        {"--source", source, "--dest", destination, "--exclude", "*.doc"},
+        {"--source", source, "--dest", destination, "archive.security=AES", "--password-file",
+         passwordFile, "SetCollision=stack", "SetCollision.purge=4", "Priority=Low",
+         "Description=Photos of the year", "archive.quality=9"},
+        {"--sync", "--source", source, "--dest", destination, "SyncType=mirror",
+         "SyncCollision=skip"},
+        {"--source", source + "/a.txt", "--dest", destination, "Complementary=true", "SDays=true",
+         "SDays_days=3", "SNotScheduled=false", "EnabledScheduler=true"},
+    };
+    int number = 0;
+    for (const std::vector<std::string>& args : tasks) {
+        const std::string name = "Task" + std::to_string(++number);
+        SCOPED_TRACE(name);
+        ASSERT_EQ(New(name, args).exitCode, 0);
+        const std::string json = media + "/" + name + ".json";
+        WriteFile(json, Cli({"show", name, "--json", "--show-passwords"}).out);
+        const ProcessResult copy = New(name + "Copy", {"--json", json});
+        ASSERT_EQ(copy.exitCode, 0) << copy.err;
+        EXPECT_EQ(Settings(name + "Copy"), Settings(name));
+        const std::string password = "\"archive.password\": \"s3cret\"";
+        EXPECT_EQ(Cli({"show", name + "Copy", "--show-passwords"}).out.find(password) !=
+                      std::string::npos,
+                  number == 2);
+    }
+}
+
+TEST_F(TaskEditCommandTest, WrongSettingsAreRefusedAndNothingIsRegistered) {
+    ASSERT_EQ(New("Docs", {"--source", source, "--dest", destination}).exitCode, 0);
+    const std::string before = List();
+    struct Row {
+        std::vector<std::string> args;
+        const char* names; // the message names the key or path
+    } rows[] = {
+        {{"Colour=blue"}, "\"Colour\""},
+        {{"archive.quality=12"}, "from 0 to 9"},
+        {{"archive=maybe"}, "true or false"},
+        {{"SetCollision=sometimes"}, "\"replace\", \"stack\""},
+        {{"TaskGUID={1}"}, "kept by the program"},
+        {{"archive.password=x"}, "never as an argument"},
+        {{"archive=true", "ItemCollision=version"}, "only if there is no compression"},
+        {{"root.rb=3"}, "ftp.Host"},
+        {{"root.rb=3", "ftp.Host=127.0.0.1"}, "ftp.InitDir"},
+        {{"archive.security=AES"}, "archive.password"},
+        {{"OnError-show.email=true"}, "SMTP"},
+        {{"--source", source + "/nothing"}, "/nothing"},
+        {{"Name=default"}, "Name"},
+    };
+    for (const Row& row : rows) {
+        std::vector<std::string> args = row.args;
+        args.insert(args.end(), {"--dest", destination});
+        if (std::find(args.begin(), args.end(), "--source") == args.end())
+            args.insert(args.end(), {"--source", source});
+        SCOPED_TRACE(args.front());
+        const ProcessResult refused = New("Other", args);
+        EXPECT_EQ(refused.exitCode, 64);
+        EXPECT_NE(refused.err.find(row.names), std::string::npos) << refused.err;
+        EXPECT_FALSE(Exists(TaskFile("Other")));
+        EXPECT_EQ(List(), before);
+    }
+    const ProcessResult twice = New("Docs", {"--source", source, "--dest", destination});
+    EXPECT_EQ(twice.exitCode, 64);
+    EXPECT_NE(twice.err.find("same name"), std::string::npos);
+}
+
+TEST_F(TaskEditCommandTest, SetChangesATaskAndRemoveKeepsItsBackups) {
+    ASSERT_EQ(New("Docs", {"--source", source, "--dest", destination}).exitCode, 0);
+    ASSERT_EQ(Cli({"run", "Docs"}).exitCode, 0);
+    const std::string file = ReadFile(TaskFile("Docs"));
+    // A refused change leaves the task file as it was.
+    for (const std::vector<std::string>& wrong :
+         {std::vector<std::string>{"archive.quality=x"}, {"--remove-source", "/not/a/source"}}) {
+        std::vector<std::string> args = {"set", "Docs"};
+        args.insert(args.end(), wrong.begin(), wrong.end());
+        EXPECT_EQ(Cli(args).exitCode, 64);
+        EXPECT_EQ(ReadFile(TaskFile("Docs")), file);
+    }
+    const std::string other = MakeTempFolder("Other");
+    const ProcessResult set =
+        Cli({"set", "Docs", "archive=true", "--add-source", other, "--remove-source", source});
+    ASSERT_EQ(set.exitCode, 0) << set.err;
+    const std::string shown = Cli({"show", "Docs"}).out;
+    EXPECT_NE(shown.find("\"ItemCollision\": \"full\""), std::string::npos)
+        << "a ZIP keeps no incremental history";
+    EXPECT_NE(shown.find("\"path\": \"" + other + "\""), std::string::npos);
+    EXPECT_EQ(shown.find("\"path\": \"" + source + "\""), std::string::npos);
+
+    EXPECT_EQ(Cli({"remove", "Docs"}).exitCode, 64) << "no terminal to ask, no --yes";
+    ASSERT_EQ(Cli({"remove", "Docs", "--yes"}).exitCode, 0);
+    EXPECT_EQ(List().find("Docs"), std::string::npos);
+    EXPECT_FALSE(Exists(TaskFile("Docs")));
+    EXPECT_EQ(ReadFile(destination + "/Docs" + source + "/a.txt"), "alpha") << "backups stay";
+}
