@@ -67,8 +67,7 @@ CLI::App* AddCheckCommand(CLI::App& app, CheckRequest& request) {
         "A task's allowed age, without --max-age: twice the longest gap between two runs its "
         "schedule plans (every N working days, or on chosen days of the week: Monday only "
         "allows 14 days), and 7 days for a task without such a schedule. A task that never "
-        "succeeded is overdue. Disabled tasks are listed but do not fail the check.\n\n"
-        "Example: kelvobackup-cli check --max-age 3");
+        "succeeded is overdue. Disabled tasks are listed but do not fail the check.");
     return check;
 }
 

@@ -100,12 +100,8 @@ int RunContents(const ContentsRequest& request) {
         return kExitUsage;
     }
     std::optional<std::string> stack;
-    try {
-        stack = StackOfSet(entry->Task(), request.set);
-    } catch (const std::exception& error) {
-        std::cerr << error.what() << "\n";
+    if (!ChooseSet(entry->Task(), request.set, stack))
         return kExitUsage;
-    }
     TaskContents contents(entry->Task(), entry->Environment(), TheRegistry(), stack);
     ContentsNode* node = &contents.Root();
     const bool encrypted = node->Children.front()->Kind == ContentsKind::EncryptedLine;

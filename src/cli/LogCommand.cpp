@@ -30,7 +30,6 @@ CLI::App* AddLogCommand(CLI::App& app, LogRequest& request) {
     log->add_option("--tail", request.tail, "Only the last N lines")->check(CLI::NonNegativeNumber);
     log->add_flag("--follow", request.follow,
                   "Keep printing the lines written later, until Ctrl+C");
-    log->footer("Example: kelvobackup-cli log Documents --tail 20 --follow");
     return log;
 }
 

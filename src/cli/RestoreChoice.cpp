@@ -81,4 +81,14 @@ int RestorePaths(TBackup& entry, const RestoreRequest& request,
     return ExitCodeOf(entry.Engine().TaskStatus());
 }
 
+bool ChooseSet(const KBT& task, const std::string& set, std::optional<std::string>& stack) {
+    try {
+        stack = StackOfSet(task, set);
+        return true;
+    } catch (const std::exception& error) {
+        std::cerr << error.what() << "\n";
+        return false;
+    }
+}
+
 } // namespace kelvo::cli

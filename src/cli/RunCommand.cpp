@@ -141,12 +141,8 @@ int RunRestore(const RestoreRequest& request) {
         return kExitUsage;
     }
     std::optional<std::string> stack;
-    try {
-        stack = StackOfSet(entry->Task(), request.set);
-    } catch (const std::exception& error) {
-        std::cerr << error.what() << "\n";
+    if (!ChooseSet(entry->Task(), request.set, stack))
         return kExitUsage;
-    }
     const std::string& target = request.to; // made whole from the start folder
     CliRunHost host{PasswordSource(request.passwordFile), false, overwrite};
     CatchInterrupt();

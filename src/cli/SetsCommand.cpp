@@ -15,7 +15,6 @@ CLI::App* AddSetsCommand(CLI::App& app, std::string& task) {
         "sets", "A task's backup sets (stacked sets or archives), newest first, with the time "
                 "each was written; restore and contents take one with --set NAME");
     sets->add_option("task", task, "Task name")->required();
-    sets->footer("Example: kelvobackup-cli sets Documents");
     return sets;
 }
 

@@ -31,10 +31,8 @@ void AddShared(CLI::App& command, TaskChange& change) {
 } // namespace
 
 CLI::App* AddNewCommand(CLI::App& app, TaskChange& change) {
-    CLI::App* command = app.add_subcommand(
-        "new", "Make a task, as the task editor makes a new one\n"
-               "Example: kelvobackup-cli new Photos --source ~/Pictures --dest /mnt/backup "
-               "SetCollision=stack SetCollision.purge=5");
+    CLI::App* command =
+        app.add_subcommand("new", "Make a task, as the task editor makes a new one");
     command->add_option("task", change.task, "The new task's name")->required();
     auto* backup = command->add_flag("--backup", change.backup, "A backup task (the default)");
     command->add_flag("--sync", change.sync, "A synchronization of --source with --dest")
@@ -48,10 +46,8 @@ CLI::App* AddNewCommand(CLI::App& app, TaskChange& change) {
 }
 
 CLI::App* AddSetCommand(CLI::App& app, TaskChange& change) {
-    CLI::App* command = app.add_subcommand(
-        "set", "Change a task's settings, sources or destination\n"
-               "Example: kelvobackup-cli set Photos archive=true archive.quality=9 "
-               "--add-source ~/Videos");
+    CLI::App* command =
+        app.add_subcommand("set", "Change a task's settings, sources or destination");
     command->add_option("task", change.task, "Task name")->required();
     command->add_option("--add-source", change.sources, "A folder or file to take (repeatable)")
         ->allow_extra_args(false);

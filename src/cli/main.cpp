@@ -1,5 +1,6 @@
 // kelvobackup-cli: the engine without a window, for scripts and headless machines.
 #include "Commands.h"
+#include "Examples.h"
 #include "TaskEditOptions.h"
 #include "WatchCommands.h"
 
@@ -37,8 +38,7 @@ int main(int argc, char** argv) {
     CLI::App* make = AddNewCommand(app, change);
     CLI::App* change_ = AddSetCommand(app, change);
     CLI::App* remove = app.add_subcommand(
-        "remove", "Unregister a task; its backups stay where they are\n"
-                  "Example: kelvobackup-cli remove \"Old photos\" --yes");
+        "remove", "Unregister a task; its backups stay where they are");
     remove->add_option("task", removeName, "Task name")->required();
     remove->add_flag("--yes", removeYes, "Do not ask");
 
@@ -73,8 +73,6 @@ int main(int argc, char** argv) {
                         "Only these files and folders, by their original paths");
     restore->add_option("--set", restoreRequest.set,
                         "An older set (see sets) instead of the newest");
-    restore->footer(
-        "Example: kelvobackup-cli restore Documents ~/Documents/report.odt --to /tmp/r");
 
     CLI::App* contents = app.add_subcommand(
         "contents", "A task's items beside what its last backup holds (state, size, time)");
@@ -123,6 +121,7 @@ int main(int argc, char** argv) {
     LogRequest logRequest;
     CLI::App* log = AddLogCommand(app, logRequest);
 
+    AddExamples(app);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {

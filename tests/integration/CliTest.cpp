@@ -138,3 +138,27 @@ TEST_F(CliTest, RegistryImportAndExportGoThroughTheStore) {
     EXPECT_EQ(missing.exitCode, 2);
     EXPECT_EQ(missing.err, "File \"" + home + "/none.reg\" not found.\n");
 }
+
+// Every command's help ends with an example of that command, and the
+// program's help lists them all.
+TEST_F(CliTest, EveryCommandsHelpEndsWithAnExample) {
+    const ProcessResult help = Cli({"--help"});
+    ASSERT_EQ(help.exitCode, 0);
+    const std::vector<std::string> lines = Lines(help.out);
+    auto first = std::find(lines.begin(), lines.end(), "Subcommands:");
+    ASSERT_NE(first, lines.end());
+    int commands = 0;
+    for (auto line = first + 1; line != lines.end() && !line->empty(); ++line) {
+        if (!line->starts_with("  ") || (*line)[2] == ' ')
+            continue;
+        const std::string name = line->substr(2, line->find(' ', 2) - 2);
+        SCOPED_TRACE(name);
+        ++commands;
+        const ProcessResult own = Cli({name, "--help"});
+        EXPECT_EQ(own.exitCode, 0);
+        const std::string example = "kelvobackup-cli " + name;
+        EXPECT_NE(own.out.find("Example: " + example), std::string::npos) << own.out;
+        EXPECT_NE(help.out.find("\n  " + example), std::string::npos);
+    }
+    EXPECT_GT(commands, 15);
+}
