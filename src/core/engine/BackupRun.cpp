@@ -8,6 +8,7 @@
 #include "engine/SourceList.h"
 #include "engine/SpecialPackage.h"
 #include "engine/WorkFileSweep.h"
+#include "files/SetManifest.h"
 #include "files/LocalFiles.h"
 #include "files/fDestination.h"
 #include "files/fSource.h"
@@ -610,6 +611,7 @@ void BackupRun::Closing(TBO& bo) {
         if (!archive_->Close(Destination(task), destination_, newStack_, disc_.get()))
             DropNewStack(task); // the list names only sets that are there
     }
+    RecordPlainSet(bo);
     if (!workSet_.empty())
         CompleteWorkSet(bo);
     else if (!remoteSet_.empty())
@@ -627,6 +629,23 @@ void BackupRun::Closing(TBO& bo) {
     Destination(task).Disconnect();
     ftpPassword_.Forget(bo);
     task.Save(false);
+}
+
+void BackupRun::RecordPlainSet(TBO& bo) {
+    const KBT& task = bo.FBackup.Task();
+    if (archive_ || OnFtp(task) || OnDisc(task))
+        return;
+    // The set's files as the run leaves them, for a later check; a set the
+    // run did not complete keeps no record that would vouch for it.
+    const std::string set =
+        workSet_.empty() ? ChildPath(bo.FOriginalDestDir, task.FGeneral.ArchiveFolderName)
+                         : workSet_;
+    if (bo.IsStopRequested() || bo.HasErrors())
+        SetManifest::Remove(set, task.FGeneral.Name);
+    else if (!SetManifest::Write(set, task.FGeneral.Name))
+        bo.FBackup.Task().Log().AddEntry(2, kLogWarning,
+                                         "The record of the set for its check could not be "
+                                         "written: " + std::string(std::strerror(errno)));
 }
 
 void BackupRun::CompleteNewSet(TBO& bo, const std::string& name,

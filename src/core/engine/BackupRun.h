@@ -69,6 +69,7 @@ private:
                         const std::function<void()>& drop);
     // Gives the new stacked set its name once it is complete; a stopped or
     // failed one goes, with its entry.
+    void RecordPlainSet(TBO& bo);
     void CompleteWorkSet(TBO& bo);
     // The new stacked set of plain copies on FTP, filled under a work name:
     // named when complete, else removed from the server and the stack list.

@@ -11,6 +11,7 @@
 #include "files/FolderListing.h"
 #include "files/LocalFiles.h"
 #include "files/LocalLinks.h"
+#include "files/SetManifest.h"
 #include "files/SpaceRequired.h"
 #include "files/fDestination.h"
 #include "files/zip/ZipError.h"
@@ -412,7 +413,8 @@ void RestoreRun::RestoreTree(TBO& bo, const std::string& stored, const std::stri
         if (bo.IsStopRequested())
             return;
         if (setTop && (entry.Name == task.FGeneral.Name + ".kbt" || entry.Name == "Registry.reg" ||
-                       entry.Name == "Plug"))
+                       entry.Name == "Plug" ||
+                       entry.Name == SetManifest::FileName(task.FGeneral.Name)))
             continue;
         const std::string from = ChildPath(stored, entry.Name), to = ChildPath(target, entry.Name);
         if (entry.Folder) {

@@ -407,7 +407,15 @@ std::string ZipReader::Read(const ZipMember& member, const std::string& password
 void ZipReader::Test(const std::string& password) const {
     for (const ZipMember& member : members_)
         if (!member.IsFolder())
-            Inflate(member, password, [](const uint8_t*, size_t) {});
+            TestMember(member, password);
+}
+
+void ZipReader::TestMember(const ZipMember& member, const std::string& password,
+                           const std::function<bool(size_t bytes)>& chunk) const {
+    Inflate(member, password, [&](const uint8_t*, size_t size) {
+        if (chunk && !chunk(size))
+            throw ZipCancelled();
+    });
 }
 
 void ZipReader::ExtractAll(const std::string& folder, const std::string& password) const {

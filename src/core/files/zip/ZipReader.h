@@ -56,6 +56,9 @@ public:
     bool PasswordFits(const ZipMember& member, const std::string& password) const;
     // Reads every member through its CRC; raises at the first that is damaged.
     void Test(const std::string& password) const;
+    // The same for one member; chunk hears of each piece read, false stops.
+    void TestMember(const ZipMember& member, const std::string& password,
+                    const std::function<bool(size_t bytes)>& chunk = {}) const;
 
 private:
     struct Location {

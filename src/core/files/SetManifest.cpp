@@ -1,0 +1,110 @@
+#include "files/SetManifest.h"
+
+#include "files/FolderListing.h"
+#include "platform/FileIO.h"
+
+#include <algorithm>
+#include <sstream>
+#include <unistd.h>
+
+namespace kelvo::SetManifest {
+
+namespace {
+
+const char* const kHeader = "kelvo set record 1";
+
+// Names may hold any byte but "/" and NUL: newlines and backslashes are escaped.
+std::string Escaped(const std::string& path) {
+    std::string out;
+    for (const char c : path)
+        out += c == '\\' ? std::string("\\\\") : c == '\n' ? std::string("\\n") : std::string(1, c);
+    return out;
+}
+
+std::optional<std::string> Unescaped(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\') {
+            out += text[i];
+            continue;
+        }
+        if (++i == text.size() || (text[i] != '\\' && text[i] != 'n'))
+            return std::nullopt;
+        out += text[i] == 'n' ? '\n' : '\\';
+    }
+    return out;
+}
+
+void ListBelow(const std::string& folder, const std::string& prefix, const std::string& own,
+               std::vector<ManifestEntry>& entries) {
+    std::vector<ListedEntry> listed;
+    ListFolder(folder, listed, nullptr, LinkRule::Keep);
+    for (const ListedEntry& entry : listed) {
+        const std::string path = prefix.empty() ? entry.Name : prefix + "/" + entry.Name;
+        if (entry.Folder && !entry.Link)
+            ListBelow(folder + "/" + entry.Name, path, own, entries);
+        else if (path != own)
+            entries.push_back({path, entry.Size,
+                               entry.Modified.tv_sec * 1000000000LL + entry.Modified.tv_nsec});
+    }
+}
+
+} // namespace
+
+std::string FileName(const std::string& taskName) {
+    return taskName + ".kbv";
+}
+
+std::vector<ManifestEntry> ListSet(const std::string& setFolder, const std::string& taskName) {
+    std::vector<ManifestEntry> entries;
+    ListBelow(setFolder, "", FileName(taskName), entries);
+    std::sort(entries.begin(), entries.end(),
+              [](const auto& a, const auto& b) { return a.Path < b.Path; });
+    return entries;
+}
+
+bool Write(const std::string& setFolder, const std::string& taskName) {
+    std::string text = std::string(kHeader) + "\n";
+    for (const ManifestEntry& entry : ListSet(setFolder, taskName))
+        text += std::to_string(entry.Size) + "\t" + std::to_string(entry.ModifiedNs) + "\t" +
+                Escaped(entry.Path) + "\n";
+    return WriteFileAtomically(setFolder + "/" + FileName(taskName), text);
+}
+
+void Remove(const std::string& setFolder, const std::string& taskName) {
+    ::unlink((setFolder + "/" + FileName(taskName)).c_str());
+}
+
+std::optional<std::vector<ManifestEntry>> Read(const std::string& setFolder,
+                                               const std::string& taskName) {
+    const std::optional<std::string> text = ReadWholeFile(setFolder + "/" + FileName(taskName));
+    if (!text)
+        return std::nullopt;
+    std::istringstream lines(*text);
+    std::string line;
+    if (!std::getline(lines, line) || line != kHeader)
+        return std::nullopt;
+    std::vector<ManifestEntry> entries;
+    while (std::getline(lines, line)) {
+        const size_t first = line.find('\t'), second = line.find('\t', first + 1);
+        if (first == std::string::npos || second == std::string::npos)
+            return std::nullopt;
+        ManifestEntry entry;
+        try {
+            entry.Size = std::stoll(line.substr(0, first));
+            entry.ModifiedNs = std::stoll(line.substr(first + 1, second - first - 1));
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+        const std::optional<std::string> path = Unescaped(line.substr(second + 1));
+        if (!path || path->empty())
+            return std::nullopt;
+        entry.Path = *path;
+        entries.push_back(std::move(entry));
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const auto& a, const auto& b) { return a.Path < b.Path; });
+    return entries;
+}
+
+} // namespace kelvo::SetManifest

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kelvo {
+
+// What a set folder of plain copies held when the run that filled it ended,
+// kept in the set itself so that it travels with the backup: each file's
+// path below the set, size and modification time. A later check compares
+// the set with it.
+struct ManifestEntry {
+    std::string Path; // relative to the set folder, "/" between names
+    int64_t Size = 0;
+    int64_t ModifiedNs = 0; // nanoseconds since 1970
+    bool operator==(const ManifestEntry&) const = default;
+};
+
+namespace SetManifest {
+
+// The record's file name in a task's set.
+std::string FileName(const std::string& taskName);
+// Lists the set folder (the record itself left out) and writes the record
+// into it, replacing any earlier one only when complete.
+bool Write(const std::string& setFolder, const std::string& taskName);
+// Removes the record: a set the last run did not complete has none.
+void Remove(const std::string& setFolder, const std::string& taskName);
+// The record, sorted by path; none when there is none or it is damaged.
+std::optional<std::vector<ManifestEntry>> Read(const std::string& setFolder,
+                                               const std::string& taskName);
+// The files of a set folder as the record would list them now.
+std::vector<ManifestEntry> ListSet(const std::string& setFolder, const std::string& taskName);
+
+} // namespace SetManifest
+
+} // namespace kelvo

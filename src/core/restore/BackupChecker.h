@@ -1,0 +1,55 @@
+#pragma once
+
+#include "restore/BackupCheck.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kelvo {
+
+struct ManifestEntry;
+struct StoredSet;
+struct ZipMember;
+
+// The check of one task's sets, one after the other: what CheckBackup does.
+class BackupChecker {
+public:
+    BackupChecker(KBT& task, const BackupCheckRequest& request, BackupCheckResult& result)
+        : task_(task), request_(request), result_(result) {}
+
+    void Set(const StoredSet& set);
+
+private:
+    void Problem(const std::string& where, const std::string& what);
+    // Counts bytes read; false once the check is to stop.
+    bool Count(size_t bytes);
+    std::string Password(PasswordKind kind);
+
+    void PlainSet(const std::string& folder);
+    void Compare(const std::string& folder, const ManifestEntry& kept,
+                 const std::vector<ManifestEntry>& now);
+    void CompareWithSource(const std::string& source, const std::string& stored);
+    void CompareWithSource(const std::string& source, const ZipMember& member);
+    void Container(const std::string& path, const std::string& shown);
+    void Archive(const std::string& path, const std::string& shown, const std::string& password);
+    bool AgainstSource(const std::string& stored) const;
+
+    // On an FTP server: archives are fetched into the work folder and read there.
+    void FtpSet(const StoredSet& set);
+    void FtpArchive(const std::string& name);
+    std::string WorkFile(const std::string& name) const;
+
+    KBT& task_;
+    const BackupCheckRequest& request_;
+    BackupCheckResult& result_;
+    std::optional<std::string> password_, ftpPassword_;
+    uint64_t read_ = 0;
+};
+
+// Reads a whole file, each piece handed on (false stops); an error text or
+// empty.
+std::string ReadThrough(const std::string& path,
+                        const std::function<bool(const unsigned char*, size_t)>& piece);
+
+} // namespace kelvo
