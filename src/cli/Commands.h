@@ -25,7 +25,9 @@ int RunList();
 int RunShow(const std::string& name, bool showPasswords);
 int RunImport(const std::string& file);
 // Backs the tasks up, started together; the worst outcome is the exit code.
-int RunTasks(const std::vector<std::string>& names, const std::string& passwordFile);
+// verify: each backup that ended well is verified at once (see verify).
+int RunTasks(const std::vector<std::string>& names, const std::string& passwordFile,
+             bool verify = false);
 // The scheduler without a window, until Ctrl+C or the service stops;
 // startup: the tasks planned for the start of the session run first.
 int RunSchedule(bool startup, const std::string& passwordFile);

@@ -4,6 +4,7 @@
 #include "PasswordSource.h"
 #include "RestoreChoice.h"
 #include "TaskRegistryLoader.h"
+#include "VerifyCommand.h"
 
 #include "log/MessageTable.h"
 #include "restore/ExternalTask.h"
@@ -88,7 +89,7 @@ TBackup* FindTask(LoadedRegistry& loaded, const std::string& name) {
 // Starts the named tasks' runs together and waits for them; synchronizeOnly
 // refuses backup tasks.
 int StartRuns(const std::vector<std::string>& names, const std::string& passwordFile,
-              bool synchronizeOnly) {
+              bool synchronizeOnly, bool verify = false) {
     LoadedRegistry loaded;
     std::vector<TBackup*> entries;
     for (const std::string& name : names) {
@@ -107,13 +108,20 @@ int StartRuns(const std::vector<std::string>& names, const std::string& password
         entry->Engine().SetHost(&host);
         entry->StartRun();
     }
-    return FinishRuns(entries, host);
+    int worst = FinishRuns(entries, host);
+    for (TBackup* entry : entries)
+        if (verify && entry->Task().FGeneral.Type == 0 &&
+            ExitCodeOf(entry->Engine().TaskStatus()) <= kExitWarnings)
+            worst = std::max(worst, VerifyEntry(*entry, loaded.options,
+                                                PasswordSource(passwordFile), false, false));
+    return worst;
 }
 
 } // namespace
 
-int RunTasks(const std::vector<std::string>& names, const std::string& passwordFile) {
-    return StartRuns(names, passwordFile, false);
+int RunTasks(const std::vector<std::string>& names, const std::string& passwordFile,
+             bool verify) {
+    return StartRuns(names, passwordFile, false, verify);
 }
 
 int RunSync(const std::string& name, const std::string& passwordFile) {

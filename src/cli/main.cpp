@@ -2,6 +2,7 @@
 #include "Commands.h"
 #include "Examples.h"
 #include "TaskEditOptions.h"
+#include "VerifyCommand.h"
 #include "WatchCommands.h"
 
 #include <CLI/CLI.hpp>
@@ -11,6 +12,7 @@ int main(int argc, char** argv) {
     using namespace kelvo::cli;
     CLI::App app{"Kelvo Backup without a window", "kelvobackup-cli"};
     app.require_subcommand(1);
+    app.set_version_flag("--version", "kelvobackup-cli " KELVO_VERSION);
     std::string home;
     app.add_option("--home", home, "Installation folder (data location) to work on");
 
@@ -53,6 +55,11 @@ int main(int argc, char** argv) {
     run->add_option("task", runNames, "Task names; several are run one after the other")
         ->required();
     run->add_option("--password-file", passwordFile, "A file whose first line is the password");
+    bool runVerify = false;
+    run->add_flag("--verify", runVerify,
+                  "Verify each backup right after its successful run (see verify)");
+    VerifyRequest verifyRequest;
+    CLI::App* verify = AddVerifyCommand(app, verifyRequest);
 
     CLI::App* restore = app.add_subcommand(
         "restore", "Put a task's backup back: progress on stderr, report on stdout");
@@ -144,7 +151,8 @@ int main(int argc, char** argv) {
         restoreRequest.absolutePaths.push_back(AbsolutePath(path));
     for (std::string* path : {&home, &taskFile, &passwordFile, &restoreRequest.passwordFile,
                               &restoreRequest.to, &restoreRequest.from, &change.dest,
-                              &change.json, &change.passwordFile, &change.ftpPasswordFile})
+                              &change.json, &change.passwordFile, &change.ftpPasswordFile,
+                              &verifyRequest.passwordFile})
         *path = AbsolutePath(*path);
     for (auto* paths : {&change.sources, &change.removeSources})
         for (std::string& path : *paths)
@@ -163,7 +171,9 @@ int main(int argc, char** argv) {
     if (*import)
         return RunImport(taskFile);
     if (*run)
-        return RunTasks(runNames, passwordFile);
+        return RunTasks(runNames, passwordFile, runVerify);
+    if (*verify)
+        return RunVerify(verifyRequest);
     if (*contents)
         return RunContents(contentsRequest);
     if (*sync)

@@ -26,11 +26,16 @@ TEST(HelpTopicsTest, TopicsBecomePagesAndStrangeOnesTheWelcomePage) {
 TEST(HelpTopicsTest, TheDataFolderComesBeforeTheInstalledPages) {
     const std::string home = MakeTempFolder();
     const std::string welcome = "/" + HelpPageOf(help::kWelcome);
-    EXPECT_EQ(FindHelpFolder(home + "/", home + "/bin", ""), "");
-    EXPECT_EQ(FindHelpFolder(home + "/", home + "/bin", KELVO_HELP),
+    EXPECT_EQ(FindHelpFolder(home + "/", home + "/share/kelvobackup/", ""), "");
+    EXPECT_EQ(FindHelpFolder(home + "/", home + "/share/kelvobackup/", KELVO_HELP),
               std::filesystem::weakly_canonical(KELVO_HELP).string());
     std::filesystem::create_directories(
         std::filesystem::path(home + "/help" + welcome).parent_path());
+    std::filesystem::create_directories(
+        std::filesystem::path(home + "/share/kelvobackup/help" + welcome).parent_path());
+    WriteFile(home + "/share/kelvobackup/help" + welcome, "<html></html>");
+    EXPECT_EQ(FindHelpFolder(home + "/", home + "/share/kelvobackup/", KELVO_HELP),
+              home + "/share/kelvobackup/help");
     WriteFile(home + "/help" + welcome, "<html></html>");
-    EXPECT_EQ(FindHelpFolder(home + "/", home + "/bin", KELVO_HELP), home + "/help");
+    EXPECT_EQ(FindHelpFolder(home + "/", home + "/share/kelvobackup/", KELVO_HELP), home + "/help");
 }

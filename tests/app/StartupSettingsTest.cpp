@@ -1,5 +1,6 @@
 #include "app/StartupSettings.h"
 #include "platform/Environment.h"
+#include "platform/ProgramFiles.h"
 #include "platform/posix/FileRegistryStore.h"
 #include "support/TestEnvironment.h"
 
@@ -112,4 +113,13 @@ TEST_F(StartupSettingsTest, EstablishMakesTheInstallFolderCurrent) {
     ASSERT_TRUE(::getcwd(cwd, sizeof cwd));
     EXPECT_EQ(std::string(cwd) + "/", settings.InstallPath);
     EXPECT_TRUE(IsFolder(home + "/Tasks"));
+}
+
+TEST_F(StartupSettingsTest, ATranslationInTheDataFolderWinsOverTheProgramsOwn) {
+    const std::string data = test::MakeTempFolder("data") + "/";
+    EXPECT_EQ(LanguageFolder(data, 1031), ProgramFilesFolder() + "lang");
+    CreateFolders(data + "lang");
+    test::WriteFile(data + "lang/1031.lng", "_Backup=Sicherung\n");
+    EXPECT_EQ(LanguageFolder(data, 1031), data + "lang");
+    EXPECT_EQ(LanguageFolder(data, 1049), ProgramFilesFolder() + "lang");
 }

@@ -23,11 +23,10 @@ std::string HelpPageOf(const std::string& topic) {
     return page;
 }
 
-std::string FindHelpFolder(const std::string& installPath, const std::string& programFolder,
+std::string FindHelpFolder(const std::string& installPath, const std::string& programFiles,
                            const std::string& lastResort) {
     namespace fs = std::filesystem;
-    const std::string candidates[] = {installPath + "help",
-                                      programFolder + "/../share/kelvobackup/help", lastResort};
+    const std::string candidates[] = {installPath + "help", programFiles + "help", lastResort};
     std::error_code error;
     for (const std::string& folder : candidates)
         if (!folder.empty() &&

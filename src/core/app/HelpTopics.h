@@ -25,9 +25,9 @@ std::vector<std::string> HelpTopics();
 std::string HelpPageOf(const std::string& topic);
 
 // The help folder: beside the data ("help/" of the installation folder), or
-// the installed pages (share/kelvobackup/help beside the program's folder),
-// or the one given last (a source tree); empty when none exists.
-std::string FindHelpFolder(const std::string& installPath, const std::string& programFolder,
+// the program's files ("help/" of ProgramFilesFolder), or the one given last
+// (a source tree); empty when none exists.
+std::string FindHelpFolder(const std::string& installPath, const std::string& programFiles,
                            const std::string& lastResort);
 
 } // namespace kelvo

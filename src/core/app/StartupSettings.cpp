@@ -2,6 +2,7 @@
 
 #include "log/MessageTable.h"
 #include "platform/Environment.h"
+#include "platform/ProgramFiles.h"
 
 #include <algorithm>
 #include <cctype>
@@ -61,6 +62,13 @@ std::string ResolveInstallPath(RegistryStore& registry) {
     return WithTrailingSlash(data);
 }
 
+std::string LanguageFolder(const std::string& installPath, int languageId) {
+    const std::string own = installPath + "lang";
+    if (IsFile(own + "/" + std::to_string(languageId) + ".lng"))
+        return own;
+    return ProgramFilesFolder() + "lang";
+}
+
 int ReadLanguageId(RegistryStore& registry) {
     if (!registry.KeyExists(RegRoot::CurrentUser, kProductKey))
         registry.CreateKey(RegRoot::CurrentUser, kProductKey);
@@ -73,9 +81,9 @@ void PrepareFolders(StartupSettings& settings) {
     settings.BackupFolder = settings.InstallPath + "Backup";
     const std::string target = settings.TasksFolder + "default.kbt";
     if (CreateFolders(settings.TasksFolder) && !IsFile(target)) {
-        // The data folder's own template, else the one installed beside the program.
+        // The data folder's own template, else the one shipped with the program.
         const std::string own = settings.InstallPath + "default.kbt";
-        CopyFileIfMissing(IsFile(own) ? own : ExecutableFolder() + "default.kbt", target);
+        CopyFileIfMissing(IsFile(own) ? own : ProgramFilesFolder() + "default.kbt", target);
     }
     CreateFolders(settings.BackupFolder);
     // Tasks hold the stored passwords, logs name every file: the user's alone.
@@ -92,7 +100,8 @@ StartupSettings StartupSettings::Establish(const std::vector<std::string>& argum
     settings.InstallPath = ResolveInstallPath(registry);
     SetCurrentFolder(settings.InstallPath);
     PrepareFolders(settings);
-    MessageTable::Instance().SetLanguage(settings.LanguageId, settings.InstallPath + "lang");
+    MessageTable::Instance().SetLanguage(settings.LanguageId,
+                                         LanguageFolder(settings.InstallPath, settings.LanguageId));
     return settings;
 }
 

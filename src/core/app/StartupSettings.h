@@ -40,11 +40,14 @@ std::string ResolveLogonUser();
 // names a folder; the executable's folder when writable; else
 // $XDG_DATA_HOME/KelvoBackup. With a trailing "/".
 std::string ResolveInstallPath(RegistryStore& registry);
+// The folder of a language's translation: the data folder's "lang" when it
+// holds one, else the one shipped with the program.
+std::string LanguageFolder(const std::string& installPath, int languageId);
 // The Language value of the product key, 1033 when it cannot be read; the key
 // is created when missing.
 int ReadLanguageId(RegistryStore& registry);
 // Creates Tasks/ (with default.kbt copied in when missing, from the data
-// folder or else from beside the program) and Backup;
+// folder or else from the program's files) and Backup;
 // failures are left for later operations to report.
 void PrepareFolders(StartupSettings& settings);
 

@@ -3,6 +3,7 @@
 #include "log/DebugTrace.h"
 #include "log/MessageTable.h"
 #include "platform/Environment.h"
+#include "platform/ProgramFiles.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -53,7 +54,7 @@ private:
 TzArchive::TzArchive(TDir* root, TAr* settings, std::string stub)
     : FRoot(root), FSettings(settings), stub_(std::move(stub)) {
     if (stub_.empty())
-        stub_ = ExecutableFolder() + "kelvobackup-sfx";
+        stub_ = ProgramStubFolder() + "kelvobackup-sfx";
 }
 
 TzArchive::~TzArchive() {

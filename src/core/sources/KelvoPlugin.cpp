@@ -4,6 +4,7 @@
 #include "files/FolderListing.h"
 #include "platform/Environment.h"
 #include "platform/FileSystem.h"
+#include "platform/ProgramFiles.h"
 #include "platform/RegistryStore.h"
 #include "task/XMLParser.h"
 #include "util/TextReplace.h"
@@ -195,7 +196,7 @@ void TKelvoPluginsCollection::LoadFolders(const std::vector<std::string>& folder
 }
 
 std::vector<std::string> PluginFolders(const std::string& installPath) {
-    return {installPath + "Plugins", ExecutableFolder() + "Plugins"};
+    return {installPath + "Plugins", ProgramFilesFolder() + "Plugins"};
 }
 
 } // namespace kelvo

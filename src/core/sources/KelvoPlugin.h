@@ -88,7 +88,7 @@ private:
 };
 
 // The folders descriptors are loaded from: the data folder's "Plugins",
-// then the one installed beside the program.
+// then the program's own (beside it, or installed in share/kelvobackup).
 std::vector<std::string> PluginFolders(const std::string& installPath);
 
 } // namespace kelvo

@@ -4,8 +4,8 @@
 #include "app/InternetShortcuts.h"
 #include "app/QtText.h"
 #include "app/StartupSettings.h"
+#include "platform/ProgramFiles.h"
 
-#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
@@ -33,18 +33,16 @@ void Browser::SetOpener(std::function<bool(const QUrl&)> opener) {
 }
 
 QString Browser::ProgramFile(const QString& name) {
-    const QString programFolder = QCoreApplication::applicationDirPath();
     for (const QString& folder :
-         {Q(CurrentStartup().InstallPath), programFolder + "/",
-          programFolder + "/../share/kelvobackup/", QString(KELVO_SOURCE_DIST "/")})
+         {Q(CurrentStartup().InstallPath), Q(ProgramFilesFolder()), QString(KELVO_SOURCE_DIST "/")})
         if (!folder.isEmpty() && QFileInfo(folder + name).isFile())
             return QDir::cleanPath(folder + name);
     return {};
 }
 
 bool Browser::OpenHelp(const QString& topic) {
-    const std::string folder = FindHelpFolder(
-        CurrentStartup().InstallPath, S(QCoreApplication::applicationDirPath()), KELVO_SOURCE_HELP);
+    const std::string folder =
+        FindHelpFolder(CurrentStartup().InstallPath, ProgramFilesFolder(), KELVO_SOURCE_HELP);
     if (folder.empty())
         return false;
     return Open(QUrl::fromLocalFile(Q(folder + "/" + HelpPageOf(S(topic)))));

@@ -1,0 +1,202 @@
+// verify reads each form of backup where it lives: sound ones pass, and each
+// kind of damage is found and named.
+#include "Faults.h"
+#include "TaskSpec.h"
+#include "support/FtpServer.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <random>
+
+using namespace kelvo;
+using namespace kelvo::test;
+
+namespace {
+
+class VerifyCommandTest : public CliRunTest {
+protected:
+    std::string passwordFile = media + "/password";
+
+    void SetUp() override {
+        CliRunTest::SetUp();
+        WriteFile(passwordFile, "s3cret\n");
+        // Incompressible, so that the middle of any archive lies in its data.
+        std::mt19937 random(7);
+        std::string noise(400000, '\0');
+        for (char& c : noise)
+            c = static_cast<char>(random());
+        WriteFile(source + "/Sub/noise.bin", noise);
+    }
+    void Make(const std::string& name, std::vector<std::string> args, int runs = 1) {
+        args.insert(args.begin(), {"new", name, "--source", source, "--dest", destination,
+                                   "--password-file", passwordFile});
+        const ProcessResult made = Cli(args);
+        ASSERT_EQ(made.exitCode, 0) << made.err;
+        for (int run = 0; run < runs; ++run)
+            ASSERT_EQ(Cli({"run", name}).exitCode, 0);
+    }
+    static void Flip(const std::string& path, std::streamoff at) {
+        std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekg(at);
+        const char byte = static_cast<char>(file.get() ^ 0x5a);
+        file.seekp(at);
+        file.put(byte);
+    }
+    static std::streamoff Middle(const std::string& path) {
+        return static_cast<std::streamoff>(std::filesystem::file_size(path) / 2);
+    }
+};
+
+} // namespace
+
+TEST_F(VerifyCommandTest, EachFormIsSoundAfterItsRunAndItsDamageIsFoundAndNamed) {
+    const std::string set = destination;
+    struct Row {
+        const char* name;
+        std::vector<std::string> settings;
+        std::function<void(const std::string& name)> damage;
+        std::string named; // what the report names
+    } rows[] = {
+        {"Plain",
+         {},
+         [&](const std::string& n) {
+             std::filesystem::remove(set + "/" + n + source + "/Sub/b.txt");
+         },
+         "/Sub/b.txt: is missing"},
+        {"Grown",
+         {},
+         [&](const std::string& n) {
+             std::ofstream(set + "/" + n + source + "/a.txt", std::ios::app) << "more";
+         },
+         "/a.txt: is 9 bytes; the run wrote 5"},
+        {"Zip",
+         {"archive=true"},
+         [&](const std::string& n) {
+             Flip(set + "/" + n + ".zip", Middle(set + "/" + n + ".zip"));
+         },
+         "Sub/noise.bin"},
+        {"ZipPassword",
+         {"archive.security=Zip"},
+         [&](const std::string& n) {
+             Flip(set + "/" + n + ".zip", Middle(set + "/" + n + ".zip"));
+         },
+         "Sub/noise.bin"},
+        {"Split",
+         {"archive.split=100000"},
+         [&](const std::string& n) { std::filesystem::remove(set + "/" + n + ".z02"); },
+         "Split.z02"},
+        {"Aes",
+         {"archive.security=AES"},
+         [&](const std::string& n) {
+             std::filesystem::resize_file(set + "/" + n + ".kbc", Middle(set + "/" + n + ".kbc"));
+         },
+         "Aes.kbc: The encrypted archive is damaged"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Make(row.name, row.settings);
+        const ProcessResult sound = Cli({"verify", row.name});
+        EXPECT_EQ(sound.exitCode, 0) << sound.out << sound.err;
+        EXPECT_NE(sound.out.find("is sound"), std::string::npos) << sound.out;
+        row.damage(row.name);
+        const ProcessResult damaged = Cli({"verify", row.name});
+        EXPECT_EQ(damaged.exitCode, 2) << damaged.out;
+        EXPECT_NE(damaged.out.find("PROBLEM"), std::string::npos) << damaged.out;
+        EXPECT_NE(damaged.out.find(row.named), std::string::npos) << damaged.out;
+    }
+}
+
+TEST_F(VerifyCommandTest, AllSetsReachesTheOlderStackedSets) {
+    Make("Stacked", {"SetCollision=stack", "SetCollision.purge=5"}, 3);
+    const ProcessResult sets = Cli({"sets", "Stacked"});
+    const std::vector<std::string> lines = Lines(sets.out);
+    ASSERT_GE(lines.size(), 4u) << sets.out;
+    // The oldest set is the last line; its folder is its second column's... path.
+    const std::string oldest = lines.back().substr(lines.back().rfind('\t') + 1);
+    std::filesystem::remove(oldest + source + "/a.txt");
+    EXPECT_EQ(Cli({"verify", "Stacked"}).exitCode, 0) << "the newest set is sound";
+    const ProcessResult all = Cli({"verify", "Stacked", "--all-sets"});
+    EXPECT_EQ(all.exitCode, 2) << all.out;
+    EXPECT_NE(all.out.find(oldest + source + "/a.txt: is missing"), std::string::npos) << all.out;
+}
+
+TEST_F(VerifyCommandTest, AgainstTheSourceListsWhatChangedSinceTheBackup) {
+    for (const std::vector<std::string>& form :
+         {std::vector<std::string>{}, std::vector<std::string>{"archive=true"}}) {
+        const std::string name = form.empty() ? "Plain" : "Zip";
+        SCOPED_TRACE(name);
+        WriteFile(source + "/a.txt", "alpha");
+        WriteFile(source + "/Sub/b.txt", "beta");
+        Make(name, form);
+        WriteFile(source + "/a.txt", "alpha, edited");
+        std::filesystem::remove(source + "/Sub/b.txt");
+        const ProcessResult checked = Cli({"verify", name, "--against-source"});
+        EXPECT_EQ(checked.exitCode, 0) << "the backup itself is sound\n" << checked.out;
+        EXPECT_TRUE(HasLine(checked.out, "CHANGED changed since the backup: " + source + "/a.txt"))
+            << checked.out;
+        EXPECT_TRUE(HasLine(checked.out, "CHANGED gone from the source: " + source + "/Sub/b.txt"));
+        EXPECT_EQ(checked.out.find("c.doc"), std::string::npos) << "unchanged files are not listed";
+    }
+}
+
+TEST_F(VerifyCommandTest, RunVerifyChecksTheNewBackupAndLogsIt) {
+    Make("Docs", {"archive=true"}, 0);
+    const ProcessResult run = Cli({"run", "Docs", "--verify"});
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("The backup of \"Docs\" is sound."), std::string::npos) << run.out;
+    EXPECT_NE(ReadFile(home + "/Tasks/Docs.log").find("is sound"), std::string::npos);
+}
+
+TEST_F(VerifyCommandTest, ASetWhoseRunHadErrorsKeepsNoRecordThatVouchesForIt) {
+    const std::string disk = MakeTempFolder("disk");
+    SmallDisk small(disk, "2m");
+    if (!small.Mounted())
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    destination = disk;
+    Make("Docs", {});
+    ASSERT_EQ(Cli({"verify", "Docs"}).exitCode, 0);
+    // The space check passes; then the disk fills but for a little: the
+    // small changed file goes, the large one does not.
+    const std::string filler = media + "/fill.sh";
+    WriteFile(filler, "#!/bin/sh\nfree=$(df --output=avail -B1 " + disk +
+                          " | tail -1)\nhead -c $((free - 150000)) /dev/zero > " + disk +
+                          "/filler\n");
+    ::chmod(filler.c_str(), 0755);
+    ASSERT_EQ(Cli({"set", "Docs", "StartRunPath=" + filler, "StartRunPath.wait=true"}).exitCode, 0);
+    WriteFile(source + "/a.txt", "alpha, edited");
+    WriteFile(source + "/Sub/noise.bin", Noise(500000, 3));
+    EXPECT_NE(Cli({"run", "Docs"}).exitCode, 0);
+    const ProcessResult checked = Cli({"verify", "Docs"});
+    EXPECT_EQ(checked.exitCode, 2);
+    EXPECT_NE(checked.out.find("has no record"), std::string::npos) << checked.out;
+    std::filesystem::remove(disk + "/filler");
+    ASSERT_EQ(Cli({"set", "Docs", "StartRunPath="}).exitCode, 0);
+    ASSERT_EQ(Cli({"run", "Docs"}).exitCode, 0);
+    EXPECT_EQ(Cli({"verify", "Docs"}).exitCode, 0) << "a good run records the set again";
+}
+
+TEST_F(VerifyCommandTest, AnArchiveOnAnFtpServerIsFetchedAndRead) {
+    const std::string served = MakeTempFolder("ftp");
+    FtpServer server(served);
+    WriteFile(media + "/ftp-password", "pw\n");
+    for (const char* form : {"archive=true", "archive.security=AES"}) {
+        SCOPED_TRACE(form);
+        const std::string name = std::string(form) == "archive=true" ? "Zip" : "Aes";
+        Make(name, {form, "root.rb=3", "ftp.Host=127.0.0.1",
+                    "ftp.Port=" + std::to_string(server.Port()), "ftp.UserName=u", "ftp.InitDir=/",
+                    "ftp.PsvMode=true", "--ftp-password-file", media + "/ftp-password"});
+        const ProcessResult sound = Cli({"verify", name});
+        EXPECT_EQ(sound.exitCode, 0) << sound.out << sound.err;
+        const std::string archive = served + "/" + name + (name == "Zip" ? ".zip" : ".kbc");
+        ASSERT_TRUE(Exists(archive));
+        std::filesystem::resize_file(archive, std::filesystem::file_size(archive) - 100);
+        const ProcessResult damaged = Cli({"verify", name});
+        EXPECT_EQ(damaged.exitCode, 2) << damaged.out;
+        EXPECT_NE(damaged.out.find("PROBLEM ftp://127.0.0.1/"), std::string::npos) << damaged.out;
+        std::filesystem::remove(archive);
+        const ProcessResult gone = Cli({"verify", name});
+        EXPECT_EQ(gone.exitCode, 2);
+        EXPECT_NE(gone.out.find("cannot be fetched"), std::string::npos) << gone.out;
+    }
+}
