@@ -72,7 +72,7 @@ CLI::App* AddCheckCommand(CLI::App& app, CheckRequest& request) {
 }
 
 int RunCheck(const CheckRequest& request) {
-    LoadedRegistry loaded;
+    LoadedRegistry loaded(true);
     const std::time_t now = std::time(nullptr);
     std::vector<std::pair<std::string, BackupAge>> ages;
     bool failed = false;

@@ -21,7 +21,8 @@ struct CliRegistryHost : TaskRegistryHost {
 // The options and the task registry of the installation, loaded as the
 // program loads them at start. No window shows anything.
 struct LoadedRegistry {
-    LoadedRegistry();
+    // lookOnly: the command only reads the tasks (their logs stay as they were).
+    explicit LoadedRegistry(bool lookOnly = false);
     CliRegistryHost host;
     TOptions options;
     TKelvoPluginsCollection plugins; // the descriptors, loaded once

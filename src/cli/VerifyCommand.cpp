@@ -96,7 +96,7 @@ int VerifyEntry(TBackup& entry, const TOptions& options, const PasswordSource& p
 }
 
 int RunVerify(const VerifyRequest& request) {
-    LoadedRegistry loaded;
+    LoadedRegistry loaded(true);
     TBackup* entry = loaded.backups->Find(request.task);
     if (!entry) {
         std::cerr << "No task is named \"" << request.task << "\".\n";

@@ -3,8 +3,11 @@
 #include "support/ChildProcess.h"
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
+#include <ctime>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace kelvo;
 using namespace kelvo::test;
@@ -63,6 +66,12 @@ TEST_F(LogCommandTest, FollowPrintsEachNewLineOnceUntilStopped) {
                                "--tail", "1", "--follow"},
                               {{"XDG_CONFIG_HOME", home + "/config"}});
         ASSERT_NE(follower.Line(), "") << "the last line, once the log is read";
+        // Entries carry the second they were written in: a run within the
+        // second of the last one may write the very lines it wrote, and a log
+        // cut at every entry then reads as it did before.
+        const time_t now = ::time(nullptr);
+        while (::time(nullptr) == now)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         ASSERT_EQ(Run("Docs").exitCode, 0);
         std::vector<std::string> added;
         for (std::string line; added.empty() || added.back() != "endg";) {

@@ -28,6 +28,9 @@ struct TaskEnvironment {
     const TKelvoPluginsCollection* Plugins = nullptr; // the loaded descriptors; none: no plug-ins
     ProcessTable* Processes = nullptr;                // none: the system's
     RunHost* Host = nullptr; // where every task's runs report; set later with TBO::SetHost
+    // Tasks loaded only to be looked at (listed, checked) leave no entry in
+    // their logs: a monitor run every hour must not push their history out.
+    bool QuietLoad = false;
 };
 
 // One entry of the task registry: the task and its operation object.
@@ -62,13 +65,11 @@ public:
     // The same for the entry of that path (in the first folder's names),
     // found in both folders listed afresh: a window's view is newer than
     // any earlier run's trees.
-    void StartSyncEntry(const std::string& path) { FEngine->StartSyncAt(path); }
+    void StartSyncEntry(const std::string& path);
     // Restores the task's backup: to the original places (an empty target)
     // or below target, keeping the whole original path or not.
     void StartRestore(const std::string& target, bool keepFolders,
-                      const std::optional<std::string>& stack = std::nullopt) {
-        FEngine->StartRestore(target, keepFolders, stack);
-    }
+                      const std::optional<std::string>& stack = std::nullopt);
     // Asks a busy entry's run to stop.
     void StopRun();
     // Whether a run holds the entry's engine.
@@ -77,6 +78,9 @@ public:
     // Frees the task and its operation object and creates them anew from the
     // task file, which keeps the TaskGUID stored there.
     void Reload();
+    // Reload, when the task is idle and another program changed its file;
+    // answers whether it did.
+    bool TakeChangesOnDisk();
 
 private:
     std::string FFolder;

@@ -6,9 +6,12 @@
 #include "task/TaskFile.h"
 #include "task/TaskName.h"
 
+#include <sys/stat.h>
+
 namespace kelvo {
 
-KBT::KBT(std::string tasksFolder, std::string name, LogLimit logLimit, const Clock& clock)
+KBT::KBT(std::string tasksFolder, std::string name, LogLimit logLimit, const Clock& clock,
+         bool noteLoad)
     : FFolder(WithTrailingSlash(std::move(tasksFolder))), clock_(clock) {
     FGeneral.Name = std::move(name);
     FGeneral.folder = FFolder;
@@ -16,7 +19,8 @@ KBT::KBT(std::string tasksFolder, std::string name, LogLimit logLimit, const Clo
         std::make_unique<TDebug>(FGeneral.Name, FFolder + FGeneral.Name + ".log", logLimit, clock_);
     Load();
     try {
-        FLog->AddEntry(1, kLogInfo, Msg("_LoadBackup"));
+        if (noteLoad)
+            FLog->AddEntry(1, kLogInfo, Msg("_LoadBackup"));
     } catch (const std::exception&) {
         // A log that cannot be written does not stop a task from loading.
     }
@@ -25,6 +29,7 @@ KBT::KBT(std::string tasksFolder, std::string name, LogLimit logLimit, const Clo
 void KBT::Load() {
     const std::string requested = FGeneral.Name;
     FFtpSnapshot = TaskFile::Read(FileName(), *this);
+    stamp_ = Stamp();
     // The stored name names the task file from now on: it must stay in the folder.
     try {
         ValidateTaskName(FGeneral.Name);
@@ -38,9 +43,24 @@ bool KBT::Save(bool forceScheduler) {
     TXMLParser parser = TaskFile::Build(*this, forceScheduler, clock_.Now(), snapshot);
     if (!parser.SaveToFile())
         return false;
+    stamp_ = Stamp();
     if (snapshot)
         FFtpSnapshot = snapshot;
     return true;
+}
+
+std::string KBT::Stamp() const {
+    struct stat info {};
+    if (::stat(FileName().c_str(), &info) != 0)
+        return {};
+    // Files are replaced whole when saved: a new one has a new inode.
+    return std::to_string(info.st_ino) + ":" + std::to_string(info.st_size) + ":" +
+           std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec);
+}
+
+bool KBT::ChangedOnDisk() const {
+    const std::string now = Stamp();
+    return !now.empty() && now != stamp_;
 }
 
 const TXMLNode* KBT::FindSnapshotFolder(const std::string& path) const {

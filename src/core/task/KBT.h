@@ -25,7 +25,7 @@ public:
     // Creates the task with every default and the given name, then loads
     // "<tasksFolder><name>.kbt"; a missing or unreadable file keeps the defaults.
     KBT(std::string tasksFolder, std::string name, LogLimit logLimit = {},
-        const Clock& clock = SystemClock());
+        const Clock& clock = SystemClock(), bool noteLoad = true);
 
     TmGeneral FGeneral;
     TmSource FSource;
@@ -56,8 +56,14 @@ public:
     void ListSnapshotFolder(const std::string& path, std::vector<TFTPNodeObject>& entries) const;
     int64_t SnapshotSize(const std::string& path,
                          const std::function<bool(const std::string& name)>& passes) const;
+    // Whether another program (the command line, a second window) wrote the
+    // task file since this task read or saved it.
+    bool ChangedOnDisk() const;
 
 private:
+    // The task file as this task last read or wrote it; empty when it had none.
+    std::string Stamp() const;
+    std::string stamp_;
     std::string FFolder;
     std::unique_ptr<TDebug> FLog;
     TXMLNodePtr FFtpSnapshot;
