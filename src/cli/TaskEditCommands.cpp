@@ -6,12 +6,14 @@
 
 #include "editors/TaskEditorRules.h"
 #include "platform/Environment.h"
+#include "platform/RunLock.h"
 #include "schedule/NextRunTime.h"
 #include "task/SourceItems.h"
 #include "task/TaskSettings.h"
 
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -113,6 +115,16 @@ int Refused(const std::exception& error) {
     return kExitUsage;
 }
 
+// Held while a task is changed or removed: a run of it in another process
+// would save its older settings over the change, or run a task file that is
+// going away. A killed run's mark stays for the next run.
+std::unique_ptr<RunLock> HoldTask(const TBackup& entry) {
+    auto lock = std::make_unique<RunLock>(entry.Task().FileName(), entry.Name());
+    if (lock->LastRunKilled())
+        lock->PassOnKilledMark();
+    return lock;
+}
+
 } // namespace
 
 int RunNew(const TaskChange& change) {
@@ -152,8 +164,11 @@ int RunSet(const TaskChange& change) {
         std::cerr << "No task is named \"" << change.task << "\".\n";
         return kExitUsage;
     }
-    if (entry->Busy()) {
-        std::cerr << "\"" << change.task << "\" is running: change it when it has ended.\n";
+    std::unique_ptr<RunLock> held;
+    try {
+        held = HoldTask(*entry);
+    } catch (const std::exception& error) {
+        std::cerr << error.what() << ": change it when it has ended.\n";
         return kExitUsage;
     }
     loaded.host.Edit = [&](TBackup& edited, const TaskEditRequest&) {
@@ -191,7 +206,13 @@ int RunRemove(const std::string& name, bool yes) {
         if (*answer != "y" && *answer != "Y" && *answer != "yes")
             return kExitSuccess;
     }
-    loaded.backups->Delete(entry);
+    try {
+        const std::unique_ptr<RunLock> held = HoldTask(*entry);
+        loaded.backups->Delete(entry);
+    } catch (const std::exception& error) {
+        std::cerr << error.what() << ": remove it when it has ended.\n";
+        return kExitUsage;
+    }
     std::cout << "Removed task \"" << name << "\"; its backups are kept.\n";
     return kExitSuccess;
 }

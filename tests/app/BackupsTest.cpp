@@ -360,3 +360,31 @@ TEST_F(BackupsTest, AChangedLogLimitHoldsForTheLoadedTasksAtOnce) {
         later->Task().Log().AddEntry(2, kLogInfo, line);
     EXPECT_LT(test::ReadFile(later->Task().Log().FileName()).size(), 1500u);
 }
+
+// The desktop program keeps its registry while the command line registers,
+// changes and removes tasks beside it.
+TEST_F(BackupsTest, ARegistryFollowsWhatAnotherProgramChanged) {
+    MakeTask("Docs");
+    Project("KelvoBackup.prj", {"Docs"});
+    auto window = Registry();
+    window->LoadProject(true);
+    EXPECT_FALSE(window->FollowChanges()) << "nothing changed yet";
+
+    auto other = Registry();
+    other->LoadProject(false);
+    MakeTask("Mail");
+    other->Add(tasks + "Mail.kbt");
+    ASSERT_TRUE(other->SaveProject());
+    other->Find("Docs")->Task().FDestination.Folder.SetPath("/elsewhere");
+    ASSERT_TRUE(other->Find("Docs")->Task().Save(false));
+    ASSERT_TRUE(window->FollowChanges());
+    EXPECT_EQ(Names(*window), (std::vector<std::string>{"Docs", "Mail"}));
+    EXPECT_EQ(window->Find("Docs")->Task().FDestination.Folder.FullName(), "/elsewhere");
+    EXPECT_FALSE(window->FollowChanges()) << "its own state is no change";
+
+    host.calls.clear();
+    ASSERT_TRUE(other->Delete(other->Find("Mail")));
+    ASSERT_TRUE(window->FollowChanges());
+    EXPECT_EQ(Names(*window), (std::vector<std::string>{"Docs"}));
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"remove Mail", "remove Mail"}));
+}

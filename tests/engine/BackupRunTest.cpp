@@ -362,3 +362,30 @@ TEST_F(BackupRunTest, ADamagedTaskFileIsShownAndRefusedNotRunOnDefaults) {
     EXPECT_EQ(mended.Engine().TaskStatus().find("is damaged"), std::string::npos)
         << "the last run's outcome again";
 }
+
+// Another program (the command line) changed the task file while this copy
+// stayed loaded: the next start runs the task as it now is, and this copy's
+// older settings are not saved over the change.
+TEST_F(BackupRunTest, AStartTakesWhatAnotherProgramChangedInTheTaskFile) {
+    KBT& task = entry.Task();
+    task.FGeneral.Name = "Walk";
+    task.FSource.Folders.push_back(std::make_unique<TDir>(1));
+    task.FSource.Folders.back()->SetPath(source);
+    task.FDestination.Folder.SetPath(target);
+    ASSERT_TRUE(task.Save(false));
+    const std::string elsewhere = test::MakeTempFolder("elsewhere");
+    {
+        TBackup other{tasks, "Walk", environment};
+        other.Task().FDestination.Folder.SetPath(elsewhere);
+        ASSERT_TRUE(other.Task().Save(false));
+    }
+    StoppingHost host;
+    entry.Engine().SetHost(&host);
+    entry.StartRun();
+    entry.Engine().WaitIdle();
+    EXPECT_EQ(host.status, Msg("_Successful")) << "the run still reports to its host";
+    EXPECT_TRUE(test::ListFolder(target).empty());
+    EXPECT_FALSE(test::ListFolder(elsewhere).empty());
+    EXPECT_NE(test::ReadFile(entry.Task().FileName()).find(elsewhere), std::string::npos)
+        << "the change is still in the file";
+}

@@ -145,7 +145,7 @@ TEST_F(KilledRunTest, AKilledRunCostsNoBackupAndTheNextRunEndsClean) {
         EXPECT_EQ(next.exitCode, 0) << next.out << next.err;
         EXPECT_FALSE(HasWorkFileBelow(stored));
         EXPECT_FALSE(HasWorkFileBelow(source));
-        EXPECT_TRUE(ListFolder(temporary).empty());
+        EXPECT_EQ(ListFolder(temporary), std::vector<std::string>{}) << "left in the work folder";
         if (form.sync) {
             EXPECT_EQ(Fingerprints(stored), fresh);
             continue;

@@ -1,6 +1,7 @@
 // Tasks made, changed and removed through the command line, without XML:
 // each form backs up and restores, show and new round-trip, and every
 // refusal leaves the registry as it was.
+#include "Faults.h"
 #include "TaskSpec.h"
 
 #include "support/FtpServer.h"
@@ -176,4 +177,50 @@ TEST_F(TaskEditCommandTest, SetChangesATaskAndRemoveKeepsItsBackups) {
     EXPECT_EQ(List().find("Docs"), std::string::npos);
     EXPECT_FALSE(Exists(TaskFile("Docs")));
     EXPECT_EQ(ReadFile(destination + "/Docs" + source + "/a.txt"), "alpha") << "backups stay";
+}
+
+// A monitor that looks at the tasks every hour must not push their history
+// out of size-limited logs.
+TEST_F(TaskEditCommandTest, LookingAtTasksLeavesTheirLogsAsTheyWere) {
+    ASSERT_EQ(New("Docs", {"--source", source, "--dest", destination}).exitCode, 0);
+    ASSERT_EQ(Cli({"run", "Docs"}).exitCode, 0);
+    const std::string log = ReadFile(home + "/Tasks/Docs.log");
+    for (const std::vector<std::string>& look : {std::vector<std::string>{"list"},
+                                                 {"show", "Docs"},
+                                                 {"check"},
+                                                 {"sets", "Docs"},
+                                                 {"contents", "Docs"},
+                                                 {"log", "Docs", "--tail", "3"}}) {
+        SCOPED_TRACE(look.front());
+        EXPECT_EQ(Cli(look).exitCode, 0);
+        EXPECT_EQ(ReadFile(home + "/Tasks/Docs.log"), log);
+    }
+    ASSERT_EQ(Cli({"run", "Docs"}).exitCode, 0);
+    EXPECT_NE(ReadFile(home + "/Tasks/Docs.log"), log) << "a run still writes its log";
+}
+
+// A run in another process would save its older settings over a change made
+// meanwhile: the change waits for the run.
+TEST_F(TaskEditCommandTest, ATaskIsNotChangedOrRemovedWhileAnotherProcessRunsIt) {
+    const std::string started = media + "/started", release = media + "/release";
+    const std::string hold = media + "/hold.sh";
+    WriteFile(hold, "#!/bin/sh\ntouch " + started + "\nwhile [ ! -e " + release +
+                        " ]; do sleep 0.05; done\n");
+    ::chmod(hold.c_str(), 0755);
+    ASSERT_EQ(New("Docs", {"--source", source, "--dest", destination, "StartRunPath=" + hold,
+                           "StartRunPath.wait=true"})
+                  .exitCode,
+              0);
+    const std::string file = ReadFile(TaskFile("Docs"));
+    BackgroundRun run(home, "Docs");
+    for (int i = 0; i < 400 && !Exists(started); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    ASSERT_TRUE(Exists(started));
+    const ProcessResult set = Cli({"set", "Docs", "archive=true"});
+    EXPECT_EQ(set.exitCode, 64);
+    EXPECT_NE(set.err.find("running"), std::string::npos) << set.err;
+    EXPECT_EQ(Cli({"remove", "Docs", "--yes"}).exitCode, 64);
+    WriteFile(release, "");
+    EXPECT_EQ(run.Wait(), 0);
+    EXPECT_EQ(Cli({"set", "Docs", "archive=true"}).exitCode, 0) << "the run has ended";
 }

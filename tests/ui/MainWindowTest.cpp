@@ -20,6 +20,7 @@
 #include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QTreeView>
+#include <cstring>
 #include <filesystem>
 
 using namespace kelvo;
@@ -84,6 +85,7 @@ private Q_SLOTS:
     void RemoveTakesChosenSourcesOut();
     void ChosenEntriesAreRestoredInPlaceOrBelowAFolder();
     void ExecuteSynchronizesTheFocusedEntryOnly();
+    void TasksTheCommandLineChangesShowAtOnce();
 };
 
 void MainWindowTest::CommandsFollowTheSelection() {
@@ -329,6 +331,34 @@ void MainWindowTest::ExecuteSynchronizesTheFocusedEntryOnly() {
     // The contents are read again after the run, the open folder kept.
     QVERIFY(WaitFor([&] { return StatusOf(window, first + "/sub/a.txt") == "Identical"; }));
     QCOMPARE(StatusOf(window, first + "/other/b.txt"), QString("New"));
+}
+
+// The command line registers, changes and removes tasks with a registry of
+// its own, in another process; here a second registry in this one.
+void MainWindowTest::TasksTheCommandLineChangesShowAtOnce() {
+    auto program = StartProgram();
+    MainWindow& window = program->Main();
+    TBackups& shown = program->Registry();
+    const std::string project = shown.PerUserProjectFile();
+    const std::string folder = project.substr(0, project.rfind('/') + 1);
+    const std::string user =
+        project.substr(folder.size(), project.size() - folder.size() - strlen("_KelvoBackup.prj"));
+    TaskEnvironment environment = shown.Environment();
+    environment.Host = nullptr;
+    TaskRegistryHost quiet;
+    TBackups cli(folder, user, environment, quiet);
+    cli.LoadProject(false);
+    const std::string destination = MakeTempFolder("dest");
+    cli.ImportTaskFile(TaskFileFor({.name = "FromCli", .destination = destination}));
+    QVERIFY(WaitFor([&] { return window.Tasks().RowOf(shown.Find("FromCli")) >= 0; }));
+    const std::string moved = MakeTempFolder("moved");
+    cli.Find("FromCli")->Task().FDestination.Folder.SetPath(moved);
+    QVERIFY(cli.Find("FromCli")->Task().Save(false));
+    QVERIFY(WaitFor(
+        [&] { return shown.Find("FromCli")->Task().FDestination.Folder.FullName() == moved; }));
+    QVERIFY(cli.Delete(cli.Find("FromCli")));
+    QVERIFY(WaitFor([&] { return shown.Find("FromCli") == nullptr; }));
+    QCOMPARE(window.Tasks().rowCount(), 0);
 }
 
 KELVO_UI_TEST_MAIN(MainWindowTest)

@@ -21,7 +21,7 @@ void Replace(std::string& text, const std::string& from, const std::string& to) 
 
 } // namespace
 
-TBackup* AddTask(ui::DesktopProgram& program, const UiTask& task) {
+std::string TaskFileFor(const UiTask& task) {
     std::string text = ReadFile(KELVO_TEMPLATE);
     Replace(text, "<Name>default</Name>", "<Name>" + task.name + "</Name>");
     Replace(text, "<ArchiveFolderName>default</ArchiveFolderName>",
@@ -53,7 +53,11 @@ TBackup* AddTask(ui::DesktopProgram& program, const UiTask& task) {
                 "<StartRunPath wait=\"true\">" + task.startProgram + "</StartRunPath>");
     const std::string file = MakeTempFolder("task") + "/" + task.name + ".kbt";
     WriteFile(file, text);
-    TBackup* entry = program.Registry().ImportTaskFile(file);
+    return file;
+}
+
+TBackup* AddTask(ui::DesktopProgram& program, const UiTask& task) {
+    TBackup* entry = program.Registry().ImportTaskFile(TaskFileFor(task));
     QCoreApplication::processEvents();
     return entry;
 }

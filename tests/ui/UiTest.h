@@ -35,6 +35,8 @@ std::string WaitingProgram(const std::string& releaseFile);
 
 // Writes the task file into the tasks folder of the program and registers it.
 TBackup* AddTask(ui::DesktopProgram& program, const UiTask& task);
+// The task file alone, in a folder of its own, for another registry to take in.
+std::string TaskFileFor(const UiTask& task);
 
 // A folder with a few files of the given sizes (names a.bin, b.bin, ...).
 std::string MakeSourceFolder(const std::vector<size_t>& sizes);

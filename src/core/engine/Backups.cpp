@@ -61,20 +61,56 @@ std::string TBackups::CounterFile() const {
     return FFolder + logonUser_ + "Counter.txt";
 }
 
-void TBackups::LoadProject(bool show) {
-    FProjectFile = ProjectFileToRead();
+std::vector<std::string> TBackups::ProjectPaths() const {
     TXMLParser parser;
-    parser.FileName = FProjectFile;
+    parser.FileName = ProjectFileToRead();
     parser.LoadFromFile();
+    std::vector<std::string> paths;
     const TXMLNode* backups = parser.FindNode("", {"XML", "backups"});
     if (!backups)
-        return;
+        return paths;
     const std::string element = Msg("_Backup");
     for (const TXMLNodePtr& child : backups->Children)
-        if (child->Name == element) {
-            const std::string path = child->Value.ToString();
-            show ? AddAndShow(path) : Add(path);
+        if (child->Name == element)
+            paths.push_back(child->Value.ToString());
+    return paths;
+}
+
+void TBackups::LoadProject(bool show) {
+    FProjectFile = ProjectFileToRead();
+    for (const std::string& path : ProjectPaths())
+        show ? AddAndShow(path) : Add(path);
+}
+
+bool TBackups::FollowChanges() {
+    const std::vector<std::string> listed = ProjectPaths();
+    bool changed = false;
+    for (auto item = FItems.begin(); item != FItems.end();) {
+        const bool kept =
+            std::find(listed.begin(), listed.end(), (*item)->Task().FileName()) != listed.end();
+        if (kept || (*item)->Busy()) {
+            changed = (*item)->TakeChangesOnDisk() || changed;
+            ++item;
+            continue;
         }
+        host_.RemoveEntry(**item);
+        item = FItems.erase(item);
+        changed = true;
+    }
+    for (const std::string& path : listed) {
+        const bool known = std::any_of(FItems.begin(), FItems.end(), [&](const auto& item) {
+            return item->Task().FileName() == path;
+        });
+        if (known || !IsFile(path))
+            continue;
+        try {
+            AddAndShow(path);
+            changed = true;
+        } catch (const std::exception&) {
+            // A task file that cannot be read now is looked at again later.
+        }
+    }
+    return changed;
 }
 
 bool TBackups::SaveProject() {

@@ -31,6 +31,10 @@ public:
     TBackups& operator=(const TBackups&) = delete;
 
     void LoadProject(bool show);
+    // Takes in what another program (the command line) changed since: tasks
+    // it registered, tasks it unregistered (unless running here) and task
+    // files it changed (when idle). Answers whether any entry changed.
+    bool FollowChanges();
     bool SaveProject();
     // Raises "Add backup exception!..." when the task cannot be created.
     TBackup* Add(const std::string& path);
@@ -62,6 +66,7 @@ public:
 
 private:
     TBackup* NewTask(bool synchronization);
+    std::vector<std::string> ProjectPaths() const;
     void KeepResidentForStartupRuns(const KBT& task);
     std::string ReadCounter() const;
     void WriteCounter(const std::string& used) const;

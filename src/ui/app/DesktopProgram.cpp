@@ -4,6 +4,7 @@
 #include "app/InternetShortcuts.h"
 #include "app/QtText.h"
 #include "app/StartupSettings.h"
+#include "app/TaskFilesWatch.h"
 #include "bridge/GuiRunHost.h"
 #include "bridge/WindowThread.h"
 #include "desktop/Browser.h"
@@ -166,6 +167,16 @@ void DesktopProgram::LoadTasks() {
     const int row = static_cast<int>(options_->backupIndex);
     if (row >= 0 && row < static_cast<int>(registry_->Items().size()))
         main_->Select(registry_->Items()[row].get());
+    const std::string project = registry_->PerUserProjectFile();
+    taskFiles_ = std::make_unique<TaskFilesWatch>(
+        std::vector<std::string>{project.substr(0, project.rfind('/')),
+                                 registry_->Environment().TasksFolder},
+        [this] {
+            if (!registry_->FollowChanges())
+                return;
+            main_->ReloadTasks();
+            main_->LoadContents();
+        });
 }
 
 void DesktopProgram::StartScheduler() {

@@ -24,6 +24,7 @@ namespace kelvo::ui {
 class GuiRunHost;
 class LogWindow;
 class MainWindow;
+class TaskFilesWatch;
 class TrayIcon;
 class WelcomeWindow;
 
@@ -93,6 +94,7 @@ private:
     std::unique_ptr<TrayIcon> tray_;
     std::unique_ptr<FolderMonitor> monitor_;
     std::unique_ptr<ShutdownWatch> shutdownWatch_;
+    std::unique_ptr<TaskFilesWatch> taskFiles_;
     QTimer timed_, changes_, shutdownTicks_, idleCheck_;
     bool endWhenIdle_ = false;
 };

@@ -70,6 +70,7 @@ bool ContentsCommands::Drop(const std::vector<std::string>& paths) {
     TBackup* entry = window_.Selected();
     if (!entry || !AcceptsDrop())
         return false;
+    entry->TakeChangesOnDisk(); // the command line may have changed it meanwhile
     const SourceChange change = AddSourceItems(entry->Task().FSource, paths);
     if (change.Added.empty())
         return false;
@@ -98,6 +99,7 @@ void ContentsCommands::RemoveChosen() {
     std::vector<std::string> paths;
     for (const ChosenEntry& chosen : Chosen())
         paths.push_back(chosen.Path);
+    entry->TakeChangesOnDisk();
     const SourceChange change = RemoveSourceItems(entry->Task().FSource, paths);
     if (change.Removed.empty()) {
         MessageBox::Inform(&window_, Q(Msg("AppName")),
