@@ -4,10 +4,13 @@
 #include "WatchCommands.h"
 
 #include "app/RunRecord.h"
+#include "app/StartupSettings.h"
 #include "schedule/BackupAge.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 
 namespace kelvo::cli {
@@ -61,7 +64,16 @@ CLI::App* AddCheckCommand(CLI::App& app, CheckRequest& request) {
         "check", "Every task's last successful run; exit code 2 when an enabled task has had "
                  "none within its allowed age");
     check->add_option("--max-age", request.maxAgeDays, "Days allowed for every task")
-        ->check(CLI::PositiveNumber);
+        ->check(CLI::Validator(
+            [](const std::string& text) {
+                char* end = nullptr;
+                const double days = std::strtod(text.c_str(), &end);
+                return *end == '\0' && days > 0 && days < 100000
+                           ? std::string()
+                           : "--max-age takes a number of days greater than 0, not \"" + text +
+                                 "\"";
+            },
+            "DAYS"));
     check->add_flag("--json", request.json, "As JSON");
     check->footer(
         "A task's allowed age, without --max-age: twice the longest gap between two runs its "
@@ -88,6 +100,19 @@ int RunCheck(const CheckRequest& request) {
         WriteJson(ages);
     else
         WriteTable(ages);
+    // A watch that sees nothing must not pass for ever: a registered task
+    // whose file is gone, or no task at all (a wrong --home), fails it.
+    for (const std::string& path : loaded.backups->ProjectPaths())
+        if (!std::any_of(loaded.backups->Items().begin(), loaded.backups->Items().end(),
+                         [&](const auto& entry) { return entry->Task().FileName() == path; })) {
+            std::cerr << "The task file " << path << " is registered but not there.\n";
+            failed = true;
+        }
+    if (loaded.backups->Items().empty()) {
+        std::cerr << "No task is registered in " << CurrentStartup().InstallPath
+                  << ": there is nothing to watch.\n";
+        failed = true;
+    }
     return failed ? kExitErrors : kExitSuccess;
 }
 

@@ -3,6 +3,7 @@
 #include "app/RecordTime.h"
 
 #include <ctime>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 using namespace kelvo;
@@ -106,4 +107,21 @@ TEST_F(CheckCommandTest, ASuccessfulRunMovesTheLastSuccessAndAFailedOneDoesNot) 
     RunProcess({"/bin/rm", "-rf", source});
     EXPECT_EQ(Run("Docs").exitCode, 2);
     EXPECT_EQ(JsonValue(Cli({"check", "--json"}).out, "d[0]['lastSuccess']"), success);
+}
+
+// A watch that sees nothing must not pass for ever.
+TEST_F(CheckCommandTest, AMissingTaskFileOrNoTaskAtAllFailsTheCheck) {
+    const ProcessResult empty = Cli({"check"});
+    EXPECT_EQ(empty.exitCode, 2) << "a wrong data folder holds no task";
+    EXPECT_NE(empty.err.find("No task is registered"), std::string::npos) << empty.err;
+    ImportTask("Fresh");
+    ImportTask("Gone");
+    Record("Fresh", 0.1);
+    Record("Gone", 0.1);
+    ASSERT_EQ(Cli({"check"}).exitCode, 0);
+    std::filesystem::remove(home + "/Tasks/Gone.kbt");
+    const ProcessResult missing = Cli({"check"});
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_NE(missing.err.find("Gone.kbt is registered but not there"), std::string::npos)
+        << missing.err;
 }

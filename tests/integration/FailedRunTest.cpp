@@ -477,3 +477,27 @@ TEST_F(FailedRunTest, PathsAreTakenFromTheFolderTheCommandStartedIn) {
               std::string::npos)
         << missing.err;
 }
+
+// The mount point of a disk that is not there is an empty folder: the
+// backup already made is not replaced by nothing, whatever its form.
+TEST_F(FailedRunTest, AnEmptiedSourceFolderDoesNotReplaceTheBackup) {
+    int number = 0;
+    for (const std::vector<std::string>& form :
+         {std::vector<std::string>{"archive=true"}, {"Complementary=true"},
+          {"SetCollision=stack", "SetCollision.purge=1"}}) {
+        SCOPED_TRACE(form.front());
+        const std::string name = "Task" + std::to_string(++number);
+        const std::string mount = MakeTempFolder("mount"), away = MakeTempFolder("away");
+        WriteFile(mount + "/data.txt", "important");
+        std::vector<std::string> args = {"new", name, "--source", mount, "--dest", destination};
+        args.insert(args.end(), form.begin(), form.end());
+        ASSERT_EQ(Cli(args).exitCode, 0);
+        ASSERT_EQ(Run(name).exitCode, 0);
+        const std::vector<std::string> before = Tree(destination);
+        ASSERT_EQ(::rename((mount + "/data.txt").c_str(), (away + "/data.txt").c_str()), 0);
+        const ProcessResult emptied = Run(name);
+        EXPECT_EQ(emptied.exitCode, 2) << emptied.out;
+        EXPECT_NE(emptied.out.find("source folders are empty"), std::string::npos) << emptied.out;
+        EXPECT_EQ(Tree(destination), before) << "the backup is as it was";
+    }
+}

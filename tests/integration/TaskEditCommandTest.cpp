@@ -224,3 +224,33 @@ TEST_F(TaskEditCommandTest, ATaskIsNotChangedOrRemovedWhileAnotherProcessRunsIt)
     EXPECT_EQ(run.Wait(), 0);
     EXPECT_EQ(Cli({"set", "Docs", "archive=true"}).exitCode, 0) << "the run has ended";
 }
+
+TEST_F(TaskEditCommandTest, NamesAndPlacesThatWouldBreakTheTaskAreRefused) {
+    struct Row {
+        std::string name;
+        std::vector<std::string> args;
+        const char* says;
+    } rows[] = {
+        {"default.kbt", {"--dest", destination}, ".kbt"},
+        {"Notes.KBT.old", {"--dest", destination}, ".kbt"},
+        {std::string(240, 'n'), {"--dest", destination}, "at most 200 bytes"},
+        {"Same", {"--dest", source}, "the destination is the source folder"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.says);
+        std::vector<std::string> args = row.args;
+        args.insert(args.end(), {"--source", source});
+        const ProcessResult refused = New(row.name, args);
+        EXPECT_EQ(refused.exitCode, 64) << refused.out;
+        EXPECT_NE(refused.err.find(row.says), std::string::npos) << refused.err;
+        EXPECT_EQ(List(), "Name\tType\tLast run\tNext run\tStatus\n");
+    }
+    // The template is no task of its own, also not by an imported file.
+    ASSERT_EQ(New("Docs", {"--source", source, "--dest", destination}).exitCode, 0);
+    std::string text = ReadFile(TaskFile("Docs"));
+    text.replace(text.find("<Name>Docs</Name>"), 17, "<Name>default</Name>");
+    WriteFile(media + "/default.kbt", text);
+    const ProcessResult imported = Cli({"import", media + "/default.kbt"});
+    EXPECT_NE(imported.exitCode, 0);
+    EXPECT_NE(imported.err.find("template"), std::string::npos) << imported.err;
+}

@@ -178,13 +178,14 @@ TEST_F(VerifyCommandTest, ASetWhoseRunHadErrorsKeepsNoRecordThatVouchesForIt) {
 
 TEST_F(VerifyCommandTest, AnArchiveOnAnFtpServerIsFetchedAndRead) {
     const std::string served = MakeTempFolder("ftp");
-    FtpServer server(served);
+    auto server = std::make_unique<FtpServer>(served);
+    const std::string port = std::to_string(server->Port());
     WriteFile(media + "/ftp-password", "pw\n");
     for (const char* form : {"archive=true", "archive.security=AES"}) {
         SCOPED_TRACE(form);
         const std::string name = std::string(form) == "archive=true" ? "Zip" : "Aes";
         Make(name, {form, "root.rb=3", "ftp.Host=127.0.0.1",
-                    "ftp.Port=" + std::to_string(server.Port()), "ftp.UserName=u", "ftp.InitDir=/",
+                    "ftp.Port=" + port, "ftp.UserName=u", "ftp.InitDir=/",
                     "ftp.PsvMode=true", "--ftp-password-file", media + "/ftp-password"});
         const ProcessResult sound = Cli({"verify", name});
         EXPECT_EQ(sound.exitCode, 0) << sound.out << sound.err;
@@ -193,10 +194,37 @@ TEST_F(VerifyCommandTest, AnArchiveOnAnFtpServerIsFetchedAndRead) {
         std::filesystem::resize_file(archive, std::filesystem::file_size(archive) - 100);
         const ProcessResult damaged = Cli({"verify", name});
         EXPECT_EQ(damaged.exitCode, 2) << damaged.out;
-        EXPECT_NE(damaged.out.find("PROBLEM ftp://127.0.0.1/"), std::string::npos) << damaged.out;
+        EXPECT_NE(damaged.out.find("PROBLEM ftp://127.0.0.1:" + port + "/" + name),
+                  std::string::npos)
+            << damaged.out;
         std::filesystem::remove(archive);
         const ProcessResult gone = Cli({"verify", name});
         EXPECT_EQ(gone.exitCode, 2);
         EXPECT_NE(gone.out.find("cannot be fetched"), std::string::npos) << gone.out;
     }
+    server.reset();
+    const ProcessResult down = Cli({"verify", "Zip"});
+    EXPECT_EQ(down.exitCode, 2) << "a server that is not there is a problem, not a crash\n"
+                                << down.out << down.err;
+    EXPECT_NE(down.out.find("PROBLEM"), std::string::npos) << down.out;
+}
+
+// The record holds sizes and times: a copy changed in place with its time
+// put back passes it, and only the comparison with an unchanged source
+// finds it — as a problem of the copy, not a change of the source.
+TEST_F(VerifyCommandTest, AgainstTheSourceACopyChangedInPlaceIsAProblemOfTheCopy) {
+    Make("Plain", {});
+    const std::string copy = destination + "/Plain" + source + "/Sub/noise.bin";
+    struct stat before {};
+    ASSERT_EQ(::stat(copy.c_str(), &before), 0);
+    Flip(copy, 1000);
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, copy.c_str(), times, 0), 0);
+    EXPECT_EQ(Cli({"verify", "Plain"}).exitCode, 0) << "sizes and times cannot tell";
+    const ProcessResult checked = Cli({"verify", "Plain", "--against-source"});
+    EXPECT_EQ(checked.exitCode, 2) << checked.out;
+    EXPECT_TRUE(HasLine(checked.out, "PROBLEM " + copy + ": differs from " + source +
+                                         "/Sub/noise.bin, which has not changed since the run"))
+        << checked.out;
+    EXPECT_EQ(checked.out.find("CHANGED"), std::string::npos) << checked.out;
 }

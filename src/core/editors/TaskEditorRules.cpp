@@ -5,6 +5,8 @@
 #include "sync/SyncEditor.h"
 #include "task/KBT.h"
 #include "task/TaskCheck.h"
+#include "task/TaskName.h"
+#include "util/PathText.h"
 
 #include <stdexcept>
 
@@ -114,6 +116,11 @@ void Check(const KBT& task, const std::vector<std::string>& otherNames, const TO
     if (general.Name.empty() || general.Name == "default")
         Fail("Name", sync ? Msg(general.Name.empty() ? "_EnterTaskName" : "_TaskNameNotDefault")
                           : "Please reenter name");
+    try {
+        ValidateTaskName(general.Name);
+    } catch (const std::exception& error) {
+        Fail("Name", error.what());
+    }
     if (!sync && general.ArchiveFolderName.empty())
         Fail("ArchiveFolderName", "Please reenter Archive / Folder");
     const auto& ftp = destination.Folder.Endpoint.Ftp;
@@ -127,6 +134,11 @@ void Check(const KBT& task, const std::vector<std::string>& otherNames, const TO
         Fail("path", Msg("_ChooseLanFolder"));
     if (destination.rb != kFtpServer && destination.rb != kLanFolder && folder.empty())
         Fail("path", Msg("_ChooseFolder"));
+    for (const auto& source : task.FSource.Folders)
+        if (destination.rb != kFtpServer && !folder.empty() &&
+            WithoutTrailingSlash(source->FullName()) == WithoutTrailingSlash(folder))
+            Fail("path", "the destination is the source folder " + folder +
+                             " itself: every run would take in the backups before it");
     if (sync && task.FSource.Folders.empty())
         Fail("--source", "a synchronization needs its first folder");
     const bool email = general.OnSummaryEmail || general.OnWarningEmail || general.OnErrorEmail;

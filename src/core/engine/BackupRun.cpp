@@ -27,6 +27,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <functional>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -277,10 +279,45 @@ void BackupRun::Work(TBO& bo) {
         PluginBackup(bo, Plugins(bo)).BackUp();
 }
 
+namespace {
+
+bool WriteScratch(const std::string& path, const std::string& text) {
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            break;
+        done += static_cast<size_t>(wrote);
+    }
+    return ::close(fd) == 0 && done == text.size();
+}
+
+bool EmptyFolder(const std::string& path) {
+    DIR* folder = ::opendir(path.c_str());
+    if (!folder)
+        return false;
+    bool empty = true;
+    while (const dirent* entry = ::readdir(folder))
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+            empty = false;
+            break;
+        }
+    ::closedir(folder);
+    return empty;
+}
+
+} // namespace
+
 void BackupRun::CheckSources(TBO& bo) {
     KBT& task = bo.FBackup.Task();
     unreadable_.clear();
-    size_t sources = 0, missing = 0;
+    size_t sources = 0, missing = 0, empty = 0;
     for (const auto& root : task.FSource.Folders) {
         ++sources;
         root->FTask = &task;
@@ -295,8 +332,10 @@ void BackupRun::CheckSources(TBO& bo) {
             error = ENOTDIR;
         else if (::access(path.c_str(), R_OK | X_OK) != 0)
             error = errno;
-        if (error == 0)
+        if (error == 0) {
+            empty += EmptyFolder(path) ? 1 : 0;
             continue;
+        }
         ++missing;
         unreadable_.push_back(path);
         task.Log().AddEntry(2, kLogError,
@@ -317,6 +356,12 @@ void BackupRun::CheckSources(TBO& bo) {
     if (sources > 0 && missing == sources && !otherData)
         throw std::runtime_error("None of the task's sources could be read: nothing was backed "
                                  "up, and the previous backup is kept.");
+    // Nor an empty mount point of one: a backup already made is not replaced
+    // by nothing.
+    if (sources > 0 && missing + empty == sources && !otherData && task.FGeneral.bCount > 0)
+        throw std::runtime_error("The task's source folders are empty: nothing was backed up, "
+                                 "and the previous backup is kept. Is the disk that holds them "
+                                 "mounted?");
     // An archive replaces the whole set: never with one that lacks a folder.
     if (archive_ && !unreadable_.empty())
         throw std::runtime_error("The archive was not made, for a source folder could not be "
@@ -374,8 +419,10 @@ void BackupRun::CopyTaskFile(TBO& bo) {
     const std::string text = TaskFile::TextWithoutSecrets(bo.FTaskFileName, task.FGeneral.Name);
     const std::string name = task.FGeneral.Name + ".kbt";
     if (OnFtp(task)) {
+        // A scratch copy to upload, written again by every run: one a killed
+        // run left is replaced and removed by the next.
         const std::string local = TemporaryFolder() + name;
-        const bool sent = WriteFileAtomically(local, text) && to.UploadFile(local, "");
+        const bool sent = WriteScratch(local, text) && to.UploadFile(local, "");
         ::unlink(local.c_str());
         if (!sent)
             throw std::runtime_error(cannotWrite + " (" + to.FLastError + ")");

@@ -155,6 +155,9 @@ TBackup* TBackups::ImportTaskFile(const std::string& path, const ImportRules& ru
     // The name stored in the file names the task, whatever the file is called.
     const std::string name = CheckTaskFile(path);
     ValidateTaskName(name);
+    if (name == "default")
+        throw std::runtime_error("A task cannot be named \"default\": that is the template "
+                                 "every new task starts from.");
     TBackup* known = Find(name);
     if (known && !(rules.MayReplace && rules.MayReplace(name)))
         throw std::runtime_error("There is allready a backup task with the same name (" + name +

@@ -35,6 +35,8 @@ public:
     // it registered, tasks it unregistered (unless running here) and task
     // files it changed (when idle). Answers whether any entry changed.
     bool FollowChanges();
+    // The task files the project file registers, there or not.
+    std::vector<std::string> ProjectPaths() const;
     bool SaveProject();
     // Raises "Add backup exception!..." when the task cannot be created.
     TBackup* Add(const std::string& path);
@@ -66,7 +68,6 @@ public:
 
 private:
     TBackup* NewTask(bool synchronization);
-    std::vector<std::string> ProjectPaths() const;
     void KeepResidentForStartupRuns(const KBT& task);
     std::string ReadCounter() const;
     void WriteCounter(const std::string& used) const;

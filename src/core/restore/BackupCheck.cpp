@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -45,7 +46,8 @@ std::string Volume(const std::string& path, const ZipMember& member) {
     const std::string stem = path.substr(0, path.size() - 4);
     char suffix[16];
     std::snprintf(suffix, sizeof suffix, ".z%02u", member.Disk + 1);
-    return IsRegularFile(stem + suffix) ? " (volume " + NameOfPath(stem + suffix) + ")" : "";
+    return IsRegularFile(stem + suffix) ? " (begins in volume " + NameOfPath(stem + suffix) + ")"
+                                        : "";
 }
 
 } // namespace
@@ -72,14 +74,20 @@ std::string ReadThrough(const std::string& path,
 }
 
 void BackupChecker::Set(const StoredSet& set) {
-    if (task_.FDestination.rb == kFtpServer)
-        FtpSet(set);
-    else if (!BackupLocation::IsArchive(task_))
-        PlainSet(set.Path);
-    else if (task_.FDestination.Archive.FSecurity == "AES")
-        Container(set.Path, set.Path);
-    else
-        Archive(set.Path, set.Path, Password(PasswordKind::ZipSecurity));
+    // Whatever stops the check of a set (a server gone, a folder that cannot
+    // be listed) is a problem of that set, never a sound one.
+    try {
+        if (task_.FDestination.rb == kFtpServer)
+            FtpSet(set);
+        else if (!BackupLocation::IsArchive(task_))
+            PlainSet(set.Path);
+        else if (task_.FDestination.Archive.FSecurity == "AES")
+            Container(set.Path, set.Path);
+        else
+            Archive(set.Path, set.Path, Password(PasswordKind::ZipSecurity));
+    } catch (const std::exception& error) {
+        Problem(set.Path, std::string("cannot be checked: ") + error.what());
+    }
 }
 
 void BackupChecker::Problem(const std::string& where, const std::string& what) {
@@ -135,7 +143,7 @@ void BackupChecker::PlainSet(const std::string& folder) {
             Problem(path, "cannot be read: " + failure);
         bytes += entry.Size;
         if (AgainstSource(entry.Path))
-            CompareWithSource("/" + entry.Path, path);
+            CompareWithSource("/" + entry.Path, path, Kept(record, entry.Path));
     }
     result_.Checked.push_back(folder + ": " + std::to_string(now.size()) + " files, " +
                               std::to_string(bytes) + " bytes read");
@@ -156,10 +164,21 @@ void BackupChecker::Compare(const std::string& folder, const ManifestEntry& kept
         Problem(path, "was changed after the run that wrote it");
 }
 
-void BackupChecker::CompareWithSource(const std::string& source, const std::string& stored) {
-    if (!IsRegularFile(source))
+void BackupChecker::CompareWithSource(const std::string& source, const std::string& stored,
+                                      const ManifestEntry* kept) {
+    if (!IsRegularFile(source)) {
         result_.Changed.push_back("gone from the source: " + source);
-    else if (FileSize(source) != FileSize(stored) || !SameBytes(source, stored))
+        return;
+    }
+    if (FileSize(source) == FileSize(stored) && SameBytes(source, stored))
+        return;
+    // A copy keeps its file's time: when the file still has the time the
+    // run recorded, it did not change; the copy did.
+    struct stat info {};
+    const int64_t seconds = ::stat(source.c_str(), &info) == 0 ? info.st_mtim.tv_sec : -1;
+    if (kept && kept->ModifiedNs / 1000000000 == seconds && kept->Size == FileSize(source))
+        Problem(stored, "differs from " + source + ", which has not changed since the run");
+    else
         result_.Changed.push_back("changed since the backup: " + source);
 }
 
@@ -232,6 +251,16 @@ void BackupChecker::Archive(const std::string& path, const std::string& shown,
     }
     result_.Checked.push_back(shown + ": " + std::to_string(files) +
                               " members read through their CRC");
+}
+
+const ManifestEntry* BackupChecker::Kept(const std::optional<std::vector<ManifestEntry>>& record,
+                                        const std::string& path) {
+    if (!record)
+        return nullptr;
+    const auto found = std::lower_bound(
+        record->begin(), record->end(), path,
+        [](const ManifestEntry& entry, const std::string& key) { return entry.Path < key; });
+    return found != record->end() && found->Path == path ? &*found : nullptr;
 }
 
 std::string BackupChecker::WorkFile(const std::string& name) const {

@@ -16,10 +16,14 @@ namespace {
 // Where a file of the backup is on the server, as a person reads it.
 std::string Shown(const KBT& task, const std::string& name) {
     const auto& ftp = task.FDestination.Folder.Endpoint.Ftp;
-    const std::string folder = task.FDestination.Folder.FullName();
-    return "ftp://" + (ftp ? ftp->Host : std::string()) +
-           (folder.empty() || folder.front() != '/' ? "/" : "") + folder +
-           (folder.empty() || folder.back() == '/' ? "" : "/") + name;
+    if (!ftp)
+        return name;
+    std::string folder = ftp->InitDir;
+    if (folder.empty() || folder.front() != '/')
+        folder.insert(0, "/");
+    if (folder.back() != '/')
+        folder += '/';
+    return "ftp://" + ftp->Host + ":" + std::to_string(ftp->Port) + folder + name;
 }
 
 } // namespace

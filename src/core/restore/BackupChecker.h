@@ -29,7 +29,10 @@ private:
     void PlainSet(const std::string& folder);
     void Compare(const std::string& folder, const ManifestEntry& kept,
                  const std::vector<ManifestEntry>& now);
-    void CompareWithSource(const std::string& source, const std::string& stored);
+    void CompareWithSource(const std::string& source, const std::string& stored,
+                           const ManifestEntry* kept);
+    static const ManifestEntry* Kept(const std::optional<std::vector<ManifestEntry>>& record,
+                                     const std::string& path);
     void CompareWithSource(const std::string& source, const ZipMember& member);
     void Container(const std::string& path, const std::string& shown);
     void Archive(const std::string& path, const std::string& shown, const std::string& password);

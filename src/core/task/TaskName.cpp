@@ -1,6 +1,7 @@
 #include "task/TaskName.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <random>
 #include <stdexcept>
@@ -25,6 +26,18 @@ void ValidateTaskName(const std::string& name) {
                                  "\" cannot be used: a task name may not be blank, contain "
                                  "\"/\" or control characters, or be \".\" or \"..\".");
     }
+    // The registry reads a task's name from its file name without ".kbt",
+    // and the task's files beside it must fit the file system's names.
+    std::string lower = name;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (lower.find(".kbt") != std::string::npos)
+        throw std::runtime_error("The task name \"" + Printable(name) +
+                                 "\" cannot be used: a task name may not contain \".kbt\".");
+    if (name.size() > kMaxTaskNameBytes)
+        throw std::runtime_error("The task name \"" + Printable(name.substr(0, 40)) +
+                                 "...\" cannot be used: a task name may have at most " +
+                                 std::to_string(kMaxTaskNameBytes) + " bytes.");
 }
 
 std::string NewGuidText() {
