@@ -55,7 +55,10 @@ TEST_F(RunCommandTest, AReplaceBackupCopiesEveryFileBelowTheSetFolder) {
     EXPECT_NE(ReadFile(TaskFile("Docs")).find("<LastRunTime>"), std::string::npos);
 }
 
-TEST_F(RunCommandTest, AnIncrementalBackupCopiesWhatChangedBySizeOrByMoreThanTwoSeconds) {
+// Times within two seconds are the same only where the copy's file system
+// keeps even seconds (FAT); where it keeps parts of a second, a file changed
+// a second after its copy is copied again.
+TEST_F(RunCommandTest, AnIncrementalBackupCopiesWhatChangedBySizeOrByItsTime) {
     TaskSpec spec = Spec();
     spec.itemCollision = "version";
     Import(spec);
@@ -64,18 +67,21 @@ TEST_F(RunCommandTest, AnIncrementalBackupCopiesWhatChangedBySizeOrByMoreThanTwo
         int shift;
         std::string content;
         bool copied;
-    } cases[] = {{1, "alpha", false},
-                 {-1, "alpha", false},
-                 {3, "alpha", true},
-                 {-3, "alpha", true},
-                 {0, "alphabet", true}};
+        long copyNanos = 0; // the copy's part of a second
+    } cases[] = {
+        {1, "alpha", false},           {-1, "alpha", false},  {3, "alpha", true},
+        {-3, "alpha", true},           {0, "alphabet", true}, {1, "alpha", true, 250000000},
+        {0, "alpha", false, 250000000}};
     const std::string copy = Stored("DocsSet") + "/a.txt";
     for (const Case& c : cases) {
         // The copy as the last run left it, then the source moved from it.
         WriteFile(copy, "alpha");
-        SetTime(copy, kSomeTime);
+        const timespec copied[2] = {{kSomeTime, c.copyNanos}, {kSomeTime, c.copyNanos}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, copy.c_str(), copied, 0), 0);
         WriteFile(source + "/a.txt", c.content);
-        SetTime(source + "/a.txt", kSomeTime + c.shift);
+        const timespec original[2] = {{kSomeTime + c.shift, c.copyNanos},
+                                      {kSomeTime + c.shift, c.copyNanos}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, (source + "/a.txt").c_str(), original, 0), 0);
         const ProcessResult run = Run("Docs");
         ASSERT_EQ(run.exitCode, 0) << run.err;
         EXPECT_TRUE(HasLine(run.out, std::string("Transferred Files: ") + (c.copied ? "1" : "0")))

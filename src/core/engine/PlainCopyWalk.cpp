@@ -1,7 +1,7 @@
 #include "engine/PlainCopyWalk.h"
 
-#include "engine/Backup.h"
 #include "engine/BO.h"
+#include "engine/Backup.h"
 #include "files/LocalFiles.h"
 #include "files/LocalLinks.h"
 #include "files/Transfer.h"
@@ -28,12 +28,19 @@ double Seconds(const timespec& time) {
     return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) / 1e9;
 }
 
-// Whether a copy that exists differs from its source: other sizes, or times
-// more than 2 whole seconds apart (file systems keep times at different
-// resolutions).
+// Whether a copy that exists differs from its source: other sizes, or other
+// times. A copy keeps its source's time as well as its file system can, and
+// its own time shows how well that is: parts of a second, whole seconds, or
+// even seconds only (FAT), where times up to 2 seconds apart are the same.
 bool Differs(const ListedEntry& source, int64_t size, const timespec& modified) {
-    return size != source.Size ||
-           std::fabs(std::trunc(Seconds(source.Modified) - Seconds(modified))) > 2;
+    if (size != source.Size)
+        return true;
+    const double apart = std::fabs(Seconds(source.Modified) - Seconds(modified));
+    if (modified.tv_nsec != 0)
+        return apart > 0.001;
+    if (modified.tv_sec % 2 != 0)
+        return source.Modified.tv_sec != modified.tv_sec;
+    return std::trunc(apart) > 2;
 }
 
 bool Differs(const ListedEntry& source, const struct stat& copy) {
