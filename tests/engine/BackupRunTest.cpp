@@ -67,6 +67,15 @@ protected:
         SetTime(source + "/a.txt", 1700000000);
         SetTime(source + "/b.txt", 1700000000);
     }
+    // The task file of a plain backup of source into target.
+    void SaveTask() {
+        KBT& task = entry.Task();
+        task.FGeneral.Name = "Walk";
+        task.FSource.Folders.push_back(std::make_unique<TDir>(1));
+        task.FSource.Folders.back()->SetPath(source);
+        task.FDestination.Folder.SetPath(target);
+        ASSERT_TRUE(task.Save(false));
+    }
     PlainCopyWalk Walk(CopyRule rule) {
         WalkScope scope;
         scope.Rule = rule;
@@ -331,11 +340,7 @@ TEST_F(BackupRunTest, SingleFilesShowWhatTheRunDidWithThem) {
 // lost: its row says so at once, and it does not run on those defaults.
 TEST_F(BackupRunTest, ADamagedTaskFileIsShownAndRefusedNotRunOnDefaults) {
     KBT& task = entry.Task();
-    task.FGeneral.Name = "Walk";
-    task.FSource.Folders.push_back(std::make_unique<TDir>(1));
-    task.FSource.Folders.back()->SetPath(source);
-    task.FDestination.Folder.SetPath(target);
-    ASSERT_TRUE(task.Save(false));
+    ASSERT_NO_FATAL_FAILURE(SaveTask());
     const std::string file = task.FileName();
     const std::string sound = test::ReadFile(file);
     struct Row {
@@ -367,12 +372,7 @@ TEST_F(BackupRunTest, ADamagedTaskFileIsShownAndRefusedNotRunOnDefaults) {
 // stayed loaded: the next start runs the task as it now is, and this copy's
 // older settings are not saved over the change.
 TEST_F(BackupRunTest, AStartTakesWhatAnotherProgramChangedInTheTaskFile) {
-    KBT& task = entry.Task();
-    task.FGeneral.Name = "Walk";
-    task.FSource.Folders.push_back(std::make_unique<TDir>(1));
-    task.FSource.Folders.back()->SetPath(source);
-    task.FDestination.Folder.SetPath(target);
-    ASSERT_TRUE(task.Save(false));
+    ASSERT_NO_FATAL_FAILURE(SaveTask());
     const std::string elsewhere = test::MakeTempFolder("elsewhere");
     {
         TBackup other{tasks, "Walk", environment};
