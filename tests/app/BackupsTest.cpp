@@ -388,3 +388,17 @@ TEST_F(BackupsTest, ARegistryFollowsWhatAnotherProgramChanged) {
     EXPECT_EQ(Names(*window), (std::vector<std::string>{"Docs"}));
     EXPECT_EQ(host.calls, (std::vector<std::string>{"remove Mail", "remove Mail"}));
 }
+
+// A project file caught while it is replaced, or damaged, unregisters
+// nothing: a later save would make that for good.
+TEST_F(BackupsTest, ADamagedProjectFileChangesNothingWhenFollowed) {
+    MakeTask("Docs");
+    Project("KelvoBackup.prj", {"Docs"});
+    auto window = Registry();
+    window->LoadProject(false);
+    test::WriteFile(home + "KelvoBackup.prj", "<XML><backups><Backup>" + tasks + "Do");
+    EXPECT_FALSE(window->FollowChanges());
+    std::remove((home + "KelvoBackup.prj").c_str());
+    EXPECT_FALSE(window->FollowChanges());
+    EXPECT_EQ(Names(*window), (std::vector<std::string>{"Docs"}));
+}

@@ -62,13 +62,17 @@ std::string TBackups::CounterFile() const {
 }
 
 std::vector<std::string> TBackups::ProjectPaths() const {
+    return ReadProjectPaths().value_or(std::vector<std::string>{});
+}
+
+std::optional<std::vector<std::string>> TBackups::ReadProjectPaths() const {
     TXMLParser parser;
     parser.FileName = ProjectFileToRead();
     parser.LoadFromFile();
-    std::vector<std::string> paths;
     const TXMLNode* backups = parser.FindNode("", {"XML", "backups"});
-    if (!backups)
-        return paths;
+    if (!backups || !parser.Fault.empty())
+        return std::nullopt;
+    std::vector<std::string> paths;
     const std::string element = Msg("_Backup");
     for (const TXMLNodePtr& child : backups->Children)
         if (child->Name == element)
@@ -83,7 +87,11 @@ void TBackups::LoadProject(bool show) {
 }
 
 bool TBackups::FollowChanges() {
-    const std::vector<std::string> listed = ProjectPaths();
+    // A project file being replaced or damaged says nothing: the entries stay.
+    const std::optional<std::vector<std::string>> read = ReadProjectPaths();
+    if (!read)
+        return false;
+    const std::vector<std::string>& listed = *read;
     bool changed = false;
     for (auto item = FItems.begin(); item != FItems.end();) {
         const bool kept =

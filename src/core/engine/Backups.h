@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,8 @@ public:
 
 private:
     TBackup* NewTask(bool synchronization);
+    // None when the project file is not there or cannot be read whole.
+    std::optional<std::vector<std::string>> ReadProjectPaths() const;
     void KeepResidentForStartupRuns(const KBT& task);
     std::string ReadCounter() const;
     void WriteCounter(const std::string& used) const;
