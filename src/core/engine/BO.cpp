@@ -108,12 +108,10 @@ void TBOThread::TakeTurn() {
             bo.FPrescan = true;
             passes->RunOperation(bo);
             bo.FPrescan = false;
-            if (bo.FAbortAfterPrescan || bo.Command() == kStop) {
+            if (bo.FAbortAfterPrescan || !bo.BeginRealPass())
                 bo.FinalReport();
-            } else {
-                bo.SetCommand(kSynchronize);
+            else
                 passes->RunOperation(bo);
-            }
         }
     } catch (const std::exception& error) {
         bo.FPrescan = false;
@@ -325,6 +323,16 @@ void TBO::ReleaseRunLock() {
     if (runLock_ && FLastRunKilled)
         runLock_->PassOnKilledMark(); // what the killed run left is still there
     runLock_.reset();
+}
+
+bool TBO::BeginRealPass() {
+    // One step with the stop's: a stop asked for between the passes is never
+    // overwritten by the real pass's start.
+    std::lock_guard lock(commandLock_);
+    if (command_ == kStop)
+        return false;
+    command_ = kSynchronize;
+    return true;
 }
 
 void TBO::RequestStop() {

@@ -158,6 +158,8 @@ public:
     // Waits until the worker thread has ended its run.
     void WaitIdle();
     void RequestStop();
+    // Sets the real pass's command unless a stop came first; false then.
+    bool BeginRealPass();
     bool IsStopRequested() const;
     // Whether the run so far counted or logged an error.
     bool HasErrors() const;
