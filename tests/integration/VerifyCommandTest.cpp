@@ -184,9 +184,9 @@ TEST_F(VerifyCommandTest, AnArchiveOnAnFtpServerIsFetchedAndRead) {
     for (const char* form : {"archive=true", "archive.security=AES"}) {
         SCOPED_TRACE(form);
         const std::string name = std::string(form) == "archive=true" ? "Zip" : "Aes";
-        Make(name, {form, "root.rb=3", "ftp.Host=127.0.0.1",
-                    "ftp.Port=" + port, "ftp.UserName=u", "ftp.InitDir=/",
-                    "ftp.PsvMode=true", "--ftp-password-file", media + "/ftp-password"});
+        Make(name,
+             {form, "root.rb=3", "ftp.Host=127.0.0.1", "ftp.Port=" + port, "ftp.UserName=u",
+              "ftp.InitDir=/", "ftp.PsvMode=true", "--ftp-password-file", media + "/ftp-password"});
         const ProcessResult sound = Cli({"verify", name});
         EXPECT_EQ(sound.exitCode, 0) << sound.out << sound.err;
         const std::string archive = served + "/" + name + (name == "Zip" ? ".zip" : ".kbc");
@@ -227,4 +227,67 @@ TEST_F(VerifyCommandTest, AgainstTheSourceACopyChangedInPlaceIsAProblemOfTheCopy
                                          "/Sub/noise.bin, which has not changed since the run"))
         << checked.out;
     EXPECT_EQ(checked.out.find("CHANGED"), std::string::npos) << checked.out;
+}
+
+// Plain copies on a server: the run leaves its record in the set there, and
+// verify fetches each file the record lists.
+TEST_F(VerifyCommandTest, PlainCopiesOnAnFtpServerAreFetchedAndComparedWithTheRunsRecord) {
+    WriteFile(source + "/a.txt", "alpha");
+    WriteFile(source + "/Sub/b.txt", "beta");
+    const std::string served = MakeTempFolder("ftp");
+    FtpServer server(served);
+    const std::string port = std::to_string(server.Port());
+    WriteFile(media + "/ftp-password", "pw\n");
+    const std::vector<std::string> ftp = {
+        "archive=false",    "root.rb=3",           "ftp.Host=127.0.0.1",
+        "ftp.Port=" + port, "ftp.UserName=u",      "ftp.InitDir=/",
+        "ftp.PsvMode=true", "--ftp-password-file", media + "/ftp-password"};
+    Make("Plain", ftp);
+    const ProcessResult sound = Cli({"verify", "Plain"});
+    EXPECT_EQ(sound.exitCode, 0) << sound.out << sound.err;
+    EXPECT_NE(sound.out.find("is sound"), std::string::npos) << sound.out;
+
+    const std::string copies = served + "/Plain" + source;
+    const std::string shown = "ftp://127.0.0.1:" + port + "/Plain" + source;
+    // The same size: only the comparison with the unchanged source tells.
+    Flip(copies + "/Sub/noise.bin", 1000);
+    EXPECT_EQ(Cli({"verify", "Plain"}).exitCode, 0) << "sizes cannot tell";
+    const ProcessResult against = Cli({"verify", "Plain", "--against-source"});
+    EXPECT_EQ(against.exitCode, 2) << against.out;
+    EXPECT_TRUE(HasLine(against.out, "PROBLEM " + shown + "/Sub/noise.bin: differs from " + source +
+                                         "/Sub/noise.bin, which has not changed since "
+                                         "the run"))
+        << against.out;
+    std::filesystem::resize_file(copies + "/a.txt", 2);
+    std::filesystem::remove(copies + "/Sub/b.txt");
+    const ProcessResult damaged = Cli({"verify", "Plain"});
+    EXPECT_EQ(damaged.exitCode, 2) << damaged.out;
+    EXPECT_TRUE(HasLine(damaged.out, "PROBLEM " + shown + "/a.txt: is 2 bytes; the run wrote 5"))
+        << damaged.out;
+    EXPECT_NE(damaged.out.find("PROBLEM " + shown + "/Sub/b.txt: cannot be fetched"),
+              std::string::npos)
+        << damaged.out;
+
+    // A run that does not end well takes the record away; a good one writes it again.
+    std::filesystem::remove(copies + "/a.txt");
+    std::filesystem::create_directory(copies + "/a.txt");
+    EXPECT_NE(Cli({"run", "Plain"}).exitCode, 0) << "a folder stands where a.txt goes";
+    const ProcessResult failed = Cli({"verify", "Plain"});
+    EXPECT_EQ(failed.exitCode, 2);
+    EXPECT_NE(failed.out.find("has no record"), std::string::npos) << failed.out;
+    std::filesystem::remove(copies + "/a.txt");
+    ASSERT_EQ(Cli({"run", "Plain"}).exitCode, 0);
+    EXPECT_EQ(Cli({"verify", "Plain"}).exitCode, 0);
+
+    // Stacked sets are filled under a work name and renamed: the record holds.
+    std::vector<std::string> stacked = ftp;
+    stacked.insert(stacked.end(), {"SetCollision=stack", "SetCollision.purge=3"});
+    Make("Stacked", stacked, 3);
+    const ProcessResult all = Cli({"verify", "Stacked", "--all-sets"});
+    EXPECT_EQ(all.exitCode, 0) << all.out << all.err;
+    size_t checked = 0;
+    for (const std::string& line : Lines(all.out))
+        checked +=
+            line.starts_with("Checked " + std::string("ftp://127.0.0.1:") + port + "/Stacked");
+    EXPECT_EQ(checked, 2u) << "the sets of the second and third runs\n" << all.out;
 }

@@ -1,15 +1,15 @@
 #include "engine/BackupRun.h"
 
-#include "engine/Backup.h"
 #include "app/Options.h"
 #include "engine/ArchiveBackup.h"
+#include "engine/Backup.h"
 #include "engine/BackupSet.h"
 #include "engine/PluginBackup.h"
 #include "engine/SourceList.h"
 #include "engine/SpecialPackage.h"
 #include "engine/WorkFileSweep.h"
-#include "files/SetManifest.h"
 #include "files/LocalFiles.h"
+#include "files/SetManifest.h"
 #include "files/fDestination.h"
 #include "files/fSource.h"
 #include "files/ftp/FtpClient.h"
@@ -269,6 +269,8 @@ void BackupRun::Work(TBO& bo) {
         archive_->Build();
         return;
     }
+    if (OnFtp(task))
+        BeginRemoteRecord(task);
     BackUpRoots(bo);
     if (OnFtp(task))
         UploadSingleFiles(bo);
@@ -679,20 +681,53 @@ void BackupRun::Closing(TBO& bo) {
 }
 
 void BackupRun::RecordPlainSet(TBO& bo) {
-    const KBT& task = bo.FBackup.Task();
-    if (archive_ || OnFtp(task) || OnDisc(task))
+    KBT& task = bo.FBackup.Task();
+    if (archive_ || OnDisc(task))
         return;
+    if (OnFtp(task)) {
+        RecordRemoteSet(bo);
+        return;
+    }
     // The set's files as the run leaves them, for a later check; a set the
     // run did not complete keeps no record that would vouch for it.
-    const std::string set =
-        workSet_.empty() ? ChildPath(bo.FOriginalDestDir, task.FGeneral.ArchiveFolderName)
-                         : workSet_;
+    const std::string set = workSet_.empty()
+                                ? ChildPath(bo.FOriginalDestDir, task.FGeneral.ArchiveFolderName)
+                                : workSet_;
     if (bo.IsStopRequested() || bo.HasErrors())
         SetManifest::Remove(set, task.FGeneral.Name);
     else if (!SetManifest::Write(set, task.FGeneral.Name))
-        bo.FBackup.Task().Log().AddEntry(2, kLogWarning,
-                                         "The record of the set for its check could not be "
-                                         "written: " + std::string(std::strerror(errno)));
+        RecordNotWritten(task, std::strerror(errno));
+}
+
+// On a server the record lists what the run uploaded into the set. The
+// earlier one goes before the first upload: a run that does not end well,
+// killed ones too, leaves none that would vouch for the set it changed.
+void BackupRun::BeginRemoteRecord(KBT& task) {
+    TfDestination& to = Destination(task);
+    to.DeleteInBase(setFolder_ + "/" + SetManifest::FileName(task.FGeneral.Name));
+    uploaded_.clear();
+    to.RecordUploads(setFolder_, &uploaded_);
+}
+
+void BackupRun::RecordRemoteSet(TBO& bo) {
+    KBT& task = bo.FBackup.Task();
+    TfDestination& to = Destination(task);
+    to.RecordUploads({}, nullptr);
+    std::vector<ManifestEntry> uploaded = std::move(uploaded_);
+    uploaded_.clear();
+    if (bo.IsStopRequested() || bo.HasErrors())
+        return;
+    const std::string local = TemporaryFolder() + SetManifest::FileName(task.FGeneral.Name);
+    const bool sent = WriteScratch(local, SetManifest::Text(std::move(uploaded))) &&
+                      to.UploadToBase(local, setFolder_, false);
+    ::unlink(local.c_str());
+    if (!sent)
+        RecordNotWritten(task, to.FLastError.empty() ? "not uploaded" : to.FLastError);
+}
+
+void BackupRun::RecordNotWritten(KBT& task, const std::string& why) {
+    task.Log().AddEntry(2, kLogWarning,
+                        "The record of the set for its check could not be written: " + why);
 }
 
 void BackupRun::CompleteNewSet(TBO& bo, const std::string& name,
@@ -766,6 +801,7 @@ void BackupRun::Abandon(TBO& bo) {
     if (!remoteSet_.empty())
         DropRemoteSet(bo);
     remoteSet_.clear();
+    uploaded_.clear();
     disc_.reset();
     RestoreItemCollision(bo);
     if (archive_)
@@ -776,8 +812,10 @@ void BackupRun::Abandon(TBO& bo) {
         DropNewStack(task);
     newStack_.clear();
     workSet_.clear();
-    if (task.FDestination.Folder.FDestination)
+    if (task.FDestination.Folder.FDestination) {
+        task.FDestination.Folder.FDestination->RecordUploads({}, nullptr);
         task.FDestination.Folder.FDestination->Disconnect();
+    }
     ftpPassword_.Forget(bo);
 }
 

@@ -2,10 +2,11 @@
 
 #include "engine/DiscBurn.h"
 #include "engine/FtpPassword.h"
+#include "engine/ItemMerge.h"
 #include "engine/OperationRun.h"
 #include "engine/PlainCopyWalk.h"
 #include "engine/PluginBackup.h"
-#include "engine/ItemMerge.h"
+#include "files/SetManifest.h"
 
 #include <functional>
 #include <memory>
@@ -70,6 +71,9 @@ private:
     // Gives the new stacked set its name once it is complete; a stopped or
     // failed one goes, with its entry.
     void RecordPlainSet(TBO& bo);
+    void BeginRemoteRecord(KBT& task);
+    void RecordRemoteSet(TBO& bo);
+    static void RecordNotWritten(KBT& task, const std::string& why);
     void CompleteWorkSet(TBO& bo);
     // The new stacked set of plain copies on FTP, filled under a work name:
     // named when complete, else removed from the server and the stack list.
@@ -85,6 +89,7 @@ private:
     std::vector<std::string> unreadable_;    // source folders the run cannot read
     std::string workSet_;                    // the new stacked set while it is filled
     std::string remoteSet_;                  // FTP: the new stacked set's name, once complete
+    std::vector<ManifestEntry> uploaded_;    // FTP: what the run put into its plain set
     FtpPassword ftpPassword_;                // an answer is for this run, not for the task file
     std::unique_ptr<ArchiveBackup> archive_; // the run builds an archive
     std::unique_ptr<DiscBurn> disc_;         // the writer of a run to CD/DVD

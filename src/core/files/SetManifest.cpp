@@ -44,8 +44,8 @@ void ListBelow(const std::string& folder, const std::string& prefix, const std::
         if (entry.Folder && !entry.Link)
             ListBelow(folder + "/" + entry.Name, path, own, entries);
         else if (path != own)
-            entries.push_back({path, entry.Size,
-                               entry.Modified.tv_sec * 1000000000LL + entry.Modified.tv_nsec});
+            entries.push_back(
+                {path, entry.Size, entry.Modified.tv_sec * 1000000000LL + entry.Modified.tv_nsec});
     }
 }
 
@@ -63,12 +63,19 @@ std::vector<ManifestEntry> ListSet(const std::string& setFolder, const std::stri
     return entries;
 }
 
-bool Write(const std::string& setFolder, const std::string& taskName) {
+std::string Text(std::vector<ManifestEntry> entries) {
+    std::sort(entries.begin(), entries.end(),
+              [](const auto& a, const auto& b) { return a.Path < b.Path; });
     std::string text = std::string(kHeader) + "\n";
-    for (const ManifestEntry& entry : ListSet(setFolder, taskName))
+    for (const ManifestEntry& entry : entries)
         text += std::to_string(entry.Size) + "\t" + std::to_string(entry.ModifiedNs) + "\t" +
                 Escaped(entry.Path) + "\n";
-    return WriteFileAtomically(setFolder + "/" + FileName(taskName), text);
+    return text;
+}
+
+bool Write(const std::string& setFolder, const std::string& taskName) {
+    return WriteFileAtomically(setFolder + "/" + FileName(taskName),
+                               Text(ListSet(setFolder, taskName)));
 }
 
 void Remove(const std::string& setFolder, const std::string& taskName) {
@@ -78,9 +85,11 @@ void Remove(const std::string& setFolder, const std::string& taskName) {
 std::optional<std::vector<ManifestEntry>> Read(const std::string& setFolder,
                                                const std::string& taskName) {
     const std::optional<std::string> text = ReadWholeFile(setFolder + "/" + FileName(taskName));
-    if (!text)
-        return std::nullopt;
-    std::istringstream lines(*text);
+    return text ? Parse(*text) : std::nullopt;
+}
+
+std::optional<std::vector<ManifestEntry>> Parse(const std::string& text) {
+    std::istringstream lines(text);
     std::string line;
     if (!std::getline(lines, line) || line != kHeader)
         return std::nullopt;

@@ -30,6 +30,11 @@ void Remove(const std::string& setFolder, const std::string& taskName);
 // The record, sorted by path; none when there is none or it is damaged.
 std::optional<std::vector<ManifestEntry>> Read(const std::string& setFolder,
                                                const std::string& taskName);
+// The record's text for these entries, and the entries of such a text (none
+// when it is damaged): for a set kept where no file of it can be written
+// here, such as an FTP server.
+std::string Text(std::vector<ManifestEntry> entries);
+std::optional<std::vector<ManifestEntry>> Parse(const std::string& text);
 // The files of a set folder as the record would list them now.
 std::vector<ManifestEntry> ListSet(const std::string& setFolder, const std::string& taskName);
 

@@ -4,6 +4,7 @@
 #include "util/WorkName.h"
 
 #include "files/LocalFiles.h"
+#include "files/SetManifest.h"
 #include "files/TaskLink.h"
 #include "files/ftp/FtpClient.h"
 #include "log/DebugTrace.h"
@@ -13,6 +14,7 @@
 
 #include <cstring>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kelvo {
@@ -284,13 +286,31 @@ bool TfDestination::UploadFile(const std::string& localPath, const std::string& 
     return UploadHere(localPath, name, !(taskFile && folder.empty()));
 }
 
-bool TfDestination::UploadToBase(const std::string& localPath, const std::string& folder) {
+bool TfDestination::UploadToBase(const std::string& localPath, const std::string& folder,
+                                 bool counted) {
     if (!Connect() || FKind != kFtpServer)
         return false;
     MakeDir("", folder);
     const size_t slash = localPath.rfind('/');
-    return UploadHere(localPath,
-                      slash == std::string::npos ? localPath : localPath.substr(slash + 1), true);
+    return UploadHere(
+        localPath, slash == std::string::npos ? localPath : localPath.substr(slash + 1), counted);
+}
+
+void TfDestination::RecordUploads(const std::string& folder, std::vector<ManifestEntry>* into) {
+    recordedFolder_ = folder;
+    recorded_ = into;
+}
+
+void TfDestination::NoteUpload(const std::string& localPath, const std::string& remote,
+                               int64_t bytes) {
+    const std::string below = InBase("/" + RemotePath(recordedFolder_)) + "/";
+    if (remote.compare(0, below.size(), below) != 0)
+        return;
+    struct stat info {};
+    const int64_t modified = ::stat(localPath.c_str(), &info) == 0
+                                 ? info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec
+                                 : 0;
+    recorded_->push_back({remote.substr(below.size()), bytes, modified});
 }
 
 // Into the current folder, replacing a file of that name.
@@ -321,6 +341,8 @@ bool TfDestination::UploadHere(const std::string& localPath, const std::string& 
         return false;
     }
     EndProgress("_DestTransferComplete");
+    if (recorded_ && counted && !stage)
+        NoteUpload(localPath, remote, stream->Size());
     if (EndpointHost* host = Host(); host && counted)
         host->FileTransferred();
     return true;

@@ -9,6 +9,7 @@
 namespace kelvo {
 
 class FtpClient;
+struct ManifestEntry;
 
 // The endpoint of the destination root: a removable disk (kind 0), a local
 // folder (1), a LAN share (2) reached where it is mounted, or the staging
@@ -45,7 +46,12 @@ public:
     bool UploadFile(const std::string& localPath, const std::string& folder);
     // FTP: a local file into the base folder (or the folder below it) under
     // its own name, counted.
-    bool UploadToBase(const std::string& localPath, const std::string& folder = {});
+    bool UploadToBase(const std::string& localPath, const std::string& folder = {},
+                      bool counted = true);
+    // FTP: while into is set, each counted upload below that folder of the
+    // base is noted there (its path below the folder, its size and the
+    // local file's time): the record of a set the run fills.
+    void RecordUploads(const std::string& folder, std::vector<ManifestEntry>* into);
     // FTP: removes a folder below the base folder with everything in it.
     bool RemoveBaseFolder(const std::string& folder);
     // FTP: deletes a file of the base folder; a missing one is no error.
@@ -92,6 +98,10 @@ private:
     // The task's destination type, which decides what kind 1 must find.
     int DestinationType() const;
     bool FileSystemKind() const { return IsLocal() || FKind == kOpticalDisc; }
+    void NoteUpload(const std::string& localPath, const std::string& remote, int64_t bytes);
+
+    std::string recordedFolder_;
+    std::vector<ManifestEntry>* recorded_ = nullptr;
 };
 
 } // namespace kelvo

@@ -52,6 +52,10 @@ std::string Volume(const std::string& path, const ZipMember& member) {
 
 } // namespace
 
+const char* const kNoRecord = "has no record of what its run wrote (a set of an older version, or "
+                              "of a run that did not end well): its files cannot be checked "
+                              "against it";
+
 std::string ReadThrough(const std::string& path,
                         const std::function<bool(const unsigned char*, size_t)>& piece) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -128,8 +132,7 @@ void BackupChecker::PlainSet(const std::string& folder) {
     const std::vector<ManifestEntry> now = SetManifest::ListSet(folder, name);
     const auto record = SetManifest::Read(folder, name);
     if (!record)
-        Problem(folder, "has no record of what its run wrote (a set of an older version, or of a "
-                        "run that did not end well): its files cannot be checked against it");
+        Problem(folder, kNoRecord);
     for (const ManifestEntry& kept : record.value_or(std::vector<ManifestEntry>{}))
         Compare(folder, kept, now);
     int64_t bytes = 0;
@@ -143,7 +146,7 @@ void BackupChecker::PlainSet(const std::string& folder) {
             Problem(path, "cannot be read: " + failure);
         bytes += entry.Size;
         if (AgainstSource(entry.Path))
-            CompareWithSource("/" + entry.Path, path, Kept(record, entry.Path));
+            CompareWithSource("/" + entry.Path, path, Kept(record, entry.Path), path);
     }
     result_.Checked.push_back(folder + ": " + std::to_string(now.size()) + " files, " +
                               std::to_string(bytes) + " bytes read");
@@ -165,7 +168,7 @@ void BackupChecker::Compare(const std::string& folder, const ManifestEntry& kept
 }
 
 void BackupChecker::CompareWithSource(const std::string& source, const std::string& stored,
-                                      const ManifestEntry* kept) {
+                                      const ManifestEntry* kept, const std::string& shown) {
     if (!IsRegularFile(source)) {
         result_.Changed.push_back("gone from the source: " + source);
         return;
@@ -177,7 +180,7 @@ void BackupChecker::CompareWithSource(const std::string& source, const std::stri
     struct stat info {};
     const int64_t seconds = ::stat(source.c_str(), &info) == 0 ? info.st_mtim.tv_sec : -1;
     if (kept && kept->ModifiedNs / 1000000000 == seconds && kept->Size == FileSize(source))
-        Problem(stored, "differs from " + source + ", which has not changed since the run");
+        Problem(shown, "differs from " + source + ", which has not changed since the run");
     else
         result_.Changed.push_back("changed since the backup: " + source);
 }
@@ -254,7 +257,7 @@ void BackupChecker::Archive(const std::string& path, const std::string& shown,
 }
 
 const ManifestEntry* BackupChecker::Kept(const std::optional<std::vector<ManifestEntry>>& record,
-                                        const std::string& path) {
+                                         const std::string& path) {
     if (!record)
         return nullptr;
     const auto found = std::lower_bound(

@@ -1,7 +1,10 @@
 #include "restore/BackupChecker.h"
 
 #include "engine/SourceList.h"
+#include "files/SetManifest.h"
 #include "files/fDestination.h"
+#include "platform/FileIO.h"
+#include "platform/FileSystem.h"
 #include "restore/BackupLocation.h"
 #include "restore/StoredSets.h"
 #include "task/KBT.h"
@@ -29,10 +32,6 @@ std::string Shown(const KBT& task, const std::string& name) {
 } // namespace
 
 void BackupChecker::FtpSet(const StoredSet& set) {
-    if (!BackupLocation::IsArchive(task_)) {
-        Problem(Shown(task_, set.Name), "plain copies on an FTP server cannot be verified yet");
-        return;
-    }
     TfDestination& server = DestinationEndpoint(task_);
     auto& settings = task_.FDestination.Folder.Endpoint.Ftp;
     const std::string stored = settings ? settings->Pass : std::string();
@@ -42,13 +41,53 @@ void BackupChecker::FtpSet(const StoredSet& set) {
             ftpPassword_ = request_.AskPassword(PasswordKind::FtpLogin).value_or("");
         settings->Pass = *ftpPassword_;
     }
-    if (server.Connect())
+    if (!server.Connect())
+        Problem(Shown(task_, set.Name), "the server cannot be reached: " + server.FLastError);
+    else if (BackupLocation::IsArchive(task_))
         FtpArchive(set.Name);
     else
-        Problem(Shown(task_, set.Name), "the server cannot be reached: " + server.FLastError);
+        FtpPlain(set.Name);
     server.Disconnect();
     if (settings)
         settings->Pass = stored;
+}
+
+// Plain copies: each file the run's record lists is fetched into the work
+// folder, its size compared with the record's.
+void BackupChecker::FtpPlain(const std::string& set) {
+    TfDestination& server = DestinationEndpoint(task_);
+    const std::string recordName = SetManifest::FileName(task_.FGeneral.Name);
+    const std::string local = WorkFile(recordName);
+    std::optional<std::vector<ManifestEntry>> record;
+    if (server.DownloadFile(recordName, local, set))
+        record = SetManifest::Parse(ReadWholeFile(local).value_or(""));
+    ::unlink(local.c_str());
+    if (!record) {
+        Problem(Shown(task_, set), kNoRecord);
+        return;
+    }
+    int64_t bytes = 0;
+    for (const ManifestEntry& kept : *record) {
+        if (result_.Stopped)
+            return;
+        const std::string shown = Shown(task_, set + "/" + kept.Path);
+        const std::string copy = WorkFile("fetched");
+        if (!server.DownloadFile(kept.Path, copy, set)) {
+            Problem(shown, "cannot be fetched: " + server.FLastError);
+            continue;
+        }
+        const int64_t size = FileSize(copy);
+        bytes += size;
+        if (size != kept.Size)
+            Problem(shown, "is " + std::to_string(size) + " bytes; the run wrote " +
+                               std::to_string(kept.Size));
+        else if (AgainstSource(kept.Path))
+            CompareWithSource("/" + kept.Path, copy, &kept, shown);
+        ::unlink(copy.c_str());
+        Count(static_cast<size_t>(size));
+    }
+    result_.Checked.push_back(Shown(task_, set) + ": " + std::to_string(record->size()) +
+                              " files, " + std::to_string(bytes) + " bytes fetched");
 }
 
 // The archive and its volumes are fetched into the work folder and read

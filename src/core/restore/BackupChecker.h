@@ -29,8 +29,9 @@ private:
     void PlainSet(const std::string& folder);
     void Compare(const std::string& folder, const ManifestEntry& kept,
                  const std::vector<ManifestEntry>& now);
+    // stored is the copy to compare; shown names it in a problem.
     void CompareWithSource(const std::string& source, const std::string& stored,
-                           const ManifestEntry* kept);
+                           const ManifestEntry* kept, const std::string& shown);
     static const ManifestEntry* Kept(const std::optional<std::vector<ManifestEntry>>& record,
                                      const std::string& path);
     void CompareWithSource(const std::string& source, const ZipMember& member);
@@ -38,9 +39,10 @@ private:
     void Archive(const std::string& path, const std::string& shown, const std::string& password);
     bool AgainstSource(const std::string& stored) const;
 
-    // On an FTP server: archives are fetched into the work folder and read there.
+    // On an FTP server: files are fetched into the work folder and read there.
     void FtpSet(const StoredSet& set);
     void FtpArchive(const std::string& name);
+    void FtpPlain(const std::string& set);
     std::string WorkFile(const std::string& name) const;
 
     KBT& task_;
@@ -49,6 +51,9 @@ private:
     std::optional<std::string> password_, ftpPassword_;
     uint64_t read_ = 0;
 };
+
+// A set whose record is missing or damaged.
+extern const char* const kNoRecord;
 
 // Reads a whole file, each piece handed on (false stops); an error text or
 // empty.
