@@ -63,9 +63,10 @@ struct TaskChange {
     std::vector<std::string> assignments; // KEY=VALUE
     std::vector<std::string> sources, removeSources, excludes;
     std::string dest;
-    std::string json;         // new: a file `show` wrote
-    std::string passwordFile;    // the archive password
-    std::string ftpPasswordFile; // the FTP server's, stored with the task
+    std::string json;              // new: a file `show` wrote
+    std::string passwordFile;      // the archive password
+    std::string ftpPasswordFile;   // the FTP server's, stored with the task
+    std::string sharePasswordFile; // the LAN share's login, stored with the task
 };
 int RunNew(const TaskChange& change);
 int RunSet(const TaskChange& change);

@@ -87,6 +87,22 @@ std::vector<std::string> OtherNames(const TBackups& backups, const TBackup* exce
     return names;
 }
 
+// The login of the destination's server or share, from a file, stored with
+// the task; only for a destination of that kind.
+void StoreLogin(KBT& task, const std::string& option, const std::string& file, int64_t kind,
+                const std::string& key) {
+    if (file.empty())
+        return;
+    if (task.FDestination.rb != kind)
+        throw std::invalid_argument(
+            option + ": the destination is not " +
+            (kind == kFtpServer ? "an FTP server (root.rb=3)." : "a LAN share (root.rb=2)."));
+    const std::optional<std::string> password = PasswordSource(file).Ask("");
+    if (!password)
+        throw std::invalid_argument(option + " " + file + ": the file cannot be read.");
+    TaskSettings::SetSecret(task, key, *password);
+}
+
 // What new and set share once the settings are in: the rules, the checks
 // and the password.
 void Finish(KBT& task, const TaskChange& change, std::set<std::string> chosen,
@@ -99,13 +115,8 @@ void Finish(KBT& task, const TaskChange& change, std::set<std::string> chosen,
     TaskSettings::Settle(task);
     TaskEditorRules::Check(task, OtherNames(*loaded.backups, edited), &loaded.options);
     AskArchivePassword(task, change.passwordFile);
-    if (!change.ftpPasswordFile.empty()) {
-        const std::optional<std::string> password = PasswordSource(change.ftpPasswordFile).Ask("");
-        if (!password)
-            throw std::invalid_argument("--ftp-password-file " + change.ftpPasswordFile +
-                                        ": the file cannot be read.");
-        TaskSettings::SetSecret(task, "ftp.Pass", *password);
-    }
+    StoreLogin(task, "--ftp-password-file", change.ftpPasswordFile, kFtpServer, "ftp.Pass");
+    StoreLogin(task, "--share-password-file", change.sharePasswordFile, kLanFolder, "password");
     if (newTask || std::any_of(chosen.begin(), chosen.end(), ScheduleKey))
         ComputeNextRunTime(task.FGeneral, true, DateTimeFromSystem(SystemClock().Now()));
 }

@@ -12,9 +12,11 @@ const char* const kSettingsHelp =
     "Priority, Email, SDays, SDays_days; SOURCE ones such as ExclusionMask; DESTINATION ones "
     "such as path, root.rb (0 removable disk, 1 folder, 2 LAN share, 3 FTP server, 4 disc), "
     "archive, archive.security (Zip, AES), archive.quality (0-9), archive.split (bytes), "
-    "archive.selfextracting; the FTP server's as ftp.Host, ftp.Port, ftp.UserName, ftp.InitDir. "
+    "archive.selfextracting; the FTP server's as ftp.Host, ftp.Port, ftp.UserName, ftp.InitDir; "
+    "a LAN share's user as username. "
     "Passwords are never arguments: the archive password comes from --password-file, "
-    "KELVOBACKUP_PASSWORD or the terminal.";
+    "KELVOBACKUP_PASSWORD or the terminal, the FTP server's from --ftp-password-file, the LAN "
+    "share's from --share-password-file.";
 
 void AddShared(CLI::App& command, TaskChange& change) {
     command.add_option("settings", change.assignments, "KEY=VALUE ...");
@@ -25,6 +27,9 @@ void AddShared(CLI::App& command, TaskChange& change) {
                        "A file whose first line is the archive password");
     command.add_option("--ftp-password-file", change.ftpPasswordFile,
                        "A file whose first line is the FTP server's password");
+    command.add_option("--share-password-file", change.sharePasswordFile,
+                       "A file whose first line is the password of the LAN share's user "
+                       "(username=...)");
     command.footer(kSettingsHelp);
 }
 

@@ -39,8 +39,8 @@ int main(int argc, char** argv) {
     bool removeYes = false;
     CLI::App* make = AddNewCommand(app, change);
     CLI::App* change_ = AddSetCommand(app, change);
-    CLI::App* remove = app.add_subcommand(
-        "remove", "Unregister a task; its backups stay where they are");
+    CLI::App* remove =
+        app.add_subcommand("remove", "Unregister a task; its backups stay where they are");
     remove->add_option("task", removeName, "Task name")->required();
     remove->add_flag("--yes", removeYes, "Do not ask");
 
@@ -149,10 +149,10 @@ int main(int argc, char** argv) {
     contentsRequest.absolutePath = AbsolutePath(contentsRequest.path);
     for (const std::string& path : restoreRequest.paths)
         restoreRequest.absolutePaths.push_back(AbsolutePath(path));
-    for (std::string* path : {&home, &taskFile, &passwordFile, &restoreRequest.passwordFile,
-                              &restoreRequest.to, &restoreRequest.from, &change.dest,
-                              &change.json, &change.passwordFile, &change.ftpPasswordFile,
-                              &verifyRequest.passwordFile})
+    for (std::string* path :
+         {&home, &taskFile, &passwordFile, &restoreRequest.passwordFile, &restoreRequest.to,
+          &restoreRequest.from, &change.dest, &change.json, &change.passwordFile,
+          &change.ftpPasswordFile, &change.sharePasswordFile, &verifyRequest.passwordFile})
         *path = AbsolutePath(*path);
     for (auto* paths : {&change.sources, &change.removeSources})
         for (std::string& path : *paths)

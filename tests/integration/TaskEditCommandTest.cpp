@@ -114,6 +114,7 @@ TEST_F(TaskEditCommandTest, ShowAndNewRoundTrip) {
 
 TEST_F(TaskEditCommandTest, WrongSettingsAreRefusedAndNothingIsRegistered) {
     ASSERT_EQ(New("Docs", {"--source", source, "--dest", destination}).exitCode, 0);
+    WriteFile(media + "/login", "pw\n");
     const std::string before = List();
     struct Row {
         std::vector<std::string> args;
@@ -132,6 +133,9 @@ TEST_F(TaskEditCommandTest, WrongSettingsAreRefusedAndNothingIsRegistered) {
         {{"OnError-show.email=true"}, "SMTP"},
         {{"--source", source + "/nothing"}, "/nothing"},
         {{"Name=default"}, "Name"},
+        {{"password=x"}, "--share-password-file"},
+        {{"--share-password-file", media + "/login"}, "a LAN share (root.rb=2)"},
+        {{"root.rb=2", "--share-password-file", media + "/none"}, "/none: the file cannot"},
     };
     for (const Row& row : rows) {
         std::vector<std::string> args = row.args;
@@ -177,6 +181,25 @@ TEST_F(TaskEditCommandTest, SetChangesATaskAndRemoveKeepsItsBackups) {
     EXPECT_EQ(List().find("Docs"), std::string::npos);
     EXPECT_FALSE(Exists(TaskFile("Docs")));
     EXPECT_EQ(ReadFile(destination + "/Docs" + source + "/a.txt"), "alpha") << "backups stay";
+}
+
+// A share is reached where it is mounted; its login is kept with the task
+// as the task editor keeps it, from a file, never from the arguments.
+TEST_F(TaskEditCommandTest, ALanSharesLoginIsStoredFromAFile) {
+    WriteFile(media + "/login", "open sesame\n");
+    const ProcessResult made =
+        New("Share", {"root.rb=2", "username=alice", "--share-password-file", media + "/login",
+                      "--source", source, "--dest", destination});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    EXPECT_NE(Cli({"show", "Share", "--show-passwords"}).out.find("\"password\": \"open sesame\""),
+              std::string::npos);
+    EXPECT_EQ(Cli({"show", "Share"}).out.find("open sesame"), std::string::npos);
+    WriteFile(media + "/login", "changed\n");
+    ASSERT_EQ(Cli({"set", "Share", "--share-password-file", media + "/login"}).exitCode, 0);
+    EXPECT_NE(Cli({"show", "Share", "--show-passwords"}).out.find("\"password\": \"changed\""),
+              std::string::npos);
+    ASSERT_EQ(Cli({"run", "Share"}).exitCode, 0);
+    EXPECT_EQ(ReadFile(destination + "/Share" + source + "/a.txt"), "alpha");
 }
 
 // A monitor that looks at the tasks every hour must not push their history

@@ -223,6 +223,17 @@ const std::map<std::string, std::function<void(KBT&, const std::string&)>>& Secr
     return secrets;
 }
 
+// Where the command line takes each password from.
+std::string SecretSource(const std::string& key) {
+    if (key == "ftp.Pass")
+        return "with --ftp-password-file";
+    if (key == "password")
+        return "with --share-password-file";
+    if (key == "ftp.ProxyPass")
+        return "in a file given to --json";
+    return "with --password-file, the environment or the terminal";
+}
+
 } // namespace
 
 bool ProgramKept(const std::string& key) {
@@ -245,9 +256,8 @@ void Set(KBT& task, const std::string& key, const Value& value) {
         throw std::invalid_argument("The setting \"" + key +
                                     "\" is kept by the program and cannot be set.");
     if (IsSecret(key))
-        throw std::invalid_argument("The setting \"" + key +
-                                    "\" is a password: give it with --password-file, the "
-                                    "environment or the terminal, never as an argument.");
+        throw std::invalid_argument("The setting \"" + key + "\" is a password: give it " +
+                                    SecretSource(key) + ", never as an argument.");
     if (const auto field = Fields().find(key); field != Fields().end()) {
         field->second.set(task, Checked(key, field->second.rule, value));
         return;
