@@ -415,3 +415,50 @@ TEST_F(RestoreRunTest, FilesFromADiscAreWritableOnceRestored) {
     EXPECT_EQ(ReadFile(to + source + "/Sub/b.txt"), "beta");
     RunProcess({"/bin/chmod", "-R", "u+w", destination + "/DocsSet"});
 }
+
+// Files keep their modes; the folders around them must too, or a readable
+// file in a private folder is open to every user of the backup disk.
+TEST_F(RestoreRunTest, APrivateFolderStaysPrivateInTheBackupAndOnceRestored) {
+    const auto mode = [](const std::string& path) {
+        struct stat info {};
+        return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0u;
+    };
+    // The folder above the source: its copy is made by the run too.
+    const std::string above = MakeTempFolder("above");
+    ASSERT_EQ(::rename(source.c_str(), (above + "/Data").c_str()), 0);
+    source = above + "/Data";
+    ::chmod(above.c_str(), 0711);
+    ::chmod(source.c_str(), 0750);
+    ::chmod((source + "/Sub").c_str(), 0700);
+    ::chmod((source + "/Sub/Deep").c_str(), 0500); // the copy is still filled
+    ::chmod((source + "/Empty").c_str(), 0777);    // others never write into a copy
+    Import(Spec());
+    ASSERT_EQ(Run("Docs").exitCode, 0);
+    const std::string copy = destination + "/DocsSet" + source;
+    const struct {
+        std::string original;
+        mode_t copied;
+    } rows[] = {{"", 0750}, {"/Sub", 0700}, {"/Sub/Deep", 0700}, {"/Empty", 0755}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.original);
+        EXPECT_EQ(mode(copy + row.original), row.copied);
+    }
+    EXPECT_EQ(mode(destination + "/DocsSet" + above), 0711u);
+    EXPECT_EQ(ReadFile(copy + "/Sub/Deep/zero.txt"), "");
+
+    // A mode changed in the source follows in the next run.
+    ::chmod((source + "/Sub").c_str(), 0755);
+    ASSERT_EQ(Run("Docs").exitCode, 0);
+    EXPECT_EQ(mode(copy + "/Sub"), 0755u);
+    ::chmod((source + "/Sub").c_str(), 0700);
+    ASSERT_EQ(Run("Docs").exitCode, 0);
+
+    const std::string to = MakeTempFolder("restored");
+    ASSERT_EQ(Restore({"--to", to}).exitCode, 0);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.original);
+        EXPECT_EQ(mode(to + source + row.original), row.copied);
+    }
+    EXPECT_EQ(Snapshot(to + source), original);
+    ::chmod((source + "/Sub/Deep").c_str(), 0755); // for the clean-up
+}

@@ -520,6 +520,11 @@ void BackupRun::BackUpRoots(TBO& bo) {
             const std::string target = StoredPath(destination_, source);
             to.MakeDir(target);
             walk.Copy(from, to, source, target);
+            // The folders above a root as well: a home folder others may
+            // not enter stays so in the backup.
+            for (std::string above = ParentFolder(source); above != "/";
+                 above = ParentFolder(above))
+                KeepFolderMode(above, StoredPath(destination_, above));
             if (task.FGeneral.Complementary && !bo.IsStopRequested())
                 walk.DeleteVanished(to, source, target,
                                     target == destination_ ? kept : std::vector<std::string>{});

@@ -266,6 +266,14 @@ void PlainCopyWalk::Copy(TfSource& from, TfDestination& to, const std::string& s
         return;
     if (entries.empty())
         to.MakeDir(target); // an empty folder is kept as well
+    CopyEntries(from, to, source, target, entries, copies, links);
+    KeepFolderMode(source, target);
+}
+
+void PlainCopyWalk::CopyEntries(TfSource& from, TfDestination& to, const std::string& source,
+                                const std::string& target, const std::vector<ListedEntry>& entries,
+                                const std::vector<ListedEntry>& copies, LinkRule links) {
+    const bool compare = scope_.Rule == CopyRule::Changed;
     // Both folders are opened once a copy is needed: each file is then
     // named by its name alone.
     HeldFolder originals, folder;

@@ -91,6 +91,10 @@ private:
     // when the failure came from a stop.
     bool Copied(int64_t written, const std::string& target);
     bool Skipped(const std::string& folder) const;
+    // One folder's entries: files copied by the rule, folders walked.
+    void CopyEntries(TfSource& from, TfDestination& to, const std::string& source,
+                     const std::string& target, const std::vector<ListedEntry>& entries,
+                     const std::vector<ListedEntry>& copies, LinkRule links);
     // The entries of a source folder, with an error when it cannot be read
     // and a warning for each entry left out.
     bool ListSource(const std::string& folder, std::vector<ListedEntry>& entries,

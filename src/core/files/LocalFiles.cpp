@@ -28,6 +28,18 @@ bool MakeFolders(const std::string& path) {
            (::mkdir(path.c_str(), 0755) == 0 || errno == EEXIST);
 }
 
+void KeepFolderMode(const std::string& original, const std::string& copy) {
+    struct stat from {
+    }, to{};
+    if (::stat(original.c_str(), &from) != 0 || !S_ISDIR(from.st_mode) ||
+        ::stat(copy.c_str(), &to) != 0 || !S_ISDIR(to.st_mode))
+        return;
+    const mode_t mode = (from.st_mode & 0755) | S_IRWXU;
+    // File systems without permissions (FAT) refuse: their copies are as they are.
+    if ((to.st_mode & 07777) != mode)
+        ::chmod(copy.c_str(), mode);
+}
+
 bool RemoveTree(const std::string& path) {
     DIR* dir = ::opendir(path.c_str());
     if (!dir)

@@ -13,6 +13,11 @@ constexpr size_t kCopyChunk = 131072;
 // Creates the folder and every missing folder above it; false when one
 // cannot be created.
 bool MakeFolders(const std::string& path);
+// A folder's copy takes the original's permissions: a folder others may not
+// enter stays so in the backup and once restored. The owner keeps every
+// right, so that the program can fill it; others never get write access to
+// a copy. Nothing happens unless both are folders.
+void KeepFolderMode(const std::string& original, const std::string& copy);
 // Deletes the folder with everything below it: files first, then the
 // subfolders depth-first, then the folder. False when something stayed.
 bool RemoveTree(const std::string& path);

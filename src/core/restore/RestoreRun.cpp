@@ -1,8 +1,8 @@
 #include "restore/RestoreRun.h"
 
-#include "engine/Backup.h"
 #include "app/Options.h"
 #include "crypto/Container.h"
+#include "engine/Backup.h"
 #include "engine/BackupSet.h"
 #include "engine/PlainCopyWalk.h"
 #include "engine/SourceList.h"
@@ -404,17 +404,21 @@ void RestoreRun::RestoreTree(TBO& bo, const std::string& stored, const std::stri
         task.Log().AddEntry(4, kLogWarning, Msg("_UnsafeNameSkipped") + target);
         return;
     }
+    const bool made = !IsDirectory(target);
     if (!MakeFolder(bo, target))
         return;
+    // A folder the restore makes is as private as the one it stood for.
+    if (made)
+        KeepFolderMode(stored, target);
     const FileFilter filter = Filter(task);
     // What a set keeps at its top beside a root stored there is not data.
     const bool setTop = top && stored == WithoutTrailingSlash(root_);
     for (const ListedEntry& entry : entries) {
         if (bo.IsStopRequested())
             return;
-        if (setTop && (entry.Name == task.FGeneral.Name + ".kbt" || entry.Name == "Registry.reg" ||
-                       entry.Name == "Plug" ||
-                       entry.Name == SetManifest::FileName(task.FGeneral.Name)))
+        if (setTop &&
+            (entry.Name == task.FGeneral.Name + ".kbt" || entry.Name == "Registry.reg" ||
+             entry.Name == "Plug" || entry.Name == SetManifest::FileName(task.FGeneral.Name)))
             continue;
         const std::string from = ChildPath(stored, entry.Name), to = ChildPath(target, entry.Name);
         if (entry.Folder) {
