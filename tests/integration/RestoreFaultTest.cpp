@@ -107,6 +107,9 @@ TEST_F(RestoreFaultTest, DamagedOrMissingBackupsAreErrorsNamingTheFileAndTheReas
              RunProcess({"/bin/rm", "-rf", Stored("DocsSet")});
          },
          "The backup holds no copy of", false},
+        {"a deleted plain copy", 0, 0,
+         [this] { ::unlink((Stored("DocsSet") + "/Sub/b.txt").c_str()); },
+         "/Sub/b.txt (its copy is missing from the backup", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -233,4 +236,21 @@ TEST_F(RestoreFaultTest, ARegistryExportMissingFromTheBackupIsAnError) {
     EXPECT_NE(run.out.find("The registry keys cannot be restored: " + exported + " is missing."),
               std::string::npos)
         << run.out;
+}
+
+// A restore of chosen folders knows from the run's record what their set
+// lost as well.
+TEST_F(RestoreFaultTest, AChosenFolderWhoseSetLostACopyIsNotRestoredAsASuccess) {
+    Import(Spec());
+    ASSERT_EQ(Run("Docs").exitCode, 0);
+    ::unlink((Stored("DocsSet") + "/Sub/b.txt").c_str());
+    const std::string to = MakeTempFolder("restored");
+    const ProcessResult run = Restore({source + "/Sub", "--to", to});
+    EXPECT_EQ(run.exitCode, 2) << run.out << run.err;
+    EXPECT_NE(run.out.find(to + source + "/Sub/b.txt (its copy is missing from the backup: " +
+                           Stored("DocsSet") + "/Sub/b.txt)"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(ReadFile(to + source + "/Sub/c.doc"), "gamma");
+    EXPECT_EQ(Restore({source + "/a.txt", "--to", to}).exitCode, 0) << "a sound entry is sound";
 }

@@ -100,6 +100,7 @@ void RestoreRun::RestoreEntry(TBO& bo, const ChosenEntry& entry) {
             Fetch(bo, path, target, SnapshotTime(task, path));
     } else if (entry.Folder) {
         RestoreTree(bo, StoredPath(root_, path), target, false);
+        ReportMissingCopies(bo, path, target);
     } else if (Inside(target)) {
         Put(bo, StoredPath(root_, path), target);
     }

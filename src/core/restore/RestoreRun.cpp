@@ -384,6 +384,35 @@ void RestoreRun::RestoreFolders(TBO& bo) {
             return;
         RestoreTree(bo, StoredPath(root_, folder->FullName()),
                     targets_->ForFolder(folder->FullName()), true);
+        ReportMissingCopies(bo, folder->FullName(), targets_->ForFolder(folder->FullName()));
+    }
+}
+
+// Files the run that wrote the set recorded below an original folder and
+// that are gone from the set were not restored: errors, never a success.
+void RestoreRun::ReportMissingCopies(TBO& bo, const std::string& original,
+                                     const std::string& target) {
+    KBT& task = bo.FBackup.Task();
+    const std::string set = WithoutTrailingSlash(root_);
+    if (bo.IsStopRequested())
+        return;
+    if (!record_)
+        record_ = SetManifest::Read(set, task.FGeneral.Name).value_or(std::vector<ManifestEntry>{});
+    const std::string stored = WithoutTrailingSlash(StoredPath(root_, original));
+    const std::string below = stored.size() > set.size() ? stored.substr(set.size() + 1) + "/" : "";
+    const FileFilter filter = Filter(task);
+    auto entry = std::lower_bound(
+        record_->begin(), record_->end(), below,
+        [](const ManifestEntry& kept, const std::string& path) { return kept.Path < path; });
+    for (; entry != record_->end() && entry->Path.starts_with(below); ++entry) {
+        struct stat info {};
+        if (!filter.Accepts(NameOfPath(entry->Path)) ||
+            ::lstat((set + "/" + entry->Path).c_str(), &info) == 0)
+            continue;
+        task.Log().AddEntry(
+            2, kLogError,
+            Msg("_NotCreatedDestFile") + target + "/" + entry->Path.substr(below.size()) +
+                " (its copy is missing from the backup: " + set + "/" + entry->Path + ")");
     }
 }
 

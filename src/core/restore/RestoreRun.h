@@ -3,6 +3,7 @@
 #include "engine/FtpPassword.h"
 #include "engine/Masks.h"
 #include "engine/OperationRun.h"
+#include "files/SetManifest.h"
 #include "restore/OverwriteRule.h"
 #include "restore/RestoreTargets.h"
 
@@ -70,6 +71,7 @@ private:
     void RequireSpace(TBO& bo, const std::string& target, int64_t bytes);
     void RestoreFolders(TBO& bo);
     void RestoreTree(TBO& bo, const std::string& stored, const std::string& target, bool top);
+    void ReportMissingCopies(TBO& bo, const std::string& original, const std::string& target);
     void RestoreMembers(TBO& bo);
     void RestoreMember(TBO& bo, const ZipMember& member);
     // A member put at target: a link after everything else, a file as the
@@ -101,14 +103,15 @@ private:
     std::unique_ptr<RestoreTargets> targets_;
     std::unique_ptr<OverwriteRule> rule_;
     std::unique_ptr<ZipReader> reader_;
-    std::string root_;         // the plain set's folder
-    std::string archive_;      // the archive read by this run
+    std::string root_;                                 // the plain set's folder
+    std::optional<std::vector<ManifestEntry>> record_; // what its run recorded, once read
+    std::string archive_;                              // the archive read by this run
     std::string stackWarning_; // an older stacked archive stands in for the newest
     std::string decrypted_;    // a container's archive, made for this run
     std::optional<std::string> password_;
     FtpPassword ftpPassword_;
     bool skipUnchanged_ = false;
-    std::string realTarget_; // the chosen folder as the system resolves it
+    std::string realTarget_;           // the chosen folder as the system resolves it
     std::optional<std::string> stack_; // the stacked set chosen; none: the newest
     struct PendingLink {
         std::string Path, Text;
