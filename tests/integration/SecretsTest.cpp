@@ -122,3 +122,39 @@ TEST_F(SecretsTest, AnotherUserCanNeitherReadNorRedirectTheWorkFiles) {
     EXPECT_EQ(Mode(Stored("PlainSet") + "/a.txt"), 0640u);
     EXPECT_EQ(Mode(Stored("PlainSet") + "/Sub/b.txt"), Mode(source + "/Sub/b.txt"));
 }
+
+// Encryption turned on leaves the earlier backups as they were: each run
+// names those in the clear until they are gone.
+TEST_F(SecretsTest, BackupsInTheClearLeftFromBeforeEncryptionAreNamed) {
+    WriteFile(media + "/password", "s3cret\n");
+    ASSERT_EQ(Cli({"new", "Docs", "--source", source, "--dest", destination}).exitCode, 0);
+    ASSERT_EQ(Run("Docs").exitCode, 0);
+    ASSERT_EQ(Cli({"set", "Docs", "archive=true"}).exitCode, 0);
+    ASSERT_EQ(Run("Docs").exitCode, 0);
+    ASSERT_EQ(Cli({"set", "Docs", "archive.security=Zip", "--password-file", media + "/password"})
+                  .exitCode,
+              0);
+    const ProcessResult zip = Run("Docs");
+    EXPECT_EQ(zip.exitCode, 1) << zip.out;
+    EXPECT_NE(zip.out.find("The earlier backup " + destination + "/Docs is not encrypted"),
+              std::string::npos)
+        << zip.out;
+    EXPECT_EQ(zip.out.find("Docs.zip is not"), std::string::npos) << "it was written over";
+
+    ASSERT_EQ(Cli({"set", "Docs", "archive.security=AES", "--password-file", media + "/password"})
+                  .exitCode,
+              0);
+    RunProcess({"/bin/rm", "-rf", destination + "/Docs"});
+    EXPECT_EQ(Run("Docs").exitCode, 0) << "a password ZIP is not in the clear";
+    ::unlink((destination + "/Docs.zip").c_str());
+    ASSERT_EQ(Cli({"set", "Docs", "archive.security=", "archive=true"}).exitCode, 0);
+    ASSERT_EQ(Run("Docs").exitCode, 0);
+    ASSERT_EQ(Cli({"set", "Docs", "archive.security=AES", "--password-file", media + "/password"})
+                  .exitCode,
+              0);
+    const ProcessResult aes = Run("Docs");
+    EXPECT_EQ(aes.exitCode, 1) << aes.out;
+    EXPECT_NE(aes.out.find("The earlier backup " + destination + "/Docs.zip is not encrypted"),
+              std::string::npos)
+        << aes.out;
+}

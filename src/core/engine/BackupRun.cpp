@@ -7,6 +7,7 @@
 #include "engine/PluginBackup.h"
 #include "engine/SourceList.h"
 #include "engine/SpecialPackage.h"
+#include "engine/UnprotectedCopies.h"
 #include "engine/WorkFileSweep.h"
 #include "files/LocalFiles.h"
 #include "files/SetManifest.h"
@@ -671,6 +672,7 @@ void BackupRun::Closing(TBO& bo) {
     else if (!remoteSet_.empty())
         CompleteRemoteSet(bo);
     Purge(bo);
+    WarnUnprotected(bo);
     if (archive_)
         archive_->Finish();
     archive_.reset();
@@ -683,6 +685,22 @@ void BackupRun::Closing(TBO& bo) {
     Destination(task).Disconnect();
     ftpPassword_.Forget(bo);
     task.Save(false);
+}
+
+// Encryption turned on leaves the earlier backups as they were: the user
+// learns where the data is still in the clear.
+void BackupRun::WarnUnprotected(TBO& bo) {
+    KBT& task = bo.FBackup.Task();
+    if (!archive_ || OnFtp(task) || OnDisc(task) || bo.IsStopRequested() || bo.HasErrors())
+        return;
+    const TAr& archive = task.FDestination.Archive;
+    for (const std::string& path :
+         UnprotectedCopies(bo.FOriginalDestDir, task.FGeneral.ArchiveFolderName, archive.FSecurity,
+                           archive.FSelfExtracting))
+        task.Log().AddEntry(2, kLogWarning,
+                            "The earlier backup " + path +
+                                " is not encrypted: whoever has its medium can read it. Delete "
+                                "it once the encrypted backup is enough.");
 }
 
 void BackupRun::RecordPlainSet(TBO& bo) {
