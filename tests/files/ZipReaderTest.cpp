@@ -139,12 +139,18 @@ TEST_F(ZipReaderTest, DamagedArchivesRaiseErrors) {
     const size_t central = lying.find("PK\x01\x02");
     lying[central + 24] = 1; // first member: stated size 1 byte
     lying[central + 25] = lying[central + 26] = lying[central + 27] = 0;
+    // A name damaged in either header would put the file elsewhere.
+    std::string centralName = good, localName = good;
+    centralName[central + 46] ^= 0x01;
+    localName[30] ^= 0x01;
     const Case cases[] = {
         {"empty", ""},
         {"no archive", std::string(1000, 'x')},
         {"truncated", good.substr(0, good.size() / 2)},
         {"flipped data", flipped},
         {"lying size", lying},
+        {"another name in the central directory", centralName},
+        {"another name in the member's header", localName},
     };
     for (const Case& c : cases) {
         test::WriteFile(folder + "/bad.zip", c.data);

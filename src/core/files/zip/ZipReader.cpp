@@ -227,10 +227,17 @@ uint64_t ZipReader::DataOffset(const ZipMember& m) const {
     const int64_t local = static_cast<int64_t>(input_.Locate(m.Disk, m.LocalOffset)) + prefix_;
     if (local < 0)
         throw ZipError("The archive is damaged: a member lies before its start");
-    const std::string header = input_.ReadAt(static_cast<uint64_t>(local), kLocalHeaderSize);
+    const std::string header =
+        input_.ReadAt(static_cast<uint64_t>(local), kLocalHeaderSize + m.Name.size());
     const Fields fields(header);
     if (fields.U32(0) != kLocalHeader)
         throw ZipError("The archive is damaged: the member " + m.Name + " is missing");
+    // Both headers name the member: a name damaged in one of them would put
+    // the file elsewhere, or stand for another member's data.
+    if (fields.U16(26) != m.Name.size() ||
+        header.compare(kLocalHeaderSize, m.Name.size(), m.Name) != 0)
+        throw ZipError("The archive is damaged: the member " + m.Name +
+                       " has another name in its own header");
     const uint64_t data =
         static_cast<uint64_t>(local) + kLocalHeaderSize + fields.U16(26) + fields.U16(28);
     if (data > input_.Size() || m.CompressedSize > input_.Size() - data)
