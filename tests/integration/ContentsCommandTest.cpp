@@ -1,6 +1,9 @@
 #include "TaskSpec.h"
+#include "support/FtpServer.h"
 
 #include <gtest/gtest.h>
+#include <memory>
+#include <sys/stat.h>
 
 using namespace kelvo;
 using namespace kelvo::test;
@@ -69,4 +72,31 @@ TEST_F(ContentsCommandTest, AnEncryptedTaskSaysItsItemsCannotBeSeen) {
               std::string::npos)
         << top.out;
     EXPECT_EQ(Cli({"contents", "Docs", source}).exitCode, 64);
+}
+
+// The server is not asked: what the listing of the last run names as stored
+// must be there. A run that delivered nothing, or an edit, changes it not.
+TEST_F(ContentsCommandTest, AnFtpTaskNamesOnlyWhatAWholeRunDelivered) {
+    const std::string served = MakeTempFolder("served");
+    ::mkdir((served + "/base").c_str(), 0755);
+    auto server = std::make_unique<FtpServer>(served);
+    TaskSpec spec = Spec();
+    OnFtpServer(spec, server->Port(), "pw");
+    Import(spec);
+    const auto status = [&] {
+        const std::vector<std::string> lines = Lines(Cli({"contents", "Docs", source}).out);
+        for (const std::string& line : lines)
+            if (line.rfind("a.txt\t", 0) == 0)
+                return line.substr(6, line.find('\t', 6) - 6);
+        return std::string("not listed");
+    };
+    EXPECT_EQ(status(), "New") << "nothing was delivered yet";
+    ASSERT_EQ(Run("Docs").exitCode, 0);
+    EXPECT_EQ(status(), "Identical");
+    WriteFile(source + "/a.txt", "alpha, changed");
+    server.reset();
+    EXPECT_EQ(Run("Docs").exitCode, 2);
+    EXPECT_EQ(status(), "Different");
+    ASSERT_EQ(Cli({"set", "Docs", "Description=edited"}).exitCode, 0);
+    EXPECT_EQ(status(), "Different");
 }

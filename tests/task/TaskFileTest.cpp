@@ -226,6 +226,8 @@ TEST_F(TaskFileTest, AnFtpTaskSavesASnapshotOfItsSources) {
     task.FDestination.Folder.Endpoint.Kind = kFtpServer;
     task.FDestination.Folder.Endpoint.Ftp = std::make_shared<TConnection>();
     ASSERT_TRUE(task.Save(false));
+    EXPECT_FALSE(KBT(tasks, "Ftp").FtpSnapshot()) << "nothing delivered, nothing listed";
+    ASSERT_TRUE(task.Save(false, true));
 
     KBT loaded(tasks, "Ftp");
     ASSERT_TRUE(loaded.FtpSnapshot());
@@ -250,4 +252,12 @@ TEST_F(TaskFileTest, AnFtpTaskSavesASnapshotOfItsSources) {
     EXPECT_EQ(
         loaded.SnapshotSize(data + "/Docs", [](const std::string& n) { return n == "b.txt"; }), 10);
     EXPECT_EQ(loaded.FindSnapshotFolder(data + "/Nothing"), nullptr);
+
+    // Any other save (an edit, a run that did not deliver everything)
+    // keeps the listing of what the server was given.
+    test::WriteFile(data + "/Docs/a.txt", "1234567");
+    ASSERT_TRUE(loaded.Save(false));
+    EXPECT_EQ(KBT(tasks, "Ftp").SnapshotSize(data + "/Docs", nullptr), 15);
+    ASSERT_TRUE(loaded.Save(false, true));
+    EXPECT_EQ(KBT(tasks, "Ftp").SnapshotSize(data + "/Docs", nullptr), 17);
 }

@@ -684,7 +684,8 @@ void BackupRun::Closing(TBO& bo) {
         FlushFileSystem(destination_);
     Destination(task).Disconnect();
     ftpPassword_.Forget(bo);
-    task.Save(false);
+    // The server holds the sources as they are now only after a whole run.
+    task.Save(false, OnFtp(task) && !bo.IsStopRequested() && !bo.HasErrors());
 }
 
 // Encryption turned on leaves the earlier backups as they were: the user

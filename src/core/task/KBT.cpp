@@ -38,9 +38,10 @@ void KBT::Load() {
     }
 }
 
-bool KBT::Save(bool forceScheduler) {
+bool KBT::Save(bool forceScheduler, bool snapshotSources) {
     TXMLNodePtr snapshot;
-    TXMLParser parser = TaskFile::Build(*this, forceScheduler, clock_.Now(), snapshot);
+    TXMLParser parser =
+        TaskFile::Build(*this, forceScheduler, clock_.Now(), snapshot, snapshotSources);
     if (!parser.SaveToFile())
         return false;
     stamp_ = Stamp();

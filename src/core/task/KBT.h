@@ -43,8 +43,11 @@ public:
     int64_t DestinationKind() const override { return FDestination.rb; }
 
     // Writes the task file; forceScheduler stores EnabledScheduler as true.
-    // Answers whether the file was written.
-    bool Save(bool forceScheduler);
+    // An FTP task's listing of its sources is taken from the disk anew only
+    // with snapshotSources (a run that delivered them all); else the one read
+    // or saved before stays, so that it never names what is not on the
+    // server. Answers whether the file was written.
+    bool Save(bool forceScheduler, bool snapshotSources = false);
     // Reads the task file of the current name into this task.
     void Load();
 

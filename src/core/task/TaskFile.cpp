@@ -146,7 +146,8 @@ std::string TextWithoutSecrets(const std::string& path, const std::string& name)
     return parser.SaveToString();
 }
 
-TXMLParser Build(KBT& task, bool forceScheduler, SystemTime now, TXMLNodePtr& snapshot) {
+TXMLParser Build(KBT& task, bool forceScheduler, SystemTime now, TXMLNodePtr& snapshot,
+                 bool snapshotSources) {
     task.FGeneral.KBT_Version = "1.0.1";
     TXMLParser parser;
     parser.FileName = task.FileName();
@@ -157,7 +158,11 @@ TXMLParser Build(KBT& task, bool forceScheduler, SystemTime now, TXMLNodePtr& sn
     SourceSection::Write(task.FSource, *TXMLParser::AddChild(xml.get(), "SOURCE", ""));
     DestinationSection::Write(task.FDestination,
                               *TXMLParser::AddChild(xml.get(), "DESTINATION", ""));
-    if (task.FDestination.Folder.Endpoint.Kind == kFtpServer) {
+    if (task.FDestination.Folder.Endpoint.Kind == kFtpServer && !snapshotSources) {
+        snapshot = task.SharedFtpSnapshot();
+        if (snapshot)
+            xml->Children.push_back(snapshot);
+    } else if (task.FDestination.Folder.Endpoint.Kind == kFtpServer) {
         std::vector<std::string> folders, files;
         for (const auto& folder : task.FSource.Folders)
             folders.push_back(folder->FullName());

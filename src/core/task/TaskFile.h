@@ -1,7 +1,7 @@
 #pragma once
 
-#include "util/DateTime.h"
 #include "task/KBT.h"
+#include "util/DateTime.h"
 
 #include <string>
 
@@ -15,8 +15,10 @@ namespace TaskFile {
 // number field that holds no number ends the reading with what was read kept.
 // Answers the FTP_SOURCE element, if the file has one.
 TXMLNodePtr Read(const std::string& path, KBT& task);
-// The document of task; an FTP destination gets its snapshot built from the disk.
-TXMLParser Build(KBT& task, bool forceScheduler, SystemTime now, TXMLNodePtr& snapshot);
+// The document of task; an FTP destination gets its snapshot built from the
+// disk with snapshotSources, else keeps the task's present one.
+TXMLParser Build(KBT& task, bool forceScheduler, SystemTime now, TXMLNodePtr& snapshot,
+                 bool snapshotSources);
 
 // The text of the task file at path with every password field emptied (the
 // archive's, the FTP server's and its proxy's, the shares'): the copy that
