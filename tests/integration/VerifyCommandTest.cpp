@@ -291,3 +291,23 @@ TEST_F(VerifyCommandTest, PlainCopiesOnAnFtpServerAreFetchedAndComparedWithTheRu
             line.starts_with("Checked " + std::string("ftp://127.0.0.1:") + port + "/Stacked");
     EXPECT_EQ(checked, 2u) << "the sets of the second and third runs\n" << all.out;
 }
+
+// Plain copies keep links as links: a link to a folder or to nothing is
+// sound, and --against-source compares where it points.
+TEST_F(VerifyCommandTest, LinksKeptAsLinksAreSoundAndComparedByWhereTheyPoint) {
+    ASSERT_EQ(::symlink("Sub", (source + "/to-folder").c_str()), 0);
+    ASSERT_EQ(::symlink("nowhere", (source + "/dangling").c_str()), 0);
+    Make("Plain", {});
+    const ProcessResult sound = Cli({"verify", "Plain", "--against-source"});
+    EXPECT_EQ(sound.exitCode, 0) << sound.out;
+    EXPECT_EQ(sound.out.find("CHANGED"), std::string::npos) << sound.out;
+    ::unlink((source + "/dangling").c_str());
+    ASSERT_EQ(::symlink("elsewhere", (source + "/dangling").c_str()), 0);
+    ::unlink((source + "/to-folder").c_str());
+    const ProcessResult changed = Cli({"verify", "Plain", "--against-source"});
+    EXPECT_EQ(changed.exitCode, 0) << changed.out;
+    EXPECT_TRUE(HasLine(changed.out, "CHANGED changed since the backup: " + source + "/dangling"))
+        << changed.out;
+    EXPECT_TRUE(HasLine(changed.out, "CHANGED gone from the source: " + source + "/to-folder"))
+        << changed.out;
+}

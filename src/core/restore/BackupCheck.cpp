@@ -1,6 +1,7 @@
 #include "restore/BackupCheck.h"
 
 #include "crypto/Container.h"
+#include "files/LocalLinks.h"
 #include "files/SetManifest.h"
 #include "files/zip/ZipReader.h"
 #include "platform/FileSystem.h"
@@ -140,6 +141,12 @@ void BackupChecker::PlainSet(const std::string& folder) {
         if (result_.Stopped)
             return;
         const std::string path = folder + "/" + entry.Path;
+        // A link is kept as a link: its text is all there is to it.
+        if (const std::optional<std::string> text = ReadLink(path)) {
+            if (AgainstSource(entry.Path))
+                CompareLinkWithSource("/" + entry.Path, *text);
+            continue;
+        }
         const std::string failure =
             ReadThrough(path, [&](const unsigned char*, size_t size) { return Count(size); });
         if (!failure.empty())
@@ -182,6 +189,14 @@ void BackupChecker::CompareWithSource(const std::string& source, const std::stri
     if (kept && kept->ModifiedNs / 1000000000 == seconds && kept->Size == FileSize(source))
         Problem(shown, "differs from " + source + ", which has not changed since the run");
     else
+        result_.Changed.push_back("changed since the backup: " + source);
+}
+
+void BackupChecker::CompareLinkWithSource(const std::string& source, const std::string& text) {
+    struct stat info {};
+    if (::lstat(source.c_str(), &info) != 0)
+        result_.Changed.push_back("gone from the source: " + source);
+    else if (ReadLink(source) != text)
         result_.Changed.push_back("changed since the backup: " + source);
 }
 

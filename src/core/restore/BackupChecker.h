@@ -35,6 +35,7 @@ private:
     static const ManifestEntry* Kept(const std::optional<std::vector<ManifestEntry>>& record,
                                      const std::string& path);
     void CompareWithSource(const std::string& source, const ZipMember& member);
+    void CompareLinkWithSource(const std::string& source, const std::string& text);
     void Container(const std::string& path, const std::string& shown);
     void Archive(const std::string& path, const std::string& shown, const std::string& password);
     bool AgainstSource(const std::string& stored) const;
