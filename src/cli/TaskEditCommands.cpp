@@ -185,8 +185,9 @@ int RunSet(const TaskChange& change) {
     loaded.host.Edit = [&](TBackup& edited, const TaskEditRequest&) {
         KBT& task = edited.Task();
         std::set<std::string> chosen = ApplyAssignments(task, change.assignments);
-        AddSources(task, change.sources);
+        // What goes first: a file added from a folder that goes stays.
         RemoveSources(task, change.removeSources);
+        AddSources(task, change.sources);
         AddExcludes(task, change.excludes);
         Finish(task, change, chosen, loaded, &edited, false);
         return true;

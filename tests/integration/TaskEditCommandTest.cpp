@@ -175,6 +175,13 @@ TEST_F(TaskEditCommandTest, SetChangesATaskAndRemoveKeepsItsBackups) {
         << "a ZIP keeps no incremental history";
     EXPECT_NE(shown.find("\"path\": \"" + other + "\""), std::string::npos);
     EXPECT_EQ(shown.find("\"path\": \"" + source + "\""), std::string::npos);
+    // A file of a folder that goes in the same change stays.
+    WriteFile(other + "/kept.txt", "kept");
+    ASSERT_EQ(Cli({"set", "Docs", "--remove-source", other, "--add-source", other + "/kept.txt"})
+                  .exitCode,
+              0);
+    EXPECT_NE(Cli({"show", "Docs"}).out.find("\"path\": \"" + other + "/kept.txt\""),
+              std::string::npos);
 
     EXPECT_EQ(Cli({"remove", "Docs"}).exitCode, 64) << "no terminal to ask, no --yes";
     ASSERT_EQ(Cli({"remove", "Docs", "--yes"}).exitCode, 0);
