@@ -79,14 +79,6 @@ void AskArchivePassword(KBT& task, const std::string& passwordFile) {
     archive.FPassword = *password;
 }
 
-std::vector<std::string> OtherNames(const TBackups& backups, const TBackup* except) {
-    std::vector<std::string> names;
-    for (const auto& entry : backups.Items())
-        if (entry.get() != except)
-            names.push_back(entry->Task().FGeneral.Name);
-    return names;
-}
-
 // The login of the destination's server or share, from a file, stored with
 // the task; only for a destination of that kind.
 void StoreLogin(KBT& task, const std::string& option, const std::string& file, int64_t kind,
@@ -103,6 +95,21 @@ void StoreLogin(KBT& task, const std::string& option, const std::string& file, i
     TaskSettings::SetSecret(task, key, *password);
 }
 
+std::vector<const KBT*> OtherTasks(const TBackups& backups, const TBackup* except) {
+    std::vector<const KBT*> tasks;
+    for (const auto& entry : backups.Items())
+        if (entry.get() != except)
+            tasks.push_back(&entry->Task());
+    return tasks;
+}
+
+std::vector<std::string> OtherNames(const TBackups& backups, const TBackup* except) {
+    std::vector<std::string> names;
+    for (const KBT* task : OtherTasks(backups, except))
+        names.push_back(task->FGeneral.Name);
+    return names;
+}
+
 // What new and set share once the settings are in: the rules, the checks
 // and the password.
 void Finish(KBT& task, const TaskChange& change, std::set<std::string> chosen,
@@ -114,6 +121,7 @@ void Finish(KBT& task, const TaskChange& change, std::set<std::string> chosen,
     TaskEditorRules::ApplyFormRules(task, chosen, newTask);
     TaskSettings::Settle(task);
     TaskEditorRules::Check(task, OtherNames(*loaded.backups, edited), &loaded.options);
+    TaskEditorRules::CheckOwnSet(task, OtherTasks(*loaded.backups, edited));
     AskArchivePassword(task, change.passwordFile);
     StoreLogin(task, "--ftp-password-file", change.ftpPasswordFile, kFtpServer, "ftp.Pass");
     StoreLogin(task, "--share-password-file", change.sharePasswordFile, kLanFolder, "password");

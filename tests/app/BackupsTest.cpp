@@ -223,7 +223,8 @@ TEST_F(BackupsTest, ACancelledEditIsDiscardedAndARenameMovesTheFile) {
     ASSERT_TRUE(registry->EditProperties(entry));
     EXPECT_EQ(entry.Name(), "Documents");
     EXPECT_TRUE(test::Exists(tasks + "Documents.kbt"));
-    EXPECT_TRUE(test::Exists(tasks + "Docs.kbt")); // left behind, unlisted
+    // Its files go with it: a new task of the old name starts without them.
+    EXPECT_FALSE(test::Exists(tasks + "Docs.kbt"));
     const std::string project = test::ReadFile(home + "ann_KelvoBackup.prj");
     EXPECT_NE(project.find("Documents.kbt"), std::string::npos);
     EXPECT_EQ(project.find("Docs.kbt"), std::string::npos);

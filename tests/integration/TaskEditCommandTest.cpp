@@ -134,6 +134,7 @@ TEST_F(TaskEditCommandTest, WrongSettingsAreRefusedAndNothingIsRegistered) {
         {{"--source", source + "/nothing"}, "/nothing"},
         {{"Name=default"}, "Name"},
         {{"password=x"}, "--share-password-file"},
+        {{"ArchiveFolderName=Docs"}, "/Docs is the task \"Docs\"'s"},
         {{"--share-password-file", media + "/login"}, "a LAN share (root.rb=2)"},
         {{"root.rb=2", "--share-password-file", media + "/none"}, "/none: the file cannot"},
     };
@@ -207,6 +208,31 @@ TEST_F(TaskEditCommandTest, ALanSharesLoginIsStoredFromAFile) {
               std::string::npos);
     ASSERT_EQ(Cli({"run", "Share"}).exitCode, 0);
     EXPECT_EQ(ReadFile(destination + "/Share" + source + "/a.txt"), "alpha");
+}
+
+// A renamed task keeps its history and the records of its backup; a new
+// task of the old name starts without them.
+TEST_F(TaskEditCommandTest, ARenamedTaskKeepsItsHistoryAndLeavesNoneBehind) {
+    ASSERT_EQ(New("Old", {"--source", source, "--dest", destination}).exitCode, 0);
+    ASSERT_EQ(Cli({"run", "Old"}).exitCode, 0);
+    ASSERT_EQ(Cli({"set", "Old", "Name=New"}).exitCode, 0);
+    const ProcessResult verified = Cli({"verify", "New"});
+    EXPECT_EQ(verified.exitCode, 0) << verified.out;
+    const auto checked = [&](const std::string& name) {
+        for (const std::string& line : Lines(Cli({"check"}).out))
+            if (line.rfind(name + " ", 0) == 0 || line.rfind(name + "\t", 0) == 0)
+                return line;
+        return std::string("not listed");
+    };
+    EXPECT_EQ(checked("New").find("never"), std::string::npos) << checked("New");
+    EXPECT_NE(ReadFile(home + "/Tasks/New.log").find("finished successfully"), std::string::npos);
+    for (const char* file : {"/Tasks/Old.kbt", "/Tasks/Old.log", "/Tasks/Old.runs"})
+        EXPECT_FALSE(Exists(home + file)) << file;
+
+    ASSERT_EQ(New("Old", {"--source", source, "--dest", MakeTempFolder("other")}).exitCode, 0);
+    EXPECT_NE(checked("Old").find("never"), std::string::npos) << checked("Old");
+    ASSERT_EQ(Cli({"run", "New"}).exitCode, 0);
+    EXPECT_EQ(Cli({"verify", "New"}).exitCode, 0);
 }
 
 // A monitor that looks at the tasks every hour must not push their history

@@ -156,4 +156,34 @@ void Check(const KBT& task, const std::vector<std::string>& otherNames, const TO
     }
 }
 
+namespace {
+
+// Where a task's sets lie, as one text; empty for a synchronization.
+std::string SetPlace(const KBT& task) {
+    if (task.FGeneral.Type == 1)
+        return {};
+    const TmDestination& destination = task.FDestination;
+    std::string place = WithoutTrailingSlash(destination.Folder.FullName());
+    if (destination.rb == kFtpServer) {
+        const auto& ftp = destination.Folder.Endpoint.Ftp;
+        if (!ftp)
+            return {};
+        place = "ftp://" + ftp->Host + ":" + std::to_string(ftp->Port) + "/" +
+                WithoutTrailingSlash(ftp->InitDir);
+    }
+    return place + "/" + task.FGeneral.ArchiveFolderName;
+}
+
+} // namespace
+
+void CheckOwnSet(const KBT& task, const std::vector<const KBT*>& others) {
+    const std::string place = SetPlace(task);
+    for (const KBT* other : others)
+        if (!place.empty() && SetPlace(*other) == place)
+            Fail("ArchiveFolderName", "the backup set " + place + " is the task \"" +
+                                          other->FGeneral.Name +
+                                          "\"'s: choose another ArchiveFolderName or "
+                                          "destination");
+}
+
 } // namespace kelvo::TaskEditorRules

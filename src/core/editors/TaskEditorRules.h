@@ -31,6 +31,10 @@ void ApplyFormRules(KBT& task, const std::set<std::string>& chosen, bool newTask
 // "KEY: message" at the first that fails. otherNames are the names of the
 // other tasks.
 void Check(const KBT& task, const std::vector<std::string>& otherNames, const TOptions* options);
+// Refuses a backup task whose set would be another task's: the same archive
+// or folder name in the same destination, where one task's runs would
+// replace or mix with the other's backups.
+void CheckOwnSet(const KBT& task, const std::vector<const KBT*>& others);
 
 } // namespace TaskEditorRules
 

@@ -1,5 +1,6 @@
 #include "engine/Backups.h"
 
+#include "engine/TaskRename.h"
 #include "files/FolderListing.h"
 #include "log/MessageTable.h"
 #include "platform/Environment.h"
@@ -334,6 +335,7 @@ struct HistoryKey {
 
 bool TBackups::EditProperties(TBackup& entry) {
     const HistoryKey before(entry.Task());
+    const std::string oldName = entry.Task().FGeneral.Name;
     const TaskEditRequest request{TaskEditRequest::Mode::Edit, entry.Task().FGeneral.Type == 1,
                                   false};
     const bool ok = host_.EditTask(entry, request);
@@ -352,7 +354,8 @@ bool TBackups::EditProperties(TBackup& entry) {
             }
         }
         KeepResidentForStartupRuns(task);
-        task.Save(false);
+        if (task.Save(false))
+            MoveRenamedTaskFiles(task, environment_.TasksFolder, oldName);
         entry.SetName(task.FGeneral.Name);
         SaveProject();
     }

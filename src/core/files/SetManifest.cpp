@@ -78,6 +78,17 @@ bool Write(const std::string& setFolder, const std::string& taskName) {
                                Text(ListSet(setFolder, taskName)));
 }
 
+void Rename(const std::string& setFolder, const std::string& oldName, const std::string& newName) {
+    std::optional<std::vector<ManifestEntry>> record = Read(setFolder, oldName);
+    if (!record)
+        return;
+    for (ManifestEntry& entry : *record)
+        if (entry.Path == oldName + ".kbt")
+            entry.Path = newName + ".kbt";
+    if (WriteFileAtomically(setFolder + "/" + FileName(newName), Text(std::move(*record))))
+        Remove(setFolder, oldName);
+}
+
 void Remove(const std::string& setFolder, const std::string& taskName) {
     ::unlink((setFolder + "/" + FileName(taskName)).c_str());
 }

@@ -35,6 +35,9 @@ std::optional<std::vector<ManifestEntry>> Read(const std::string& setFolder,
 // here, such as an FTP server.
 std::string Text(std::vector<ManifestEntry> entries);
 std::optional<std::vector<ManifestEntry>> Parse(const std::string& text);
+// A renamed task's record: the task file copy it lists takes the new name
+// with the record itself.
+void Rename(const std::string& setFolder, const std::string& oldName, const std::string& newName);
 // The files of a set folder as the record would list them now.
 std::vector<ManifestEntry> ListSet(const std::string& setFolder, const std::string& taskName);
 
