@@ -69,6 +69,7 @@ int VerifyEntry(TBackup& entry, const TOptions& options, const PasswordSource& p
     request.AllSets = allSets;
     request.AgainstSource = againstSource;
     request.WorkFolder = options.GetTemporaryFolder();
+    request.Options = &options;
     request.AskPassword = [&](PasswordKind) { return passwords.Ask("Password of the backup:"); };
     ProgressLine progress;
     request.Progress = [&](uint64_t bytes) { return progress.Show(bytes); };

@@ -128,14 +128,24 @@ TEST_F(VerifyCommandTest, AgainstTheSourceListsWhatChangedSinceTheBackup) {
         SCOPED_TRACE(name);
         WriteFile(source + "/a.txt", "alpha");
         WriteFile(source + "/Sub/b.txt", "beta");
-        Make(name, form);
+        std::vector<std::string> args = form;
+        args.insert(args.end(), {"--exclude", "*.tmp"});
+        Make(name, args);
         WriteFile(source + "/a.txt", "alpha, edited");
         std::filesystem::remove(source + "/Sub/b.txt");
+        WriteFile(source + "/Sub/new.txt", "new");
+        WriteFile(source + "/Sub/left.tmp", "left out by the task");
         const ProcessResult checked = Cli({"verify", name, "--against-source"});
         EXPECT_EQ(checked.exitCode, 0) << "the backup itself is sound\n" << checked.out;
         EXPECT_TRUE(HasLine(checked.out, "CHANGED changed since the backup: " + source + "/a.txt"))
             << checked.out;
         EXPECT_TRUE(HasLine(checked.out, "CHANGED gone from the source: " + source + "/Sub/b.txt"));
+        EXPECT_TRUE(
+            HasLine(checked.out, "CHANGED new since the backup: " + source + "/Sub/new.txt"))
+            << checked.out;
+        EXPECT_EQ(checked.out.find("left.tmp"), std::string::npos) << "the task leaves it out";
+        std::filesystem::remove(source + "/Sub/new.txt");
+        std::filesystem::remove(source + "/Sub/left.tmp");
         EXPECT_EQ(checked.out.find("c.doc"), std::string::npos) << "unchanged files are not listed";
     }
 }

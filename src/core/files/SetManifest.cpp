@@ -89,6 +89,13 @@ void Rename(const std::string& setFolder, const std::string& oldName, const std:
         Remove(setFolder, oldName);
 }
 
+const ManifestEntry* Find(const std::vector<ManifestEntry>& sorted, const std::string& path) {
+    const auto found = std::lower_bound(
+        sorted.begin(), sorted.end(), path,
+        [](const ManifestEntry& entry, const std::string& key) { return entry.Path < key; });
+    return found != sorted.end() && found->Path == path ? &*found : nullptr;
+}
+
 void Remove(const std::string& setFolder, const std::string& taskName) {
     ::unlink((setFolder + "/" + FileName(taskName)).c_str());
 }

@@ -38,6 +38,8 @@ std::optional<std::vector<ManifestEntry>> Parse(const std::string& text);
 // A renamed task's record: the task file copy it lists takes the new name
 // with the record itself.
 void Rename(const std::string& setFolder, const std::string& oldName, const std::string& newName);
+// The entry of a path in entries sorted by path; none when absent.
+const ManifestEntry* Find(const std::vector<ManifestEntry>& sorted, const std::string& path);
 // The files of a set folder as the record would list them now.
 std::vector<ManifestEntry> ListSet(const std::string& setFolder, const std::string& taskName);
 

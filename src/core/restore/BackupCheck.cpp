@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_set>
 #include <zlib.h>
 
 namespace kelvo {
@@ -157,15 +158,14 @@ void BackupChecker::PlainSet(const std::string& folder) {
     }
     result_.Checked.push_back(folder + ": " + std::to_string(now.size()) + " files, " +
                               std::to_string(bytes) + " bytes read");
+    NewInSource([&](const std::string& path) { return SetManifest::Find(now, path) != nullptr; });
 }
 
 void BackupChecker::Compare(const std::string& folder, const ManifestEntry& kept,
                             const std::vector<ManifestEntry>& now) {
-    const auto found = std::lower_bound(
-        now.begin(), now.end(), kept,
-        [](const ManifestEntry& a, const ManifestEntry& b) { return a.Path < b.Path; });
+    const ManifestEntry* found = SetManifest::Find(now, kept.Path);
     const std::string path = folder + "/" + kept.Path;
-    if (found == now.end() || found->Path != kept.Path)
+    if (!found)
         Problem(path, "is missing");
     else if (found->Size != kept.Size)
         Problem(path, "is " + std::to_string(found->Size) + " bytes; the run wrote " +
@@ -269,16 +269,17 @@ void BackupChecker::Archive(const std::string& path, const std::string& shown,
     }
     result_.Checked.push_back(shown + ": " + std::to_string(files) +
                               " members read through their CRC");
+    if (request_.AgainstSource) {
+        std::unordered_set<std::string> names;
+        for (const ZipMember& member : reader->Members())
+            names.insert(member.Name);
+        NewInSource([&](const std::string& path) { return names.count(path) > 0; });
+    }
 }
 
 const ManifestEntry* BackupChecker::Kept(const std::optional<std::vector<ManifestEntry>>& record,
                                          const std::string& path) {
-    if (!record)
-        return nullptr;
-    const auto found = std::lower_bound(
-        record->begin(), record->end(), path,
-        [](const ManifestEntry& entry, const std::string& key) { return entry.Path < key; });
-    return found != record->end() && found->Path == path ? &*found : nullptr;
+    return record ? SetManifest::Find(*record, path) : nullptr;
 }
 
 std::string BackupChecker::WorkFile(const std::string& name) const {

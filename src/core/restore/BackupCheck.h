@@ -11,6 +11,7 @@
 namespace kelvo {
 
 class KBT;
+struct TOptions;
 
 // One thing wrong with a backup: which set, file, member or volume, and what.
 struct BackupProblem {
@@ -19,9 +20,10 @@ struct BackupProblem {
 };
 
 struct BackupCheckRequest {
-    bool AllSets = false;       // every stacked set, not only the newest
-    bool AgainstSource = false; // also compare with the source files as they are now
-    std::string WorkFolder;     // where an encrypted container is opened
+    bool AllSets = false;              // every stacked set, not only the newest
+    bool AgainstSource = false;        // also compare with the source files as they are now
+    std::string WorkFolder;            // where an encrypted container is opened
+    const TOptions* Options = nullptr; // the temporary masks a task may leave out
     // The password when the task holds none.
     std::function<std::optional<std::string>(PasswordKind)> AskPassword;
     // Told the bytes read so far; false stops the check.

@@ -88,6 +88,8 @@ void BackupChecker::FtpPlain(const std::string& set) {
     }
     result_.Checked.push_back(Shown(task_, set) + ": " + std::to_string(record->size()) +
                               " files, " + std::to_string(bytes) + " bytes fetched");
+    NewInSource(
+        [&](const std::string& path) { return SetManifest::Find(*record, path) != nullptr; });
 }
 
 // The archive and its volumes are fetched into the work folder and read

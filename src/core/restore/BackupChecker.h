@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/Masks.h"
+#include "files/FolderListing.h"
 #include "restore/BackupCheck.h"
 
 #include <optional>
@@ -40,6 +42,17 @@ private:
     void Archive(const std::string& path, const std::string& shown, const std::string& password);
     bool AgainstSource(const std::string& stored) const;
 
+    // Against the source: what the newest set does not hold (held answers
+    // for a path without its leading "/").
+    struct SourceWalk {
+        FileFilter Filter;
+        std::vector<std::string> Skipped;
+        LinkRule Links;
+        std::function<bool(const std::string&)> Held;
+    };
+    void NewInSource(const std::function<bool(const std::string&)>& held);
+    void NewBelow(const SourceWalk& walk, const std::string& folder);
+
     // On an FTP server: files are fetched into the work folder and read there.
     void FtpSet(const StoredSet& set);
     void FtpArchive(const std::string& name);
@@ -51,6 +64,7 @@ private:
     BackupCheckResult& result_;
     std::optional<std::string> password_, ftpPassword_;
     uint64_t read_ = 0;
+    bool sourceWalked_ = false;
 };
 
 // A set whose record is missing or damaged.

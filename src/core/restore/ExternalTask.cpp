@@ -1,7 +1,7 @@
 #include "restore/ExternalTask.h"
 
-#include "engine/Backups.h"
 #include "engine/BackupSet.h"
+#include "engine/Backups.h"
 #include "files/FolderListing.h"
 #include "log/MessageTable.h"
 #include "platform/FileSystem.h"
