@@ -95,6 +95,27 @@ void StoreLogin(KBT& task, const std::string& option, const std::string& file, i
     TaskSettings::SetSecret(task, key, *password);
 }
 
+// Settings given on the command line that the destination kind would drop
+// without a word are refused.
+void RefuseUnused(const KBT& task, const TaskChange& change) {
+    std::set<std::string> given;
+    for (const std::string& assignment : change.assignments)
+        given.insert(assignment.substr(0, assignment.find('=')));
+    if (!change.dest.empty())
+        given.insert("--dest");
+    const int64_t kind = task.FDestination.rb;
+    for (const std::string& key : given) {
+        if (key.rfind("ftp.", 0) == 0 && kind != kFtpServer)
+            throw std::invalid_argument(key +
+                                        ": the destination is not an FTP server (root.rb=3).");
+        if (key == "username" && kind != kLanFolder)
+            throw std::invalid_argument(key + ": the destination is not a LAN share (root.rb=2).");
+        if ((key == "path" || key == "--dest") && kind == kFtpServer)
+            throw std::invalid_argument(
+                key + ": an FTP server's folder is ftp.InitDir; it takes no path.");
+    }
+}
+
 std::vector<const KBT*> OtherTasks(const TBackups& backups, const TBackup* except) {
     std::vector<const KBT*> tasks;
     for (const auto& entry : backups.Items())
@@ -122,6 +143,7 @@ void Finish(KBT& task, const TaskChange& change, std::set<std::string> chosen,
     TaskSettings::Settle(task);
     TaskEditorRules::Check(task, OtherNames(*loaded.backups, edited), &loaded.options);
     TaskEditorRules::CheckOwnSet(task, OtherTasks(*loaded.backups, edited));
+    RefuseUnused(task, change);
     AskArchivePassword(task, change.passwordFile);
     StoreLogin(task, "--ftp-password-file", change.ftpPasswordFile, kFtpServer, "ftp.Pass");
     StoreLogin(task, "--share-password-file", change.sharePasswordFile, kLanFolder, "password");

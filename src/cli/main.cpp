@@ -131,6 +131,15 @@ int main(int argc, char** argv) {
     AddExamples(app);
     try {
         app.parse(argc, argv);
+    } catch (const CLI::RequiredError& error) {
+        // A mistyped command reads as no command at all: name it.
+        if (const std::vector<std::string> extra = app.remaining();
+            app.get_subcommands().empty() && !extra.empty()) {
+            std::cerr << "Unknown command \"" << extra.front()
+                      << "\". Run with --help for the commands.\n";
+            return kExitUsage;
+        }
+        return app.exit(error) == 0 ? kExitSuccess : kExitUsage;
     } catch (const CLI::ParseError& error) {
         const int code = app.exit(error);
         return code == 0 ? kExitSuccess : kExitUsage;

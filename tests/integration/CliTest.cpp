@@ -118,6 +118,9 @@ TEST_F(CliTest, BadUsageExitsWith64AndChangesNothing) {
         EXPECT_EQ(result.exitCode, 64) << result.out << result.err;
     }
     EXPECT_FALSE(test::Exists(PerUserFile()));
+    EXPECT_NE(
+        Cli({"--home", home, "no-such-command"}).err.find("Unknown command \"no-such-command\""),
+        std::string::npos);
 }
 
 TEST_F(CliTest, RegistryImportAndExportGoThroughTheStore) {

@@ -482,9 +482,9 @@ TEST_F(FailedRunTest, PathsAreTakenFromTheFolderTheCommandStartedIn) {
 // backup already made is not replaced by nothing, whatever its form.
 TEST_F(FailedRunTest, AnEmptiedSourceFolderDoesNotReplaceTheBackup) {
     int number = 0;
-    for (const std::vector<std::string>& form :
-         {std::vector<std::string>{"archive=true"}, {"Complementary=true"},
-          {"SetCollision=stack", "SetCollision.purge=1"}}) {
+    for (const std::vector<std::string>& form : {std::vector<std::string>{"archive=true"},
+                                                 {"Complementary=true"},
+                                                 {"SetCollision=stack", "SetCollision.purge=1"}}) {
         SCOPED_TRACE(form.front());
         const std::string name = "Task" + std::to_string(++number);
         const std::string mount = MakeTempFolder("mount"), away = MakeTempFolder("away");

@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 using namespace kelvo;
+using test::JsonValue;
 using test::ProcessResult;
 using test::RunProcess;
-using test::JsonValue;
 
 namespace {
 

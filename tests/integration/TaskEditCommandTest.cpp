@@ -69,7 +69,9 @@ TEST_F(TaskEditCommandTest, EachFormMadeWithoutXmlBacksUpAndRestores) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         std::vector<std::string> args = row.args;
-        args.insert(args.end(), {"--source", source, "--dest", destination + "/" + row.name});
+        args.insert(args.end(), {"--source", source});
+        if (row.name != std::string("Ftp"))
+            args.insert(args.end(), {"--dest", destination + "/" + row.name});
         const ProcessResult made = New(row.name, args);
         ASSERT_EQ(made.exitCode, 0) << made.err;
         for (int run = 0; run < row.runs; ++run) {
@@ -135,6 +137,9 @@ TEST_F(TaskEditCommandTest, WrongSettingsAreRefusedAndNothingIsRegistered) {
         {{"Name=default"}, "Name"},
         {{"password=x"}, "--share-password-file"},
         {{"ArchiveFolderName=Docs"}, "/Docs is the task \"Docs\"'s"},
+        {{"ftp.Host=example.org"}, "ftp.Host: the destination is not an FTP server"},
+        {{"root.rb=3", "ftp.Host=127.0.0.1", "ftp.InitDir=/", "ftp.Port=70000"}, "1 to 65535"},
+        {{"root.rb=3", "ftp.Host=127.0.0.1", "ftp.InitDir=/"}, "--dest: an FTP server's folder"},
         {{"--share-password-file", media + "/login"}, "a LAN share (root.rb=2)"},
         {{"root.rb=2", "--share-password-file", media + "/none"}, "/none: the file cannot"},
     };

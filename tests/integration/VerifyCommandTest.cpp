@@ -29,8 +29,11 @@ protected:
         WriteFile(source + "/Sub/noise.bin", noise);
     }
     void Make(const std::string& name, std::vector<std::string> args, int runs = 1) {
-        args.insert(args.begin(), {"new", name, "--source", source, "--dest", destination,
-                                   "--password-file", passwordFile});
+        // A server's folder is its ftp.InitDir.
+        if (std::find(args.begin(), args.end(), "root.rb=3") == args.end())
+            args.insert(args.begin(), {"--dest", destination});
+        args.insert(args.begin(),
+                    {"new", name, "--source", source, "--password-file", passwordFile});
         const ProcessResult made = Cli(args);
         ASSERT_EQ(made.exitCode, 0) << made.err;
         for (int run = 0; run < runs; ++run)
