@@ -84,7 +84,7 @@ TEST_F(VerifyCommandTest, EachFormIsSoundAfterItsRunAndItsDamageIsFoundAndNamed)
          [&](const std::string& n) {
              Flip(set + "/" + n + ".zip", Middle(set + "/" + n + ".zip"));
          },
-         "Sub/noise.bin"},
+         "Sub/noise.bin: is damaged"},
         {"Split",
          {"archive.split=100000"},
          [&](const std::string& n) { std::filesystem::remove(set + "/" + n + ".z02"); },

@@ -251,7 +251,7 @@ void BackupChecker::Archive(const std::string& path, const std::string& shown,
         Problem(shown, error.what());
         return;
     }
-    size_t files = 0;
+    size_t files = 0, opened = 0;
     for (const ZipMember& member : reader->Members()) {
         if (member.IsFolder() || result_.Stopped)
             continue;
@@ -261,9 +261,16 @@ void BackupChecker::Archive(const std::string& path, const std::string& shown,
         } catch (const ZipCancelled&) {
             return;
         } catch (const std::exception& error) {
-            Problem(shown + ": " + member.Name + Volume(path, member), error.what());
+            // The password that opened other members is the right one.
+            const bool damaged = member.Encrypted && opened > 0 &&
+                                 std::string(error.what()).rfind("Wrong password", 0) == 0;
+            Problem(shown + ": " + member.Name + Volume(path, member),
+                    damaged ? "is damaged: it does not open with the password the other members "
+                              "open with"
+                            : error.what());
             continue;
         }
+        opened += member.Encrypted;
         if (AgainstSource(member.Name))
             CompareWithSource("/" + member.Name, member);
     }

@@ -353,7 +353,8 @@ void ZipReader::Inflate(const ZipMember& m, const std::string& password, Sink&& 
     }
     if (produced != m.Size || crc != m.Crc)
         throw ZipError(m.Encrypted
-                           ? "Wrong password for " + m.Name
+                           ? "Wrong password, or the member " + m.Name +
+                                 " is damaged: its CRC does not match"
                            : "The member " + m.Name + " is damaged: its CRC does not match");
 }
 
