@@ -101,10 +101,13 @@ def man_page(commands, version):
 
 
 def completion(commands):
-    subs, opts, valued, choices = {}, {}, set(), {}
+    subs, opts, valued, choices, tasked = {}, {}, set(), {}, {}
     for command in commands:
         key = " ".join(["cli", *command["path"]])  # bash keys may not be empty
         for title, entries in command["sections"]:
+            # Commands whose first positional is a task: how many task names it takes.
+            if title == "Positionals" and entries and entries[0][0].split()[0] == "task":
+                tasked[key] = 99 if "..." in entries[0][0].split() else 1
             if title == "Subcommands":
                 subs[key] = " ".join(head.split()[0] for head, _ in entries)
             if title == "Options":
@@ -127,13 +130,17 @@ def completion(commands):
             "_kelvobackup_cli() {\n"
             "    local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}\n"
             + table("subs", subs) + table("opts", opts)
-            + table("valued", {k: 1 for k in valued}) + table("choices", choices) +
-            '    local path=cli i word\n'
+            + table("valued", {k: 1 for k in valued}) + table("choices", choices)
+            + table("tasked", tasked) +
+            '    local path=cli i word positionals=0 home=()\n'
             "    for ((i = 1; i < COMP_CWORD; i++)); do\n"
             "        word=${COMP_WORDS[i]}\n"
+            '        if [[ $word == --home ]]; then home=(--home "${COMP_WORDS[i+1]}"); fi\n'
             '        if [[ -n ${valued["$path|$word"]-} ]]; then ((i++)); continue; fi\n'
             '        if [[ " ${subs["$path"]-} " == *" $word "* ]]; then\n'
-            '            path="$path $word"\n'
+            '            path="$path $word"; positionals=0\n'
+            "        elif [[ $word != -* ]]; then\n"
+            "            ((positionals++))\n"
             "        fi\n"
             "    done\n"
             '    if [[ -n ${valued["$path|$prev"]-} ]]; then\n'
@@ -147,6 +154,11 @@ def completion(commands):
             "    fi\n"
             "    if [[ $cur == -* ]]; then\n"
             '        COMPREPLY=($(compgen -W "${opts["$path"]-}" -- "$cur"))\n'
+            '    elif ((positionals < ${tasked["$path"]-0})); then\n'
+            "        local IFS=$'\\n' name\n"
+            '        COMPREPLY=($(compgen -W "$("${COMP_WORDS[0]}" "${home[@]}" list 2>/dev/null |\n'
+            '            tail -n +2 | cut -f1)" -- "$cur" | while read -r name; do\n'
+            "            printf '%q\\n' \"$name\"; done))\n"
             '    elif [[ -n ${subs["$path"]-} ]]; then\n'
             '        COMPREPLY=($(compgen -W "${subs["$path"]-}" -- "$cur"))\n'
             "    else\n"

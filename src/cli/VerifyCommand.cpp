@@ -54,12 +54,13 @@ CLI::App* AddVerifyCommand(CLI::App& app, VerifyRequest& request) {
     verify->add_option("task", request.task, "Task name")->required();
     verify->add_flag("--all-sets", request.allSets, "Every stacked set, not only the newest");
     verify->add_flag("--against-source", request.againstSource,
-                     "Also compare with the source files as they are now");
+                     "Also list what changed, went or came in the source since the backup");
     verify->add_option("--password-file", request.passwordFile,
                        "A file whose first line is the password, when the task keeps none");
     verify->footer("ZIP members are read through their CRC across all volumes, encrypted "
                    "containers through their authentication and the ZIP inside, plain copies "
-                   "against the record their run left in the set and read through.");
+                   "against the record their run left in the set and read through; on an FTP "
+                   "server each file is fetched and its size compared with the record.");
     return verify;
 }
 

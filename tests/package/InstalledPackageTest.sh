@@ -126,4 +126,17 @@ cli run S >"$work/out" 2>&1 || fail "run S: $(cat "$work/out")"
 exe=$(find "$user/sfx" -name '*.exe' | head -n 1)
 [[ -n $exe ]] && cmp -s -n 4096 "$exe" "$usr/lib/kelvobackup/kelvobackup-sfx" ||
   fail "the self-extracting archive does not start with the installed stub"
+
+# A command that takes a task completes the user's task names: the
+# completion asks the program it completes, here as the user.
+runner=""
+[[ $(id -u) -eq 0 ]] && runner="setpriv --reuid=65534 --regid=65534 --clear-groups"
+cat >"$work/kb" <<WRAPPER
+#!/bin/bash
+exec $runner env -u KELVOBACKUP_HOME HOME="$user/home" XDG_CONFIG_HOME="$user/home/.config" \
+  XDG_DATA_HOME="$user/home/.local/share" KELVOBACKUP_NO_POWER=1 "$usr/bin/kelvobackup-cli" "\$@"
+WRAPPER
+chmod 755 "$work/kb"
+names=$(complete_words "$work/kb" verify "")
+[[ $(tr ' ' '\n' <<<"$names" | sort | xargs) == "P S T" ]] || fail "completing task names: $names"
 echo "installed package: all checks passed"

@@ -42,7 +42,7 @@ struct BackupCheckResult {
 // checked: each ZIP member through its CRC across all volumes, an encrypted
 // container through its authentication and the ZIP inside, plain copies
 // against the record their run left in the set, and each file read through.
-// An archive on an FTP server is fetched into the work folder first.
+// On an FTP server each file is fetched into the work folder first.
 BackupCheckResult CheckBackup(KBT& task, const BackupCheckRequest& request);
 
 } // namespace kelvo
