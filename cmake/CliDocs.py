@@ -155,10 +155,11 @@ def completion(commands):
             "    if [[ $cur == -* ]]; then\n"
             '        COMPREPLY=($(compgen -W "${opts["$path"]-}" -- "$cur"))\n'
             '    elif ((positionals < ${tasked["$path"]-0})); then\n'
-            "        local IFS=$'\\n' name\n"
-            '        COMPREPLY=($(compgen -W "$("${COMP_WORDS[0]}" "${home[@]}" list 2>/dev/null |\n'
-            '            tail -n +2 | cut -f1)" -- "$cur" | while read -r name; do\n'
-            "            printf '%q\\n' \"$name\"; done))\n"
+            "        # Names are data: matched here, never expanded as compgen -W would.\n"
+            "        local name\n"
+            "        while IFS= read -r name; do\n"
+            '            [[ $name == "$cur"* ]] && COMPREPLY+=("$(printf \'%q\' "$name")")\n'
+            '        done < <("${COMP_WORDS[0]}" "${home[@]}" list 2>/dev/null | tail -n +2 | cut -f1)\n'
             '    elif [[ -n ${subs["$path"]-} ]]; then\n'
             '        COMPREPLY=($(compgen -W "${subs["$path"]-}" -- "$cur"))\n'
             "    else\n"

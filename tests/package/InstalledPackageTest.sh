@@ -139,4 +139,11 @@ WRAPPER
 chmod 755 "$work/kb"
 names=$(complete_words "$work/kb" verify "")
 [[ $(tr ' ' '\n' <<<"$names" | sort | xargs) == "P S T" ]] || fail "completing task names: $names"
+# A name is completed as text, never run as a command.
+cli new '$(touch pwned)' --source "$user/src" --dest "$user/odd" >"$work/out" 2>&1 ||
+  fail "new with an odd name: $(cat "$work/out")"
+mkdir -p "$work/cwd"
+names=$(cd "$work/cwd" && complete_words "$work/kb" verify '$')
+[[ ! -e $work/cwd/pwned ]] || fail "the completion ran a task's name as a command"
+[[ $names == '\$\(touch\ pwned\)' ]] || fail "completing an odd name: $names"
 echo "installed package: all checks passed"
