@@ -374,6 +374,11 @@ TEST_F(RestoreRunTest, PlainCopiesAndArchivesComeBackFromAnFtpServer) {
         ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
         EXPECT_EQ(Snapshot(source), original);
         EXPECT_EQ(ReadFile(media + "/single.txt"), "single");
+        if (dtype == 0) { // a server keeps no permissions: what it gives back is private
+            struct stat info {};
+            ASSERT_EQ(::stat((source + "/Sub/b.txt").c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 0777, 0600u);
+        }
         // Six files of the tree and the single file, each counted once.
         EXPECT_TRUE(HasLine(run.out, "Transferred Files: 7")) << run.out;
         FileRegistryStore after(home + "/config/KelvoBackup/registry", MakeTempFolder("system"));
@@ -460,5 +465,20 @@ TEST_F(RestoreRunTest, APrivateFolderStaysPrivateInTheBackupAndOnceRestored) {
         EXPECT_EQ(mode(to + source + row.original), row.copied);
     }
     EXPECT_EQ(Snapshot(to + source), original);
+
+    // An archive keeps no folder's permissions: the folders a restore makes
+    // are private, whatever the files in them allow.
+    TaskSpec zip = Spec();
+    zip.name = "Zipped";
+    zip.dtype = 1;
+    Import(zip);
+    ASSERT_EQ(Run("Zipped").exitCode, 0);
+    const std::string unzipped = MakeTempFolder("unzipped");
+    ASSERT_EQ(Cli({"restore", "Zipped", "--to", unzipped}).exitCode, 0);
+    for (const char* folder : {"", "/Sub", "/Sub/Deep"}) {
+        SCOPED_TRACE(folder);
+        EXPECT_EQ(mode(unzipped + source + folder), 0700u);
+    }
+    EXPECT_EQ(mode(unzipped + source + "/a.txt"), mode(source + "/a.txt")) << "files keep theirs";
     ::chmod((source + "/Sub/Deep").c_str(), 0755); // for the clean-up
 }

@@ -12,11 +12,11 @@
 
 namespace kelvo {
 
-bool MakeFolders(const std::string& path) {
+bool MakeFolders(const std::string& path, mode_t mode) {
     if (path.empty())
         return false;
     // The folder itself first: most often only the last level is missing.
-    if (::mkdir(path.c_str(), 0755) == 0)
+    if (::mkdir(path.c_str(), mode) == 0)
         return true;
     struct stat info {};
     if (errno == EEXIST)
@@ -24,8 +24,8 @@ bool MakeFolders(const std::string& path) {
     const size_t slash = path.rfind('/');
     if (errno != ENOENT || slash == std::string::npos || slash == 0)
         return false;
-    return MakeFolders(path.substr(0, slash)) &&
-           (::mkdir(path.c_str(), 0755) == 0 || errno == EEXIST);
+    return MakeFolders(path.substr(0, slash), mode) &&
+           (::mkdir(path.c_str(), mode) == 0 || errno == EEXIST);
 }
 
 void KeepFolderMode(const std::string& original, const std::string& copy) {

@@ -5,14 +5,17 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <sys/types.h>
 
 namespace kelvo {
 
 constexpr size_t kCopyChunk = 131072;
 
-// Creates the folder and every missing folder above it; false when one
-// cannot be created.
-bool MakeFolders(const std::string& path);
+// Creates the folder and every missing folder above it with mode (before
+// the umask); false when one cannot be created.
+bool MakeFolders(const std::string& path, mode_t mode = 0755);
+// A folder made where the original's permissions are not known.
+constexpr mode_t kPrivateFolder = 0700;
 // A folder's copy takes the original's permissions: a folder others may not
 // enter stays so in the backup and once restored. The owner keeps every
 // right, so that the program can fill it; others never get write access to

@@ -85,7 +85,7 @@ void OverwriteRule::Failed(const std::string& target, const std::string& reason)
 }
 
 bool OverwriteRule::Copy(const std::string& source, const std::string& target) {
-    MakeFolders(ParentFolder(target));
+    MakeFolders(ParentFolder(target), kPrivateFolder);
     struct stat facts {};
     const bool known = ::stat(source.c_str(), &facts) == 0;
     const IncomingFile incoming{facts.st_size, facts.st_mtim.tv_sec};

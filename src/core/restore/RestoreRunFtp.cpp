@@ -57,7 +57,7 @@ void RestoreRun::RestoreFtpTree(TBO& bo, const std::string& folder, const std::s
     task.ListSnapshotFolder(folder, entries);
     if (!Inside(target + "/."))
         return;
-    MakeFolders(target);
+    MakeFolders(target, kPrivateFolder);
     const FileFilter filter = Filter(task);
     for (const TFTPNodeObject& entry : entries) {
         if (bo.IsStopRequested())
@@ -103,6 +103,9 @@ bool RestoreRun::Fetch(TBO& bo, const std::string& original, const std::string& 
                                     DestinationEndpoint(task).FLastError + ")");
         return false;
     }
+    // A server keeps no file's permissions: the restored file is private,
+    // as the original may have been.
+    ::chmod(local.c_str(), 0600);
     if (time != 0) {
         const std::time_t seconds = std::chrono::system_clock::to_time_t(SystemFromDateTime(time));
         const timespec times[2] = {{seconds, 0}, {seconds, 0}};
