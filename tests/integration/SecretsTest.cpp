@@ -152,7 +152,14 @@ TEST_F(SecretsTest, BackupsInTheClearLeftFromBeforeEncryptionAreNamed) {
     ASSERT_EQ(Cli({"set", "Docs", "archive.security=AES", "--password-file", media + "/password"})
                   .exitCode,
               0);
+    const std::string stacked = destination + "/Docs December 1, 2026 (10.00.00)";
+    ::mkdir(stacked.c_str(), 0755);
+    ::mkdir((destination + "/Docs old notes").c_str(), 0755); // not a set of the task
     const ProcessResult aes = Run("Docs");
+    EXPECT_NE(aes.out.find("The earlier backup " + stacked + " is not encrypted"),
+              std::string::npos)
+        << aes.out;
+    EXPECT_EQ(aes.out.find("old notes"), std::string::npos) << aes.out;
     EXPECT_EQ(aes.exitCode, 1) << aes.out;
     EXPECT_NE(aes.out.find("The earlier backup " + destination + "/Docs.zip is not encrypted"),
               std::string::npos)

@@ -296,6 +296,14 @@ TEST_F(VerifyCommandTest, PlainCopiesOnAnFtpServerAreFetchedAndComparedWithTheRu
     std::vector<std::string> stacked = ftp;
     stacked.insert(stacked.end(), {"SetCollision=stack", "SetCollision.purge=3"});
     Make("Stacked", stacked, 3);
+
+    // A name that is not UTF-8 cannot be kept apart on a server: an error,
+    // never a success with the file gone.
+    WriteFile(source + "/bad\xff.txt", "one");
+    const ProcessResult bad = Cli({"run", "Plain"});
+    EXPECT_EQ(bad.exitCode, 2) << bad.out;
+    EXPECT_NE(bad.out.find("not valid UTF-8"), std::string::npos) << bad.out;
+    std::filesystem::remove(source + "/bad\xff.txt");
     const ProcessResult all = Cli({"verify", "Stacked", "--all-sets"});
     EXPECT_EQ(all.exitCode, 0) << all.out << all.err;
     size_t checked = 0;

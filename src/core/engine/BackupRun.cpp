@@ -599,7 +599,7 @@ void BackupRun::UploadSingleFiles(TBO& bo) {
         const std::string source =
             item->Special > 0 ? CollectSpecialItem(bo, *item) : item->FullName();
         bo.SetStatus(Msg("_UploadingFile") + source);
-        if (!to.UploadFile(source, setFolder_)) {
+        if (UploadableName(task, source) && !to.UploadFile(source, setFolder_)) {
             // A file that is there and did not arrive is lost protection.
             const bool there = IsRegularFile(source);
             task.Log().AddEntry(there ? 2 : 4, there ? kLogError : kLogWarning,
@@ -694,10 +694,9 @@ void BackupRun::WarnUnprotected(TBO& bo) {
     KBT& task = bo.FBackup.Task();
     if (!archive_ || OnFtp(task) || OnDisc(task) || bo.IsStopRequested() || bo.HasErrors())
         return;
-    const TAr& archive = task.FDestination.Archive;
     for (const std::string& path :
-         UnprotectedCopies(bo.FOriginalDestDir, task.FGeneral.ArchiveFolderName, archive.FSecurity,
-                           archive.FSelfExtracting))
+         UnprotectedCopies(bo.FOriginalDestDir, task.FGeneral.ArchiveFolderName,
+                           task.FDestination.Archive.FSecurity))
         task.Log().AddEntry(2, kLogWarning,
                             "The earlier backup " + path +
                                 " is not encrypted: whoever has its medium can read it. Delete "

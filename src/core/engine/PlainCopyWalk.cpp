@@ -10,6 +10,7 @@
 #include "log/LogEntry.h"
 #include "log/MessageTable.h"
 #include "task/KBT.h"
+#include "task/TextEncoding.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -352,9 +353,20 @@ void PlainCopyWalk::Upload(TfDestination& to, const std::string& source,
                            const std::string& remoteFolder) {
     Visit(source, "_ProcessingFile", [&](const std::string& folder, const std::string& name) {
         const std::string path = ChildPath(folder, name);
-        if (!to.UploadFile(path, remoteFolder))
+        if (UploadableName(bo_.FBackup.Task(), path) && !to.UploadFile(path, remoteFolder))
             UploadFailed(to, path);
     });
+}
+
+bool UploadableName(KBT& task, const std::string& path) {
+    // A server decodes names as UTF-8: bytes that are not would be replaced,
+    // and two such names could become one file that holds only the last.
+    if (IsValidUtf8(path))
+        return true;
+    task.Log().AddEntry(2, kLogError,
+                        Msg("_NotCreatedDestFile") + path +
+                            " (its name is not valid UTF-8: an FTP server cannot keep it)");
+    return false;
 }
 
 void PlainCopyWalk::UploadFailed(TfDestination& to, const std::string& path) {

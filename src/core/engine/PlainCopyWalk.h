@@ -11,6 +11,7 @@
 
 namespace kelvo {
 
+class KBT;
 class TBO;
 class TfDestination;
 class TfSource;
@@ -18,6 +19,9 @@ class TfSource;
 // The warning for a source entry that is not backed up (a FIFO, a socket,
 // a device, a dangling link...).
 std::string SkippedText(const std::string& path, const std::string& reason);
+// Whether a file's name can go to an FTP server; an error in the task's log
+// when it cannot.
+bool UploadableName(KBT& task, const std::string& path);
 
 // Which files a plain-copy run writes again.
 enum class CopyRule {

@@ -5,13 +5,12 @@
 
 namespace kelvo {
 
-// The earlier backups of a set that are not encrypted, beside the encrypted
-// form the task now writes ("Zip" or "AES" security, self-extracting or
-// not): plain copies, and the archives of the other forms with members in
-// the clear. Left from before
-// the task was told to encrypt, they keep its data readable to whoever
-// holds the medium.
+// The backups of a set in a destination folder that are not encrypted,
+// while the task now encrypts ("Zip" or "AES" security): folders of plain
+// copies and archives with members in the clear, stacked ones too. Left
+// from before the task was told to encrypt, they keep its data readable to
+// whoever holds the medium.
 std::vector<std::string> UnprotectedCopies(const std::string& folder, const std::string& setName,
-                                           const std::string& security, bool selfExtracting);
+                                           const std::string& security);
 
 } // namespace kelvo

@@ -43,6 +43,19 @@ bool SameBytes(const std::string& a, const std::string& b) {
     return same;
 }
 
+// A member that does not open with the password other members opened with
+// is damaged, and the reader's text says how.
+std::string Damage(const ZipMember& member, const std::string& error, bool passwordProven) {
+    if (!member.Encrypted || !passwordProven || error.rfind("Wrong password", 0) != 0)
+        return error;
+    if (error.find("CRC") != std::string::npos)
+        return "is damaged: its CRC does not match";
+    if (error.rfind("Wrong password, or", 0) == 0)
+        return "is damaged: it does not decompress";
+    return "is damaged: its encryption header does not fit the password the other members open "
+           "with";
+}
+
 // Split sets: the volume a member begins in.
 std::string Volume(const std::string& path, const ZipMember& member) {
     const std::string stem = path.substr(0, path.size() - 4);
@@ -261,13 +274,8 @@ void BackupChecker::Archive(const std::string& path, const std::string& shown,
         } catch (const ZipCancelled&) {
             return;
         } catch (const std::exception& error) {
-            // The password that opened other members is the right one.
-            const bool damaged = member.Encrypted && opened > 0 &&
-                                 std::string(error.what()).rfind("Wrong password", 0) == 0;
             Problem(shown + ": " + member.Name + Volume(path, member),
-                    damaged ? "is damaged: it does not open with the password the other members "
-                              "open with"
-                            : error.what());
+                    Damage(member, error.what(), opened > 0));
             continue;
         }
         opened += member.Encrypted;

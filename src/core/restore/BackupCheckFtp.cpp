@@ -73,7 +73,14 @@ void BackupChecker::FtpPlain(const std::string& set) {
         const std::string shown = Shown(task_, set + "/" + kept.Path);
         const std::string copy = WorkFile("fetched");
         if (!server.DownloadFile(kept.Path, copy, set)) {
-            Problem(shown, "cannot be fetched: " + server.FLastError);
+            const std::string why = server.FLastError;
+            // A server that went away fails every file after: one problem.
+            server.Disconnect();
+            if (!server.Connect()) {
+                Problem(Shown(task_, set), "the server stopped answering: " + why);
+                return;
+            }
+            Problem(shown, "cannot be fetched: " + why);
             continue;
         }
         const int64_t size = FileSize(copy);
