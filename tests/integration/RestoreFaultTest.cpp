@@ -253,4 +253,11 @@ TEST_F(RestoreFaultTest, AChosenFolderWhoseSetLostACopyIsNotRestoredAsASuccess) 
         << run.out;
     EXPECT_EQ(ReadFile(to + source + "/Sub/c.doc"), "gamma");
     EXPECT_EQ(Restore({source + "/a.txt", "--to", to}).exitCode, 0) << "a sound entry is sound";
+
+    // Without the record what the set lost cannot be told: not a plain success.
+    ::unlink((destination + "/DocsSet/Docs.kbv").c_str());
+    const ProcessResult unknown = Restore({source + "/Sub", "--to", MakeTempFolder("again")});
+    EXPECT_EQ(unknown.exitCode, 1) << unknown.out;
+    EXPECT_NE(unknown.out.find("has no record of what its run wrote"), std::string::npos)
+        << unknown.out;
 }

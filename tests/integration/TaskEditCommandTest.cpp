@@ -137,6 +137,7 @@ TEST_F(TaskEditCommandTest, WrongSettingsAreRefusedAndNothingIsRegistered) {
         {{"Name=default"}, "Name"},
         {{"password=x"}, "--share-password-file"},
         {{"ArchiveFolderName=Docs"}, "/Docs is the task \"Docs\"'s"},
+        {{"ArchiveFolderName=Docs", "--dest", destination + "/./"}, "is the task \"Docs\"'s"},
         {{"ftp.Host=example.org"}, "ftp.Host: the destination is not an FTP server"},
         {{"root.rb=3", "ftp.Host=127.0.0.1", "ftp.InitDir=/", "ftp.Port=70000"}, "1 to 65535"},
         {{"root.rb=3", "ftp.Host=127.0.0.1", "ftp.InitDir=/"}, "--dest: an FTP server's folder"},
@@ -145,7 +146,8 @@ TEST_F(TaskEditCommandTest, WrongSettingsAreRefusedAndNothingIsRegistered) {
     };
     for (const Row& row : rows) {
         std::vector<std::string> args = row.args;
-        args.insert(args.end(), {"--dest", destination});
+        if (std::find(args.begin(), args.end(), "--dest") == args.end())
+            args.insert(args.end(), {"--dest", destination});
         if (std::find(args.begin(), args.end(), "--source") == args.end())
             args.insert(args.end(), {"--source", source});
         SCOPED_TRACE(args.front());
@@ -220,7 +222,10 @@ TEST_F(TaskEditCommandTest, ALanSharesLoginIsStoredFromAFile) {
 TEST_F(TaskEditCommandTest, ARenamedTaskKeepsItsHistoryAndLeavesNoneBehind) {
     ASSERT_EQ(New("Old", {"--source", source, "--dest", destination}).exitCode, 0);
     ASSERT_EQ(Cli({"run", "Old"}).exitCode, 0);
+    SetTime(destination + "/Old", kSomeTime); // written long ago
+    const std::string sets = Cli({"sets", "Old"}).out;
     ASSERT_EQ(Cli({"set", "Old", "Name=New"}).exitCode, 0);
+    EXPECT_EQ(Cli({"sets", "New"}).out, sets) << "the set was written when it was, not renamed";
     const ProcessResult verified = Cli({"verify", "New"});
     EXPECT_EQ(verified.exitCode, 0) << verified.out;
     const auto checked = [&](const std::string& name) {

@@ -2,6 +2,7 @@
 
 #include "app/Options.h"
 #include "log/MessageTable.h"
+#include "platform/FileSystem.h"
 #include "sync/SyncEditor.h"
 #include "task/KBT.h"
 #include "task/TaskCheck.h"
@@ -163,7 +164,10 @@ std::string SetPlace(const KBT& task) {
     if (task.FGeneral.Type == 1)
         return {};
     const TmDestination& destination = task.FDestination;
+    // One folder however it is spelt: links, "//" and "." resolved.
     std::string place = WithoutTrailingSlash(destination.Folder.FullName());
+    if (const std::string real = RealPath(place); !real.empty())
+        place = real;
     if (destination.rb == kFtpServer) {
         const auto& ftp = destination.Folder.Endpoint.Ftp;
         if (!ftp)

@@ -6,6 +6,8 @@
 #include "util/PathText.h"
 
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kelvo {
@@ -41,8 +43,14 @@ void MoveRenamedTaskFiles(const KBT& task, const std::string& tasksFolder,
     for (const std::string& stack : stacks) {
         const std::string set =
             ChildPath(folder, SetFolderName(task.FGeneral.ArchiveFolderName, stack));
+        // A set's time tells when it was written: a rename keeps it.
+        struct stat before {};
+        const bool known = ::stat(set.c_str(), &before) == 0;
         Move(set, oldName + ".kbt", name + ".kbt");
         SetManifest::Rename(set, oldName, name);
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        if (known)
+            ::utimensat(AT_FDCWD, set.c_str(), times, 0);
     }
 }
 

@@ -202,7 +202,7 @@ void RestoreRun::Begin(TBO& bo) {
     skipUnchanged_ = general.ItemCollision == "version" || general.Complementary;
     realTarget_.clear();
     if (!targets_->ToOriginalPlace()) {
-        MakeFolders(targets_->Target());
+        MakeFolders(targets_->Target(), kPrivateFolder);
         realTarget_ = RealPath(targets_->Target());
     }
     if (IsArchive(task))
@@ -396,8 +396,18 @@ void RestoreRun::ReportMissingCopies(TBO& bo, const std::string& original,
     const std::string set = WithoutTrailingSlash(root_);
     if (bo.IsStopRequested())
         return;
-    if (!record_)
-        record_ = SetManifest::Read(set, task.FGeneral.Name).value_or(std::vector<ManifestEntry>{});
+    if (!record_) {
+        record_ = SetManifest::Read(set, task.FGeneral.Name);
+        // Without it a file the set lost cannot be told: the restore says so.
+        if (!record_ && task.FDestination.rb != kOpticalDisc)
+            task.Log().AddEntry(2, kLogWarning,
+                                "The set " + set +
+                                    " has no record of what its run wrote (a set of an older "
+                                    "version, or of a run that did not end well): a file missing "
+                                    "from it cannot be told.");
+        if (!record_)
+            record_.emplace();
+    }
     const std::string stored = WithoutTrailingSlash(StoredPath(root_, original));
     const std::string below = stored.size() > set.size() ? stored.substr(set.size() + 1) + "/" : "";
     const FileFilter filter = Filter(task);
@@ -540,9 +550,12 @@ void RestoreRun::RestoreFolderMember(TBO& bo, const ZipMember& member) {
         MakeFolder(bo, target);
 }
 
-// A folder the restore needs; one that cannot be made is an error with the reason.
+// A folder the restore needs; one that cannot be made is an error with the
+// reason. It is made private: an archive or a server keeps no folder's
+// permissions, and a file readable by all may have lain in a private one.
+// Plain copies give a made folder the copy's permissions afterwards.
 bool RestoreRun::MakeFolder(TBO& bo, const std::string& folder) {
-    if (MakeFolders(folder))
+    if (MakeFolders(folder, kPrivateFolder))
         return true;
     bo.FBackup.Task().Log().AddEntry(
         2, kLogError, "Could not create the folder " + folder + " (" + std::strerror(errno) + ")");
