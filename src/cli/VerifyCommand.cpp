@@ -18,6 +18,14 @@ namespace kelvo::cli {
 
 namespace {
 
+// A name may hold line breaks: each report line stays one line.
+std::string OneLine(const std::string& text) {
+    std::string out;
+    for (const char c : text)
+        out += c == '\n' ? std::string("\\n") : c == '\r' ? std::string("\\r") : std::string(1, c);
+    return out;
+}
+
 // A progress line on a terminal, a few times a second.
 class ProgressLine {
 public:
@@ -78,15 +86,15 @@ int VerifyEntry(TBackup& entry, const TOptions& options, const PasswordSource& p
     progress.Clear();
     auto& log = entry.Task().Log();
     for (const std::string& line : result.Checked) {
-        std::cout << "Checked " << line << "\n";
+        std::cout << "Checked " << OneLine(line) << "\n";
         log.AddEntry(1, kLogInfo, "Checked " + line);
     }
     for (const BackupProblem& problem : result.Problems) {
-        std::cout << "PROBLEM " << problem.Where << ": " << problem.What << "\n";
+        std::cout << "PROBLEM " << OneLine(problem.Where + ": " + problem.What) << "\n";
         log.AddEntry(1, kLogError, "Check: " + problem.Where + ": " + problem.What);
     }
     for (const std::string& change : result.Changed)
-        std::cout << "CHANGED " << change << "\n";
+        std::cout << "CHANGED " << OneLine(change) << "\n";
     const std::string verdict =
         result.Stopped   ? "The check was stopped: the backup is not known to be sound."
         : result.Sound() ? "The backup of \"" + entry.Name() + "\" is sound."

@@ -137,6 +137,7 @@ TEST_F(VerifyCommandTest, AgainstTheSourceListsWhatChangedSinceTheBackup) {
         WriteFile(source + "/a.txt", "alpha, edited");
         std::filesystem::remove(source + "/Sub/b.txt");
         WriteFile(source + "/Sub/new.txt", "new");
+        WriteFile(source + "/Sub/two\nlines.txt", "a name with a line break");
         WriteFile(source + "/Sub/left.tmp", "left out by the task");
         const ProcessResult checked = Cli({"verify", name, "--against-source"});
         EXPECT_EQ(checked.exitCode, 0) << "the backup itself is sound\n" << checked.out;
@@ -147,6 +148,10 @@ TEST_F(VerifyCommandTest, AgainstTheSourceListsWhatChangedSinceTheBackup) {
             HasLine(checked.out, "CHANGED new since the backup: " + source + "/Sub/new.txt"))
             << checked.out;
         EXPECT_EQ(checked.out.find("left.tmp"), std::string::npos) << "the task leaves it out";
+        EXPECT_TRUE(HasLine(checked.out,
+                            "CHANGED new since the backup: " + source + "/Sub/two\\nlines.txt"))
+            << "one line for each";
+        std::filesystem::remove(source + "/Sub/two\nlines.txt");
         std::filesystem::remove(source + "/Sub/new.txt");
         std::filesystem::remove(source + "/Sub/left.tmp");
         EXPECT_EQ(checked.out.find("c.doc"), std::string::npos) << "unchanged files are not listed";
