@@ -129,10 +129,14 @@ TEST_F(KilledRunTest, AKilledRunCostsNoBackupAndTheNextRunEndsClean) {
         const auto after = Fingerprints(stored);
         for (const auto& [path, print] : before) {
             const auto now = after.find(path);
-            ASSERT_NE(now, after.end()) << "lost: " << path;
-            const auto copied = fresh.find(path.substr(path.rfind('/') + 1));
             const bool replacedOneByOne =
                 form.dtype == 0 && std::string(form.setCollision) == "replace";
+            if (replacedOneByOne && path.ends_with(".kbv")) {
+                EXPECT_EQ(now, after.end()) << "no record vouches for a mix of old and new copies";
+                continue;
+            }
+            ASSERT_NE(now, after.end()) << "lost: " << path;
+            const auto copied = fresh.find(path.substr(path.rfind('/') + 1));
             if (now->second != print && replacedOneByOne && copied != fresh.end()) {
                 EXPECT_EQ(now->second, copied->second) << path;  // a whole new copy
             } else if (path.find(".kbt") == std::string::npos) { // the task file is no data

@@ -107,6 +107,9 @@ TEST_F(RestoreFaultTest, DamagedOrMissingBackupsAreErrorsNamingTheFileAndTheReas
              RunProcess({"/bin/rm", "-rf", Stored("DocsSet")});
          },
          "The backup holds no copy of", false},
+        {"a plain copy cut short", 0, 0,
+         [this] { ::truncate((Stored("DocsSet") + "/Sub/b.txt").c_str(), 2); },
+         "/Sub/b.txt (its copy ", true},
         {"a deleted plain copy", 0, 0,
          [this] { ::unlink((Stored("DocsSet") + "/Sub/b.txt").c_str()); },
          "/Sub/b.txt (its copy is missing from the backup", true},
@@ -253,6 +256,13 @@ TEST_F(RestoreFaultTest, AChosenFolderWhoseSetLostACopyIsNotRestoredAsASuccess) 
         << run.out;
     EXPECT_EQ(ReadFile(to + source + "/Sub/c.doc"), "gamma");
     EXPECT_EQ(Restore({source + "/a.txt", "--to", to}).exitCode, 0) << "a sound entry is sound";
+
+    // A damaged copy is never put over the good file it stands for.
+    ::truncate((Stored("DocsSet") + "/a.txt").c_str(), 2);
+    const ProcessResult damaged = Restore({source + "/a.txt", "--overwrite", "all"});
+    EXPECT_EQ(damaged.exitCode, 2) << damaged.out;
+    EXPECT_NE(damaged.out.find("is 2 bytes; its run wrote 5"), std::string::npos) << damaged.out;
+    EXPECT_EQ(ReadFile(source + "/a.txt"), "alpha");
 
     // Without the record what the set lost cannot be told: not a plain success.
     ::unlink((destination + "/DocsSet/Docs.kbv").c_str());

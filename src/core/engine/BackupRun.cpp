@@ -272,6 +272,8 @@ void BackupRun::Work(TBO& bo) {
     }
     if (OnFtp(task))
         BeginRemoteRecord(task);
+    else
+        SetManifest::Remove(PlainSetFolder(bo), task.FGeneral.Name); // written again at the end
     BackUpRoots(bo);
     if (OnFtp(task))
         UploadSingleFiles(bo);
@@ -703,6 +705,12 @@ void BackupRun::WarnUnprotected(TBO& bo) {
                                 "it once the encrypted backup is enough.");
 }
 
+std::string BackupRun::PlainSetFolder(const TBO& bo) const {
+    return workSet_.empty()
+               ? ChildPath(bo.FOriginalDestDir, bo.FBackup.Task().FGeneral.ArchiveFolderName)
+               : workSet_;
+}
+
 void BackupRun::RecordPlainSet(TBO& bo) {
     KBT& task = bo.FBackup.Task();
     if (archive_ || OnDisc(task))
@@ -712,10 +720,9 @@ void BackupRun::RecordPlainSet(TBO& bo) {
         return;
     }
     // The set's files as the run leaves them, for a later check; a set the
-    // run did not complete keeps no record that would vouch for it.
-    const std::string set = workSet_.empty()
-                                ? ChildPath(bo.FOriginalDestDir, task.FGeneral.ArchiveFolderName)
-                                : workSet_;
+    // run did not complete (a killed run took it away at its start) keeps no
+    // record that would vouch for it.
+    const std::string set = PlainSetFolder(bo);
     if (bo.IsStopRequested() || bo.HasErrors())
         SetManifest::Remove(set, task.FGeneral.Name);
     else if (!SetManifest::Write(set, task.FGeneral.Name))

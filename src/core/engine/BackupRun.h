@@ -71,6 +71,7 @@ private:
     // Gives the new stacked set its name once it is complete; a stopped or
     // failed one goes, with its entry.
     void RecordPlainSet(TBO& bo);
+    std::string PlainSetFolder(const TBO& bo) const;
     void WarnUnprotected(TBO& bo);
     void BeginRemoteRecord(KBT& task);
     void RecordRemoteSet(TBO& bo);

@@ -101,7 +101,7 @@ void RestoreRun::RestoreEntry(TBO& bo, const ChosenEntry& entry) {
     } else if (entry.Folder) {
         RestoreTree(bo, StoredPath(root_, path), target, false);
         ReportMissingCopies(bo, path, target);
-    } else if (Inside(target)) {
+    } else if (Inside(target) && AsRecorded(bo, StoredPath(root_, path), target)) {
         Put(bo, StoredPath(root_, path), target);
     }
 }

@@ -388,6 +388,49 @@ void RestoreRun::RestoreFolders(TBO& bo) {
     }
 }
 
+// The record the run that wrote the plain set left in it; empty when there
+// is none, which the restore then says.
+const std::vector<ManifestEntry>& RestoreRun::Record(TBO& bo) {
+    if (record_)
+        return *record_;
+    KBT& task = bo.FBackup.Task();
+    const std::string set = WithoutTrailingSlash(root_);
+    record_ = SetManifest::Read(set, task.FGeneral.Name);
+    // Without it a file the set lost or a damaged copy cannot be told.
+    if (!record_ && task.FDestination.rb != kOpticalDisc)
+        task.Log().AddEntry(2, kLogWarning,
+                            "The set " + set +
+                                " has no record of what its run wrote (a set of an older version, "
+                                "or of a run that did not end well): a file missing from it or "
+                                "changed in it cannot be told.");
+    if (!record_)
+        record_.emplace();
+    return *record_;
+}
+
+// A copy that is not as its run wrote it is damaged: it is put over
+// nothing, and the restore names it.
+bool RestoreRun::AsRecorded(TBO& bo, const std::string& stored, const std::string& target) {
+    const std::string set = WithoutTrailingSlash(root_);
+    if (!AtOrBelow(stored, set) || stored.size() == set.size())
+        return true;
+    const ManifestEntry* kept = SetManifest::Find(Record(bo), stored.substr(set.size() + 1));
+    struct stat info {};
+    if (!kept || ::lstat(stored.c_str(), &info) != 0)
+        return true; // not recorded, or gone: told by the restore of it
+    const int64_t modified = info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec;
+    if (info.st_size == kept->Size && modified == kept->ModifiedNs)
+        return true;
+    bo.FBackup.Task().Log().AddEntry(2, kLogError,
+                                     Msg("_NotCreatedDestFile") + target + " (its copy " + stored +
+                                         (info.st_size != kept->Size
+                                              ? " is " + std::to_string(info.st_size) +
+                                                    " bytes; its run wrote " +
+                                                    std::to_string(kept->Size) + ")"
+                                              : " was changed after the run that wrote it)"));
+    return false;
+}
+
 // Files the run that wrote the set recorded below an original folder and
 // that are gone from the set were not restored: errors, never a success.
 void RestoreRun::ReportMissingCopies(TBO& bo, const std::string& original,
@@ -396,25 +439,14 @@ void RestoreRun::ReportMissingCopies(TBO& bo, const std::string& original,
     const std::string set = WithoutTrailingSlash(root_);
     if (bo.IsStopRequested())
         return;
-    if (!record_) {
-        record_ = SetManifest::Read(set, task.FGeneral.Name);
-        // Without it a file the set lost cannot be told: the restore says so.
-        if (!record_ && task.FDestination.rb != kOpticalDisc)
-            task.Log().AddEntry(2, kLogWarning,
-                                "The set " + set +
-                                    " has no record of what its run wrote (a set of an older "
-                                    "version, or of a run that did not end well): a file missing "
-                                    "from it cannot be told.");
-        if (!record_)
-            record_.emplace();
-    }
+    const std::vector<ManifestEntry>& record = Record(bo);
     const std::string stored = WithoutTrailingSlash(StoredPath(root_, original));
     const std::string below = stored.size() > set.size() ? stored.substr(set.size() + 1) + "/" : "";
     const FileFilter filter = Filter(task);
     auto entry = std::lower_bound(
-        record_->begin(), record_->end(), below,
+        record.begin(), record.end(), below,
         [](const ManifestEntry& kept, const std::string& path) { return kept.Path < path; });
-    for (; entry != record_->end() && entry->Path.starts_with(below); ++entry) {
+    for (; entry != record.end() && entry->Path.starts_with(below); ++entry) {
         struct stat info {};
         if (!filter.Accepts(NameOfPath(entry->Path)) ||
             ::lstat((set + "/" + entry->Path).c_str(), &info) == 0)
@@ -477,7 +509,7 @@ void RestoreRun::RestoreTree(TBO& bo, const std::string& stored, const std::stri
                                         " (source: " + std::strerror(errno) + ")");
             continue;
         }
-        if (!Unchanged(from, to))
+        if (AsRecorded(bo, from, to) && !Unchanged(from, to))
             Put(bo, from, to);
     }
 }

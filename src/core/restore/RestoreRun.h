@@ -72,6 +72,8 @@ private:
     void RestoreFolders(TBO& bo);
     void RestoreTree(TBO& bo, const std::string& stored, const std::string& target, bool top);
     void ReportMissingCopies(TBO& bo, const std::string& original, const std::string& target);
+    const std::vector<ManifestEntry>& Record(TBO& bo);
+    bool AsRecorded(TBO& bo, const std::string& stored, const std::string& target);
     void RestoreMembers(TBO& bo);
     void RestoreMember(TBO& bo, const ZipMember& member);
     // A member put at target: a link after everything else, a file as the
