@@ -482,3 +482,28 @@ TEST_F(RestoreRunTest, APrivateFolderStaysPrivateInTheBackupAndOnceRestored) {
     EXPECT_EQ(mode(unzipped + source + "/a.txt"), mode(source + "/a.txt")) << "files keep theirs";
     ::chmod((source + "/Sub/Deep").c_str(), 0755); // for the clean-up
 }
+
+// Whoever may write in a source folder can put a link where the backup had
+// a folder: a restore to the original places never writes through it.
+TEST_F(RestoreRunTest, ALinkPutWhereAFolderWasIsNotFollowedInTheOriginalPlaces) {
+    for (int dtype : {0, 1}) {
+        SCOPED_TRACE(dtype);
+        TaskSpec spec = Spec();
+        spec.dtype = dtype;
+        spec.destination = MakeTempFolder("backup");
+        ::unlink(TaskFile("Docs").c_str());
+        Import(spec);
+        ASSERT_EQ(Run("Docs").exitCode, 0);
+        const std::string elsewhere = MakeTempFolder("elsewhere");
+        RunProcess({"/bin/rm", "-rf", source + "/Sub"});
+        ASSERT_EQ(::symlink(elsewhere.c_str(), (source + "/Sub").c_str()), 0);
+        const ProcessResult run = Restore({"--overwrite", "all"});
+        EXPECT_NE(run.exitCode, 0) << run.out;
+        EXPECT_NE(run.out.find(source.substr(1) + "/Sub"), std::string::npos) << run.out;
+        EXPECT_TRUE(ListFolder(elsewhere).empty()) << "nothing written through the link";
+        EXPECT_EQ(ReadFile(source + "/a.txt"), "alpha") << "the rest comes back";
+        ::unlink((source + "/Sub").c_str());
+        ASSERT_EQ(Restore({}).exitCode, 0);
+        EXPECT_EQ(Snapshot(source), original);
+    }
+}

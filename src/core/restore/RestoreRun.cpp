@@ -201,6 +201,11 @@ void RestoreRun::Begin(TBO& bo) {
     const TmGeneral& general = task.FGeneral;
     skipUnchanged_ = general.ItemCollision == "version" || general.Complementary;
     realTarget_.clear();
+    originalRoots_.clear();
+    for (const auto& folder : task.FSource.Folders)
+        originalRoots_.push_back(WithoutTrailingSlash(folder->FullName()));
+    for (const auto& file : task.FSource.Files)
+        originalRoots_.push_back(ParentFolder(file->FullName()));
     if (!targets_->ToOriginalPlace()) {
         MakeFolders(targets_->Target(), kPrivateFolder);
         realTarget_ = RealPath(targets_->Target());
@@ -358,13 +363,32 @@ void RestoreRun::MeasureArchive(TBO& bo) {
 // existing folder, links resolved, lies there.
 bool RestoreRun::Inside(const std::string& target) const {
     if (realTarget_.empty())
-        return true;
+        return !ThroughLink(target);
     std::string folder = ParentFolder(target), real = RealPath(folder);
     while (real.empty() && folder != "/") {
         folder = ParentFolder(folder);
         real = RealPath(folder);
     }
     return real == realTarget_ || real.rfind(realTarget_ + "/", 0) == 0;
+}
+
+// In the original places a folder of the backup must still be a folder: a
+// link put in its place, by whoever may write there, would take the files
+// elsewhere. Links at or above a source folder are the user's own paths.
+bool RestoreRun::ThroughLink(const std::string& target) const {
+    std::string boundary;
+    for (const std::string& root : originalRoots_)
+        if (AtOrBelow(target, root) && root.size() > boundary.size())
+            boundary = root;
+    if (boundary.empty())
+        return false;
+    for (std::string folder = ParentFolder(target); folder.size() > boundary.size();
+         folder = ParentFolder(folder)) {
+        struct stat info {};
+        if (::lstat(folder.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
+            return true;
+    }
+    return false;
 }
 
 bool RestoreRun::Unchanged(const std::string& stored, const std::string& target) const {

@@ -94,6 +94,7 @@ private:
     void RestorePlugins(TBO& bo);
     bool Unchanged(const std::string& stored, const std::string& target) const;
     bool Inside(const std::string& target) const;
+    bool ThroughLink(const std::string& target) const;
     std::string WorkingFolder(const KBT& task) const;
     void Forget();
     void Cleanup(TBO& bo);
@@ -113,8 +114,9 @@ private:
     std::optional<std::string> password_;
     FtpPassword ftpPassword_;
     bool skipUnchanged_ = false;
-    std::string realTarget_;           // the chosen folder as the system resolves it
-    std::optional<std::string> stack_; // the stacked set chosen; none: the newest
+    std::string realTarget_;                 // the chosen folder as the system resolves it
+    std::vector<std::string> originalRoots_; // restoring in place: the source folders
+    std::optional<std::string> stack_;       // the stacked set chosen; none: the newest
     struct PendingLink {
         std::string Path, Text;
         timespec Modified{};
