@@ -1,6 +1,8 @@
 #include "TaskSpec.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace kelvo::test;
 
@@ -58,4 +60,27 @@ TEST_F(SyncCommandTest, ASynchronizationTaskHasNothingToRestore) {
               std::string::npos)
         << run.err;
     EXPECT_EQ(Tree(source), before);
+}
+
+// A folder made on the other side is as private as the one it stands for,
+// and a link put where the other side has a folder is never written through.
+TEST_F(SyncCommandTest, FoldersKeepTheirPrivacyAndAPlantedLinkIsNotFollowed) {
+    const auto mode = [](const std::string& path) {
+        struct stat info {};
+        return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0u;
+    };
+    ::chmod((source + "/Sub").c_str(), 0700);
+    WriteFile(source + "/Sub/Inner/diary.txt", "diary");
+    ::chmod((source + "/Sub/Inner").c_str(), 0750);
+    const std::string elsewhere = MakeTempFolder("elsewhere");
+    ::mkdir((source + "/Shared").c_str(), 0755);
+    WriteFile(source + "/Shared/g.txt", "g");
+    ASSERT_EQ(::symlink(elsewhere.c_str(), (destination + "/Shared").c_str()), 0);
+    Import(SyncSpec("first"));
+    const ProcessResult run = Cli({"sync", "Docs"});
+    EXPECT_NE(run.exitCode, 0) << run.out;
+    EXPECT_EQ(mode(destination + "/Sub"), 0700u);
+    EXPECT_EQ(mode(destination + "/Sub/Inner"), 0750u);
+    EXPECT_EQ(ReadFile(destination + "/Sub/Inner/diary.txt"), "diary");
+    EXPECT_TRUE(ListFolder(elsewhere).empty()) << "nothing written through the link";
 }

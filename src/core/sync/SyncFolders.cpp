@@ -97,7 +97,30 @@ bool SyncFolders::MakeFolder(int side, const std::string& key) {
     if (side == 2 && ftp_)
         return MadeRemote(Relative(key));
     const std::string path = PathOf(side, key);
-    return IsDirectory(path) || MakeFolders(path);
+    if (ThroughLink(path))
+        return false;
+    if (IsDirectory(path))
+        return true;
+    // Made private, then as open as the folder it stands for.
+    if (!MakeFolders(path, kPrivateFolder))
+        return false;
+    KeepFolderMode(PathOf(side == 1 ? 2 : 1, key), path);
+    return true;
+}
+
+// A link put where a folder stands on the other side would take what is
+// copied into it elsewhere: below its root, a side's folder must be one.
+bool SyncFolders::ThroughLink(const std::string& folder) const {
+    std::string root;
+    for (const std::string* side : {&firstPath_, &secondPath_})
+        if (AtOrBelow(folder, *side) && side->size() > root.size())
+            root = *side;
+    for (std::string at = folder; !root.empty() && at.size() > root.size(); at = ParentFolder(at)) {
+        struct stat info {};
+        if (::lstat(at.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
+            return true;
+    }
+    return false;
 }
 
 bool SyncFolders::MadeRemote(const std::string& relativeFolder) {
@@ -131,7 +154,9 @@ bool SyncFolders::CopyFile(const TFi& entry) {
     if (to == 2)
         return MadeRemote(Relative(ParentFolder(entry.FullName()))) &&
                Upload(source, target, entry.FTime);
-    return MakeFolders(ParentFolder(target)) && Download(source, target, entry.FTime);
+    return !ThroughLink(ParentFolder(target)) &&
+           MakeFolders(ParentFolder(target), kPrivateFolder) &&
+           Download(source, target, entry.FTime);
 }
 
 std::string SyncFolders::ItemPath(const std::string& original) const {
@@ -147,9 +172,13 @@ bool SyncFolders::StoreItem(const std::string& from, const std::string& original
 
 bool SyncFolders::CopyLocal(const std::string& from, const std::string& to) {
     const std::string folder = ParentFolder(to);
+    if (ThroughLink(folder))
+        return false;
     int target = open_.Open(folder);
-    if (target < 0 && MakeFolders(folder))
+    if (target < 0 && MakeFolders(folder, kPrivateFolder)) {
+        KeepFolderMode(ParentFolder(from), folder);
         target = open_.Open(folder);
+    }
     const int source = open_.Open(ParentFolder(from));
     if (target < 0 || source < 0)
         return false;

@@ -28,6 +28,7 @@ public:
     const std::string& FirstPath() const { return firstPath_; }
     // Where a key lies on a side: a local path, or the remote path.
     std::string PathOf(int side, const std::string& key) const;
+    bool ThroughLink(const std::string& folder) const;
     // Re-reads a local entry's size and time; false when the file or folder
     // is not there. A remote entry is taken as listed.
     bool Refresh(TFD& entry);
