@@ -213,3 +213,24 @@ TEST_F(ZipReaderTest, AStopInsideALargeMemberEndsItAtOnceAndLeavesNothing) {
     EXPECT_EQ(info.st_size, 256 << 20);
     ::unlink(target.c_str());
 }
+
+// Modes come from the archive, the special bits never: an archive from
+// anywhere must not leave a setuid program behind.
+TEST_F(ZipReaderTest, AMemberKeepsItsModeButNoSetuidBit) {
+    const std::string archive = folder + "/modes.zip";
+    const test::ProcessResult made = RunProcess(
+        {"/usr/bin/python3", "-c",
+         "import zipfile,sys\nz=zipfile.ZipFile(sys.argv[1],'w')\n"
+         "for name,mode in (('plain',0o100640),('setuid',0o104777)):\n"
+         "  i=zipfile.ZipInfo(name);i.create_system=3;i.external_attr=mode<<16;z.writestr(i,'x')\n",
+         archive});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    ZipReader zip(archive);
+    for (const auto& [name, mode] : {std::pair<std::string, mode_t>{"plain", 0640},
+                                     std::pair<std::string, mode_t>{"setuid", 0777}}) {
+        zip.Extract(*zip.Find(name), folder + "/" + name);
+        struct stat info {};
+        ASSERT_EQ(::stat((folder + "/" + name).c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, mode) << name;
+    }
+}

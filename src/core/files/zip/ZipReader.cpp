@@ -383,7 +383,9 @@ void ZipReader::Extract(const ZipMember& member, const std::string& target,
             if (chunk && !chunk(piece))
                 throw ZipCancelled();
         });
-        ::fchmod(out, (member.UnixMode & 07777) ? member.UnixMode & 07777 : 0644);
+        // No setuid, setgid or sticky bit from an archive: one from anywhere
+        // must not leave a program that runs as whoever extracted it.
+        ::fchmod(out, (member.UnixMode & 0777) ? member.UnixMode & 0777 : 0644);
         const timespec times[2] = {{0, UTIME_OMIT},
                                    {std::chrono::system_clock::to_time_t(member.Modified), 0}};
         ::futimens(out, times);
