@@ -202,6 +202,7 @@ void RestoreRun::Begin(TBO& bo) {
     skipUnchanged_ = general.ItemCollision == "version" || general.Complementary;
     realTarget_.clear();
     originalRoots_.clear();
+    linkFree_.clear();
     for (const auto& folder : task.FSource.Folders)
         originalRoots_.push_back(WithoutTrailingSlash(folder->FullName()));
     for (const auto& file : task.FSource.Files)
@@ -376,6 +377,9 @@ bool RestoreRun::Inside(const std::string& target) const {
 // link put in its place, by whoever may write there, would take the files
 // elsewhere. Links at or above a source folder are the user's own paths.
 bool RestoreRun::ThroughLink(const std::string& target) const {
+    // Members of one folder come one after the other: it is looked at once.
+    if (ParentFolder(target) == linkFree_)
+        return false;
     std::string boundary;
     for (const std::string& root : originalRoots_)
         if (AtOrBelow(target, root) && root.size() > boundary.size())
@@ -388,6 +392,7 @@ bool RestoreRun::ThroughLink(const std::string& target) const {
         if (::lstat(folder.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
             return true;
     }
+    linkFree_ = ParentFolder(target);
     return false;
 }
 

@@ -116,6 +116,7 @@ private:
     bool skipUnchanged_ = false;
     std::string realTarget_;                 // the chosen folder as the system resolves it
     std::vector<std::string> originalRoots_; // restoring in place: the source folders
+    mutable std::string linkFree_;           // the folder ThroughLink last found no link in
     std::optional<std::string> stack_;       // the stacked set chosen; none: the newest
     struct PendingLink {
         std::string Path, Text;

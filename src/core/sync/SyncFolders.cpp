@@ -111,6 +111,9 @@ bool SyncFolders::MakeFolder(int side, const std::string& key) {
 // A link put where a folder stands on the other side would take what is
 // copied into it elsewhere: below its root, a side's folder must be one.
 bool SyncFolders::ThroughLink(const std::string& folder) const {
+    // Files of one folder come one after the other: it is looked at once.
+    if (folder == linkFree_)
+        return false;
     std::string root;
     for (const std::string* side : {&firstPath_, &secondPath_})
         if (AtOrBelow(folder, *side) && side->size() > root.size())
@@ -120,6 +123,7 @@ bool SyncFolders::ThroughLink(const std::string& folder) const {
         if (::lstat(at.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
             return true;
     }
+    linkFree_ = folder;
     return false;
 }
 

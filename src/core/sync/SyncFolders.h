@@ -68,6 +68,7 @@ private:
     TDir& second_;
     TfDestination* ftp_;
     std::string firstPath_, secondPath_;
+    mutable std::string linkFree_;     // the folder ThroughLink looked at last, and found none in
     std::set<std::string> madeRemote_; // folders known to be on the server
     OpenFolders open_;
     bool wrote_[3] = {false, false, false};
