@@ -48,6 +48,20 @@ bool Stacking(const KBT& task) {
     return task.FDestination.rb != kOpticalDisc && task.FGeneral.SetCollision == "stack";
 }
 
+bool EmptyFolder(const std::string& path) {
+    DIR* folder = ::opendir(path.c_str());
+    if (!folder)
+        return false;
+    bool empty = true;
+    while (const dirent* entry = ::readdir(folder))
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+            empty = false;
+            break;
+        }
+    ::closedir(folder);
+    return empty;
+}
+
 } // namespace
 
 BackupRun::BackupRun(const TOptions* options) : OperationRun(options) {}
@@ -284,40 +298,7 @@ void BackupRun::Work(TBO& bo) {
         PluginBackup(bo, Plugins(bo)).BackUp();
 }
 
-namespace {
-
-bool WriteScratch(const std::string& path, const std::string& text) {
-    const int fd =
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0)
-            break;
-        done += static_cast<size_t>(wrote);
-    }
-    return ::close(fd) == 0 && done == text.size();
-}
-
-bool EmptyFolder(const std::string& path) {
-    DIR* folder = ::opendir(path.c_str());
-    if (!folder)
-        return false;
-    bool empty = true;
-    while (const dirent* entry = ::readdir(folder))
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
-            empty = false;
-            break;
-        }
-    ::closedir(folder);
-    return empty;
-}
-
-} // namespace
+// namespace
 
 void BackupRun::CheckSources(TBO& bo) {
     KBT& task = bo.FBackup.Task();
@@ -427,7 +408,7 @@ void BackupRun::CopyTaskFile(TBO& bo) {
         // A scratch copy to upload, written again by every run: one a killed
         // run left is replaced and removed by the next.
         const std::string local = TemporaryFolder() + name;
-        const bool sent = WriteScratch(local, text) && to.UploadFile(local, "");
+        const bool sent = WriteScratchFile(local, text) && to.UploadFile(local, "");
         ::unlink(local.c_str());
         if (!sent)
             throw std::runtime_error(cannotWrite + " (" + to.FLastError + ")");
@@ -688,76 +669,6 @@ void BackupRun::Closing(TBO& bo) {
     ftpPassword_.Forget(bo);
     // The server holds the sources as they are now only after a whole run.
     task.Save(false, OnFtp(task) && !bo.IsStopRequested() && !bo.HasErrors());
-}
-
-// Encryption turned on leaves the earlier backups as they were: the user
-// learns where the data is still in the clear.
-void BackupRun::WarnUnprotected(TBO& bo) {
-    KBT& task = bo.FBackup.Task();
-    if (!archive_ || OnFtp(task) || OnDisc(task) || bo.IsStopRequested() || bo.HasErrors())
-        return;
-    for (const std::string& path :
-         UnprotectedCopies(bo.FOriginalDestDir, task.FGeneral.ArchiveFolderName,
-                           task.FDestination.Archive.FSecurity))
-        task.Log().AddEntry(2, kLogWarning,
-                            "The earlier backup " + path +
-                                " is not encrypted: whoever has its medium can read it. Delete "
-                                "it once the encrypted backup is enough.");
-}
-
-std::string BackupRun::PlainSetFolder(const TBO& bo) const {
-    return workSet_.empty()
-               ? ChildPath(bo.FOriginalDestDir, bo.FBackup.Task().FGeneral.ArchiveFolderName)
-               : workSet_;
-}
-
-void BackupRun::RecordPlainSet(TBO& bo) {
-    KBT& task = bo.FBackup.Task();
-    if (archive_ || OnDisc(task))
-        return;
-    if (OnFtp(task)) {
-        RecordRemoteSet(bo);
-        return;
-    }
-    // The set's files as the run leaves them, for a later check; a set the
-    // run did not complete (a killed run took it away at its start) keeps no
-    // record that would vouch for it.
-    const std::string set = PlainSetFolder(bo);
-    if (bo.IsStopRequested() || bo.HasErrors())
-        SetManifest::Remove(set, task.FGeneral.Name);
-    else if (!SetManifest::Write(set, task.FGeneral.Name))
-        RecordNotWritten(task, std::strerror(errno));
-}
-
-// On a server the record lists what the run uploaded into the set. The
-// earlier one goes before the first upload: a run that does not end well,
-// killed ones too, leaves none that would vouch for the set it changed.
-void BackupRun::BeginRemoteRecord(KBT& task) {
-    TfDestination& to = Destination(task);
-    to.DeleteInBase(setFolder_ + "/" + SetManifest::FileName(task.FGeneral.Name));
-    uploaded_.clear();
-    to.RecordUploads(setFolder_, &uploaded_);
-}
-
-void BackupRun::RecordRemoteSet(TBO& bo) {
-    KBT& task = bo.FBackup.Task();
-    TfDestination& to = Destination(task);
-    to.RecordUploads({}, nullptr);
-    std::vector<ManifestEntry> uploaded = std::move(uploaded_);
-    uploaded_.clear();
-    if (bo.IsStopRequested() || bo.HasErrors())
-        return;
-    const std::string local = TemporaryFolder() + SetManifest::FileName(task.FGeneral.Name);
-    const bool sent = WriteScratch(local, SetManifest::Text(std::move(uploaded))) &&
-                      to.UploadToBase(local, setFolder_, false);
-    ::unlink(local.c_str());
-    if (!sent)
-        RecordNotWritten(task, to.FLastError.empty() ? "not uploaded" : to.FLastError);
-}
-
-void BackupRun::RecordNotWritten(KBT& task, const std::string& why) {
-    task.Log().AddEntry(2, kLogWarning,
-                        "The record of the set for its check could not be written: " + why);
 }
 
 void BackupRun::CompleteNewSet(TBO& bo, const std::string& name,

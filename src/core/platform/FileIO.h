@@ -14,4 +14,8 @@ std::optional<std::string> ReadWholeFile(const std::string& path);
 // where a good one was. The temporary file is removed on failure.
 bool WriteFileAtomically(const std::string& path, std::string_view data);
 
+// A scratch file of this user's (0600), replaced when it is there and never
+// written through a link.
+bool WriteScratchFile(const std::string& path, std::string_view text);
+
 } // namespace kelvo

@@ -86,4 +86,21 @@ bool WriteFileAtomically(const std::string& path, std::string_view data) {
     return true;
 }
 
+bool WriteScratchFile(const std::string& path, std::string_view text) {
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            break;
+        done += static_cast<size_t>(wrote);
+    }
+    return ::close(fd) == 0 && done == text.size();
+}
+
 } // namespace kelvo
