@@ -391,3 +391,16 @@ TEST_F(RunCommandTest, ATaskWithNothingToBackUpFailsAndAHandEditedNameNeverTrave
     EXPECT_NE(copy.find("<Name>Docs</Name>"), std::string::npos) << copy;
     EXPECT_EQ(copy.find("Evil"), std::string::npos);
 }
+
+// The program passes over names it gives files it is writing: a user's file
+// of such a name is named, never left out without a word.
+TEST_F(RunCommandTest, AFileNamedLikeAFileBeingWrittenIsNamedNotSilentlyLeftOut) {
+    WriteFile(source + "/notes.kelvo-part-7-1", "mine");
+    Import(Spec());
+    const ProcessResult run = Run("Docs");
+    EXPECT_EQ(run.exitCode, 1) << run.out;
+    EXPECT_NE(run.out.find("Skipped " + source +
+                           "/notes.kelvo-part-7-1: it is named as a file the program is writing"),
+              std::string::npos)
+        << run.out;
+}

@@ -137,10 +137,13 @@ bool PlainCopyWalk::ListSource(const std::string& folder, std::vector<ListedEntr
         Warn(folder, errno);
         return false;
     }
+    // A name the program gives files it is writing is passed over: a killed
+    // restore's leftover, or a file of the user's that must not go unsaid.
     for (const LeftOutEntry& entry : leftOut)
-        if (!entry.Work) // a run's own work file is no data
-            bo_.FBackup.Task().Log().AddEntry(
-                3, kLogWarning, SkippedText(ChildPath(folder, entry.Name), entry.Reason));
+        bo_.FBackup.Task().Log().AddEntry(
+            3, kLogWarning,
+            SkippedText(ChildPath(folder, entry.Name),
+                        entry.Work ? "named as a file the program is writing" : entry.Reason));
     return true;
 }
 
