@@ -257,6 +257,14 @@ TEST_F(RestoreFaultTest, AChosenFolderWhoseSetLostACopyIsNotRestoredAsASuccess) 
     EXPECT_EQ(ReadFile(to + source + "/Sub/c.doc"), "gamma");
     EXPECT_EQ(Restore({source + "/a.txt", "--to", to}).exitCode, 0) << "a sound entry is sound";
 
+    // A copy of its size but another time comes back, and that is said.
+    SetTime(Stored("DocsSet") + "/Sub/c.doc", kSomeTime);
+    const std::string later = MakeTempFolder("later");
+    const ProcessResult retimed = Restore({source + "/Sub/c.doc", "--to", later});
+    EXPECT_EQ(retimed.exitCode, 1) << retimed.out;
+    EXPECT_NE(retimed.out.find("has another time than its run wrote"), std::string::npos);
+    EXPECT_EQ(ReadFile(later + source + "/Sub/c.doc"), "gamma");
+
     // A damaged copy is never put over the good file it stands for.
     ::truncate((Stored("DocsSet") + "/a.txt").c_str(), 2);
     const ProcessResult damaged = Restore({source + "/a.txt", "--overwrite", "all"});

@@ -437,8 +437,9 @@ const std::vector<ManifestEntry>& RestoreRun::Record(TBO& bo) {
     return *record_;
 }
 
-// A copy that is not as its run wrote it is damaged: it is put over
-// nothing, and the restore names it.
+// A copy of another size than its run wrote is damaged: it is put over
+// nothing, and the restore names it. One of the size but another time may
+// only be read by another driver of the medium: it is restored, and said.
 bool RestoreRun::AsRecorded(TBO& bo, const std::string& stored, const std::string& target) {
     const std::string set = WithoutTrailingSlash(root_);
     if (!AtOrBelow(stored, set) || stored.size() == set.size())
@@ -448,15 +449,20 @@ bool RestoreRun::AsRecorded(TBO& bo, const std::string& stored, const std::strin
     if (!kept || ::lstat(stored.c_str(), &info) != 0)
         return true; // not recorded, or gone: told by the restore of it
     const int64_t modified = info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec;
-    if (info.st_size == kept->Size && modified == kept->ModifiedNs)
+    if (info.st_size == kept->Size) {
+        if (modified != kept->ModifiedNs)
+            bo.FBackup.Task().Log().AddEntry(2, kLogWarning,
+                                             "The copy " + stored +
+                                                 " has another time than its run wrote: it was "
+                                                 "changed since, or its medium shows times "
+                                                 "otherwise.");
         return true;
+    }
     bo.FBackup.Task().Log().AddEntry(2, kLogError,
                                      Msg("_NotCreatedDestFile") + target + " (its copy " + stored +
-                                         (info.st_size != kept->Size
-                                              ? " is " + std::to_string(info.st_size) +
-                                                    " bytes; its run wrote " +
-                                                    std::to_string(kept->Size) + ")"
-                                              : " was changed after the run that wrote it)"));
+                                         " is " + std::to_string(info.st_size) +
+                                         " bytes; its run wrote " + std::to_string(kept->Size) +
+                                         ")");
     return false;
 }
 
