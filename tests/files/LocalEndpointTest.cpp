@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace kelvo;
 
@@ -77,6 +78,25 @@ TEST_F(LocalEndpointTest, DestinationOperationsOnALocalFolder) {
     EXPECT_TRUE(destination.DeleteFile(deep + "/empty")) << "deleting a missing file is fine";
     EXPECT_TRUE(destination.RemoveDir(folder + "/dest/a"));
     EXPECT_FALSE(test::Exists(folder + "/dest/a"));
+}
+
+// An old set replaced by a link, at the top or below: the link goes, what it
+// names stays.
+TEST_F(LocalEndpointTest, RemovingAFolderNeverFollowsALink) {
+    TfDestination destination(&root);
+    const std::string elsewhere = folder + "/elsewhere";
+    ASSERT_TRUE(destination.MakeDir(elsewhere + "/tree"));
+    test::WriteFile(elsewhere + "/keep.txt", "mine");
+    test::WriteFile(elsewhere + "/tree/deep.txt", "mine too");
+    ASSERT_TRUE(destination.MakeDir(folder + "/dest/set/sub"));
+    test::WriteFile(folder + "/dest/set/sub/copy.txt", "copy");
+    ASSERT_EQ(::symlink(elsewhere.c_str(), (folder + "/dest/set/sub/inner").c_str()), 0);
+    ASSERT_EQ(::symlink(elsewhere.c_str(), (folder + "/dest/linked").c_str()), 0);
+    EXPECT_TRUE(destination.RemoveDir(folder + "/dest/set"));
+    EXPECT_TRUE(destination.RemoveDir(folder + "/dest/linked"));
+    EXPECT_EQ(test::ListFolder(folder + "/dest"), std::vector<std::string>{});
+    EXPECT_EQ(test::ReadFile(elsewhere + "/keep.txt"), "mine");
+    EXPECT_EQ(test::ReadFile(elsewhere + "/tree/deep.txt"), "mine too");
 }
 
 TEST_F(LocalEndpointTest, AFailedWriteLeavesTheEarlierFileAndNoTemporary) {

@@ -4,6 +4,7 @@
 
 #include "crypto/Container.h"
 #include "engine/Backup.h"
+#include "engine/BackupSet.h"
 #include "engine/SpecialPackage.h"
 #include "files/FolderListing.h"
 #include "files/LocalFiles.h"
@@ -160,7 +161,7 @@ void ArchiveBackup::FetchBase(TfDestination& to, const std::string& destination)
     if (stacking && stacks.empty())
         return;
     const std::string& name = task.FGeneral.ArchiveFolderName;
-    const std::string stem = stacking ? name + " " + stacks.back() : name;
+    const std::string stem = SetFolderName(name, stacking ? stacks.back() : "");
     const std::string last = stem + Extension();
     if (task.FDestination.rb == kFtpServer) {
         if (!to.DownloadFile(last, Working(), ""))
@@ -330,7 +331,7 @@ bool ArchiveBackup::Deliver(TfDestination& to, const std::string& destination,
     const std::string& name = task.FGeneral.ArchiveFolderName;
     // Stacked sets keep their own names, volumes included, so that no run
     // overwrites an earlier set.
-    const std::string stem = stack.empty() ? name : name + " " + stack;
+    const std::string stem = SetFolderName(name, stack);
     std::vector<std::string> files = WorkingFiles();
     if (files.empty())
         return true;
@@ -493,7 +494,7 @@ bool ArchiveBackup::RemoveStacked(TfDestination& to, const std::string& destinat
                                   const std::string& stack) {
     KBT& task = Task();
     const TAr& settings = task.FDestination.Archive;
-    const std::string stem = task.FGeneral.ArchiveFolderName + " " + stack;
+    const std::string stem = SetFolderName(task.FGeneral.ArchiveFolderName, stack);
     const std::string last = stem + (settings.FSecurity == "AES" ? ".kbc" : Extension());
     if (task.FDestination.rb == kFtpServer)
         return to.DeleteInBase(last);

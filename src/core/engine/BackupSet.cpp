@@ -1,5 +1,7 @@
 #include "engine/BackupSet.h"
 
+#include "task/TaskCheck.h"
+
 #include <algorithm>
 #include <clocale>
 #include <ctime>
@@ -55,7 +57,8 @@ std::string StoredPath(const std::string& setFolder, const std::string& source) 
 }
 
 std::string SetFolderName(const std::string& archiveFolderName, const std::string& stack) {
-    return stack.empty() ? archiveFolderName : archiveFolderName + " " + stack;
+    // Stack names come from task files: checked here, where they become paths.
+    return StackedSetName(archiveFolderName, stack);
 }
 
 } // namespace kelvo

@@ -208,6 +208,8 @@ TBackup* TBackups::ImportTaskFile(const std::string& path, const ImportRules& ru
     FItems.push_back(std::move(entry));
     host_.ShowEntry(*FItems.back());
     SaveProject();
+    if (rules.Replaced)
+        *rules.Replaced = previous;
     FItems.back()->Task().FGeneral.bCount = 1; // its restore commands are available at once
     return FItems.back().get();
 }
@@ -267,6 +269,7 @@ TBackup* TBackups::NewTask(bool synchronization) {
     const TaskEditRequest request{TaskEditRequest::Mode::Wizard, synchronization, !synchronization};
     if (!host_.EditTask(*draft, request))
         return nullptr;
+    task.FDestination.dtype = task.FDestination.DeriveDtype();
     ValidateTask(task);
     WriteCounter(counter);
     host_.ScheduleSaved(*draft, true);
@@ -341,9 +344,9 @@ bool TBackups::EditProperties(TBackup& entry) {
     const bool ok = host_.EditTask(entry, request);
     if (ok) {
         KBT& task = entry.Task();
+        task.FDestination.dtype = task.FDestination.DeriveDtype();
         ValidateTask(task);
         host_.ScheduleSaved(entry, true);
-        task.FDestination.dtype = task.FDestination.DeriveDtype();
         if (!(HistoryKey(task) == before)) {
             task.FDestination.Stacks.clear();
             task.FDestination.DestinationFiles.clear();

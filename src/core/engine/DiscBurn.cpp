@@ -161,7 +161,7 @@ void DiscBurn::RotateStack(const std::string& extension) {
     const size_t keep = static_cast<size_t>(task.FGeneral.purge);
     while (stacks.size() - rotated_ >= keep) {
         const std::string oldest =
-            task.FGeneral.ArchiveFolderName + " " + stacks[rotated_] + extension;
+            SetFolderName(task.FGeneral.ArchiveFolderName, stacks[rotated_]) + extension;
         if (!writer_->Remove(Joined(discFolder_, oldest)))
             return;
         ++rotated_;

@@ -40,27 +40,46 @@ void KeepFolderMode(const std::string& original, const std::string& copy) {
         ::chmod(copy.c_str(), mode);
 }
 
-bool RemoveTree(const std::string& path) {
-    DIR* dir = ::opendir(path.c_str());
-    if (!dir)
+namespace {
+
+// Empties the folder named in parent, never through a link: a link put where
+// a folder was is removed as the link it is, and what it names stays.
+bool RemoveTreeAt(int parent, const char* name) {
+    const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        struct stat info {};
+        return ::fstatat(parent, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode) &&
+               ::unlinkat(parent, name, 0) == 0;
+    }
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
         return false;
+    }
     std::vector<std::string> folders;
     bool complete = true;
     while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name == "." || name == "..")
+        const std::string child = entry->d_name;
+        if (child == "." || child == "..")
             continue;
-        const std::string child = path + "/" + name;
         struct stat info {};
-        if (::lstat(child.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        if (::fstatat(fd, child.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode))
             folders.push_back(child);
-        else if (::unlink(child.c_str()) != 0)
+        else if (::unlinkat(fd, child.c_str(), 0) != 0 && errno != ENOENT)
             complete = false;
     }
-    ::closedir(dir);
     for (const std::string& folder : folders)
-        complete = RemoveTree(folder) && complete;
-    return ::rmdir(path.c_str()) == 0 && complete;
+        complete = RemoveTreeAt(fd, folder.c_str()) && complete;
+    ::closedir(dir);
+    return ::unlinkat(parent, name, AT_REMOVEDIR) == 0 && complete;
+}
+
+} // namespace
+
+bool RemoveTree(const std::string& path) {
+    if (path.empty())
+        return false;
+    return RemoveTreeAt(AT_FDCWD, path.c_str());
 }
 
 namespace {

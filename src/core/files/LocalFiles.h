@@ -22,7 +22,8 @@ constexpr mode_t kPrivateFolder = 0700;
 // a copy. Nothing happens unless both are folders.
 void KeepFolderMode(const std::string& original, const std::string& copy);
 // Deletes the folder with everything below it: files first, then the
-// subfolders depth-first, then the folder. False when something stayed.
+// subfolders depth-first, then the folder. False when something stayed. A
+// link is never followed: one in the folder's place is removed itself.
 bool RemoveTree(const std::string& path);
 
 enum class CopyResult { Done, CannotCreate, WriteFailed, ReadFailed, Cancelled };

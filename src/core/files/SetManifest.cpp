@@ -124,7 +124,8 @@ std::optional<std::vector<ManifestEntry>> Parse(const std::string& text) {
             return std::nullopt;
         }
         const std::optional<std::string> path = Unescaped(line.substr(second + 1));
-        if (!path || path->empty())
+        // A path that leads out of the set is no record of ours.
+        if (!path || !StaysBelow(*path))
             return std::nullopt;
         entry.Path = *path;
         entries.push_back(std::move(entry));

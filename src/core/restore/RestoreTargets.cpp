@@ -46,16 +46,6 @@ std::string RestoreTargets::ForMember(const std::string& original) const {
     return target_ + "/" + NameOfPath(original);
 }
 
-bool StaysBelow(const std::string& relative) {
-    if (relative.empty() || relative.front() == '/' || relative.back() == '/')
-        return false;
-    std::stringstream parts(relative);
-    for (std::string part; std::getline(parts, part, '/');)
-        if (part.empty() || part == "." || part == "..")
-            return false;
-    return true;
-}
-
 std::string OriginalOfStored(const std::string& stored) {
     return StaysBelow(stored) ? "/" + stored : std::string();
 }

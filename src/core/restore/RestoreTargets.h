@@ -28,10 +28,6 @@ private:
     std::vector<std::string> sources_;
 };
 
-// Whether a relative name stays below the folder it is taken in: no "..",
-// "." or empty parts, not absolute, no trailing "/".
-bool StaysBelow(const std::string& relative);
-
 // The original path of a stored name (the stored-path rule put back): "/"
 // before it. Empty for names that are no path of ours: "..", "." or empty
 // parts, or a name that begins with "/".

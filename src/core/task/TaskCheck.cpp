@@ -42,11 +42,44 @@ void ValidateSetName(const std::string& name) {
                                  "control characters, or be \".\" or \"..\".");
 }
 
+std::string StackedSetName(const std::string& setName, const std::string& stack) {
+    if (stack.empty())
+        return setName;
+    if (stack == "." || stack == ".." || stack.find('/') != std::string::npos || HasControl(stack))
+        throw std::runtime_error("The stacked set name \"" + Printable(stack) +
+                                 "\" of the task file cannot be used: it may not contain \"/\" "
+                                 "or control characters, or be \".\" or \"..\".");
+    const std::string name = setName + " " + stack;
+    ValidateSetName(name);
+    return name;
+}
+
 void ValidateTaskNames(const KBT& task) {
     ValidateTaskName(task.FGeneral.Name);
     // A synchronization keeps no set: its name may be empty, never harmful.
     if (task.FGeneral.Type != 1 || !task.FGeneral.ArchiveFolderName.empty())
         ValidateSetName(task.FGeneral.ArchiveFolderName);
+    for (const std::string& stack : task.FDestination.Stacks) {
+        if (stack.empty())
+            throw std::runtime_error("The task file lists a stacked set without a name.");
+        StackedSetName(task.FGeneral.ArchiveFolderName, stack);
+    }
+}
+
+void ValidateProtection(const KBT& task) {
+    const TmDestination& destination = task.FDestination;
+    const std::string& security = destination.Archive.FSecurity;
+    if (security != "" && security != "Zip" && security != "AES")
+        throw std::runtime_error("The task's archive security \"" + Printable(security) +
+                                 "\" is unknown: it is empty (no protection), \"Zip\" or "
+                                 "\"AES\". The task file is damaged.");
+    const bool container = destination.dtype == kAesArchive;
+    if (container != (security == "AES") ||
+        (destination.dtype == kPlainCopies && !security.empty()))
+        throw std::runtime_error("The task's storage form (dtype " +
+                                 std::to_string(destination.dtype) +
+                                 ") and its archive security (\"" + security +
+                                 "\") disagree: the task file is damaged.");
 }
 
 void ValidateTask(const KBT& task) {
@@ -60,6 +93,8 @@ void ValidateTask(const KBT& task) {
     if (destination.rb < kRemovableDisk || destination.rb > kOpticalDisc)
         throw std::runtime_error("The task's destination kind (rb " +
                                  std::to_string(destination.rb) + ") is unknown.");
+    if (task.FGeneral.Type != 1)
+        ValidateProtection(task);
     for (const auto& folder : task.FSource.Folders)
         if (folder->Endpoint.Kind != kFtpServer)
             RequireAbsolute("The source folder", folder->FullName());

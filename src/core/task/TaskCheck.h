@@ -11,9 +11,19 @@ class KBT;
 // empty, ".", "..", a "/" or a control character.
 void ValidateSetName(const std::string& name);
 
-// Raises with the reason when the task's name or its set's name could lead
-// out of their folders.
+// The folder (or archive stem) of a stacked set, "A S", checked: raises when
+// the stack name read from a task file would make it lead out of its
+// destination or name no set of this task.
+std::string StackedSetName(const std::string& setName, const std::string& stack);
+
+// Raises with the reason when the task's name, its set's name or one of its
+// stacked sets' names could lead out of their folders.
 void ValidateTaskNames(const KBT& task);
+
+// Raises, naming the field, when the archive's security is none of "", "Zip"
+// and "AES", or disagrees with the storage form: a damaged or crafted task
+// file never makes an encrypted task write in the clear.
+void ValidateProtection(const KBT& task);
 // ValidateTaskNames, and a source or destination path that is not absolute.
 void ValidateTask(const KBT& task);
 

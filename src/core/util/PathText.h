@@ -1,8 +1,25 @@
 #pragma once
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 
 namespace kelvo {
+
+// Whether a relative name stays below the folder it is taken in: no "..",
+// "." or empty parts, not absolute, no trailing "/".
+inline bool StaysBelow(std::string_view relative) {
+    if (relative.empty() || relative.front() == '/' || relative.back() == '/')
+        return false;
+    for (size_t start = 0; start <= relative.size();) {
+        const size_t end = std::min(relative.find('/', start), relative.size());
+        const std::string_view part = relative.substr(start, end - start);
+        if (part.empty() || part == "." || part == "..")
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
 
 // The path without trailing "/" ("/" stays).
 inline std::string WithoutTrailingSlash(std::string path) {
