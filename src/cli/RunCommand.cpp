@@ -59,9 +59,9 @@ int FinishRuns(const std::vector<TBackup*>& entries, CliRunHost& host) {
 
 // A task file found beside a backup, taken in for its restore; a task of
 // its name is replaced only when the user says so on a terminal.
-TBackup* TakeInTaskFile(LoadedRegistry& loaded, const std::string& file) {
+TakenInTask TakeInTaskFile(LoadedRegistry& loaded, const std::string& file) {
     try {
-        TBackup* entry = ImportForRestore(*loaded.backups, file, [&](const std::string& name) {
+        TakenInTask taken = ImportForRestore(*loaded.backups, file, [&](const std::string& name) {
             const auto answer =
                 AskTerminal("A task named \"" + name + "\" exists. Replace it with the one of " +
                                 file + "? (y/n) ",
@@ -70,13 +70,30 @@ TBackup* TakeInTaskFile(LoadedRegistry& loaded, const std::string& file) {
                 std::cerr << "No terminal to ask: the task \"" << name << "\" is kept.\n";
             return answer && (*answer == "y" || *answer == "Y" || *answer == "yes");
         });
-        std::cerr << "Taken in " << entry->Name()
-                  << " (its backup: " << entry->Task().FDestination.Folder.FullName() << ")\n";
-        return entry;
+        std::cerr << "Taken in " << taken.Entry->Name()
+                  << " (its backup: " << taken.Entry->Task().FDestination.Folder.FullName()
+                  << ")\n";
+        return taken;
     } catch (const std::exception& error) {
         std::cerr << error.what() << "\n";
-        return nullptr;
+        return {};
     }
+}
+
+// A task file whose restore did not succeed is not kept: the user tries
+// again with what was missing (a password) as if it were the first time.
+int KeepTakenInOnlyIfRestored(LoadedRegistry& loaded, const TakenInTask& taken, int code) {
+    if (!taken.Entry || code < kExitErrors)
+        return code;
+    const std::string name = taken.Entry->Name();
+    try {
+        GiveBack(*loaded.backups, taken);
+        std::cerr << "The task " << name << " taken in for this restore is not kept"
+                  << (taken.Replaced ? ": the one it replaced is back.\n" : ".\n");
+    } catch (const std::exception& error) {
+        std::cerr << error.what() << "\n";
+    }
+    return code;
 }
 
 TBackup* FindTask(LoadedRegistry& loaded, const std::string& name) {
@@ -119,8 +136,7 @@ int StartRuns(const std::vector<std::string>& names, const std::string& password
 
 } // namespace
 
-int RunTasks(const std::vector<std::string>& names, const std::string& passwordFile,
-             bool verify) {
+int RunTasks(const std::vector<std::string>& names, const std::string& passwordFile, bool verify) {
     return StartRuns(names, passwordFile, false, verify);
 }
 
@@ -139,26 +155,28 @@ int RunRestore(const RestoreRequest& request) {
             std::cerr << "No terminal to ask: files that exist are kept (--overwrite none).\n";
     }
     LoadedRegistry loaded;
-    TBackup* entry = request.from.empty() ? FindTask(loaded, request.task)
-                                          : TakeInTaskFile(loaded, request.from);
+    TakenInTask taken;
+    if (!request.from.empty())
+        taken = TakeInTaskFile(loaded, request.from);
+    TBackup* entry = request.from.empty() ? FindTask(loaded, request.task) : taken.Entry;
     if (!entry)
         return request.from.empty() ? kExitUsage : kExitErrors;
     if (entry->Task().FGeneral.Type == 1) {
         std::cerr << "\"" << request.task
                   << "\" is a synchronization task: it keeps no backup to restore (use sync).\n";
-        return kExitUsage;
+        return KeepTakenInOnlyIfRestored(loaded, taken, kExitUsage);
     }
     std::optional<std::string> stack;
     if (!ChooseSet(entry->Task(), request.set, stack))
-        return kExitUsage;
+        return KeepTakenInOnlyIfRestored(loaded, taken, kExitUsage);
     const std::string& target = request.to; // made whole from the start folder
     CliRunHost host{PasswordSource(request.passwordFile), false, overwrite};
     CatchInterrupt();
     entry->Engine().SetHost(&host);
     if (!request.paths.empty())
-        return RestorePaths(*entry, request, stack, host);
+        return KeepTakenInOnlyIfRestored(loaded, taken, RestorePaths(*entry, request, stack, host));
     entry->StartRestore(target, !request.noOriginalPath, stack);
-    return FinishRuns({entry}, host);
+    return KeepTakenInOnlyIfRestored(loaded, taken, FinishRuns({entry}, host));
 }
 
 } // namespace kelvo::cli

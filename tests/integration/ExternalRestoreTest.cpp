@@ -81,3 +81,27 @@ TEST_F(ExternalRestoreTest, ATaskFileWithoutItsBackupIsRefusedAndTakesNothingIn)
     EXPECT_FALSE(Exists(other + "/Tasks/Docs.kbt"));
     EXPECT_EQ(Elsewhere({"restore"}).exitCode, 64) << "a task or --from";
 }
+
+TEST_F(ExternalRestoreTest, ATaskFileWhoseRestoreFailsIsNotKept) {
+    TaskSpec spec = Spec();
+    spec.dtype = 3;
+    spec.security = "AES";
+    spec.password = "secret";
+    Import(spec);
+    ASSERT_EQ(Run("Docs").exitCode, 0);
+    Carry();
+    const std::string to = MakeTempFolder("restored");
+    // No password at hand: the restore fails, and nothing is taken in.
+    const ProcessResult failed =
+        Elsewhere({"restore", "--from", carried + "/Docs.kbt", "--to", to});
+    EXPECT_EQ(failed.exitCode, 2) << failed.out << failed.err;
+    EXPECT_EQ(Elsewhere({"list"}).out.find("Docs"), std::string::npos);
+    EXPECT_FALSE(Exists(other + "/Tasks/Docs.kbt"));
+    // The retry with the password is taken as the first time.
+    WriteFile(media + "/pw", "secret\n");
+    const ProcessResult retried = Elsewhere(
+        {"restore", "--from", carried + "/Docs.kbt", "--to", to, "--password-file", media + "/pw"});
+    ASSERT_EQ(retried.exitCode, 0) << retried.out << retried.err;
+    EXPECT_EQ(Tree(to + source), Tree(source));
+    EXPECT_NE(Elsewhere({"list"}).out.find("\nDocs\t"), std::string::npos);
+}

@@ -20,6 +20,9 @@ struct ImportRules {
     std::function<bool(const std::string& name)> MayReplace;
     // The last changes before the task is registered; raises to refuse it.
     std::function<void(KBT& task)> Adopt;
+    // Where the file of a task it replaced is handed back, to be put back
+    // when the caller gives the new one up.
+    std::optional<std::string>* Replaced = nullptr;
 };
 
 class TBackups {

@@ -4,6 +4,7 @@
 #include "engine/Backups.h"
 #include "files/FolderListing.h"
 #include "log/MessageTable.h"
+#include "platform/FileIO.h"
 #include "platform/FileSystem.h"
 
 #include <stdexcept>
@@ -50,10 +51,12 @@ std::string LocateBackup(const KBT& task, const std::string& taskFile) {
     return {};
 }
 
-TBackup* ImportForRestore(TBackups& backups, const std::string& taskFile,
-                          const std::function<bool(const std::string& name)>& mayReplace) {
+TakenInTask ImportForRestore(TBackups& backups, const std::string& taskFile,
+                             const std::function<bool(const std::string& name)>& mayReplace) {
+    TakenInTask taken;
     ImportRules rules;
     rules.MayReplace = mayReplace;
+    rules.Replaced = &taken.Replaced;
     rules.Adopt = [&](KBT& task) {
         const std::string found = LocateBackup(task, taskFile);
         if (found.empty())
@@ -68,7 +71,20 @@ TBackup* ImportForRestore(TBackups& backups, const std::string& taskFile,
         if (!task.Save(false))
             throw std::runtime_error("Cannot save the task " + task.FGeneral.Name);
     };
-    return backups.ImportTaskFile(taskFile, rules);
+    taken.Entry = backups.ImportTaskFile(taskFile, rules);
+    return taken;
+}
+
+void GiveBack(TBackups& backups, const TakenInTask& taken) {
+    if (!taken.Entry)
+        return;
+    if (!taken.Replaced) {
+        backups.Delete(taken.Entry);
+        return;
+    }
+    if (!WriteFileAtomically(taken.Entry->Task().FileName(), *taken.Replaced))
+        throw std::runtime_error("Cannot put back the task file " + taken.Entry->Task().FileName());
+    taken.Entry->Reload();
 }
 
 } // namespace kelvo

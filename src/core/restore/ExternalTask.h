@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace kelvo {
@@ -19,11 +20,21 @@ bool HoldsBackup(const KBT& task, const std::string& folder);
 // when none holds it. An FTP task's backup stays where it was recorded.
 std::string LocateBackup(const KBT& task, const std::string& taskFile);
 
+// A task taken in for a restore, and the file of the task it replaced.
+struct TakenInTask {
+    TBackup* Entry = nullptr;
+    std::optional<std::string> Replaced;
+};
+
 // A task file of another machine or disk taken in for a restore: copied
 // into the tasks folder (a task of the same name replaced only when
 // mayReplace allows), loaded, and pointed at its backup; raises with
 // "There is no source in the .KBT file directory!" when no backup is found.
-TBackup* ImportForRestore(TBackups& backups, const std::string& taskFile,
-                          const std::function<bool(const std::string& name)>& mayReplace);
+TakenInTask ImportForRestore(TBackups& backups, const std::string& taskFile,
+                             const std::function<bool(const std::string& name)>& mayReplace);
+
+// The restore the task was taken in for did not succeed: it leaves the
+// registry, and a task it replaced is put back as it was.
+void GiveBack(TBackups& backups, const TakenInTask& taken);
 
 } // namespace kelvo
