@@ -1,5 +1,7 @@
 #include "PasswordSource.h"
 
+#include "platform/Environment.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -60,8 +62,8 @@ std::optional<std::string> PasswordSource::Ask(const std::string& prompt) const 
                   << (in ? "it is empty" : std::strerror(errno)) << "\n";
         return std::nullopt;
     }
-    if (const char* password = std::getenv("KELVOBACKUP_PASSWORD"))
-        return std::string(password);
+    if (const std::optional<std::string> password = TakePasswordFromEnvironment())
+        return password;
     return AskTerminal(prompt + " ", false);
 }
 

@@ -65,7 +65,7 @@ void AskArchivePassword(KBT& task, const std::string& passwordFile) {
     if (archive.FSecurity.empty() || !archive.FPassword.empty())
         return;
     std::optional<std::string> password;
-    if (passwordFile.empty() && !std::getenv("KELVOBACKUP_PASSWORD") && ::isatty(STDIN_FILENO)) {
+    if (passwordFile.empty() && !TakePasswordFromEnvironment() && ::isatty(STDIN_FILENO)) {
         password = AskTerminal("Archive password: ", false);
         if (password && AskTerminal("Retype the password: ", false) != password)
             throw std::invalid_argument("archive.password: Passwords aren't identical!");

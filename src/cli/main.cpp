@@ -4,12 +4,15 @@
 #include "TaskEditOptions.h"
 #include "VerifyCommand.h"
 #include "WatchCommands.h"
+#include "platform/Environment.h"
 
 #include <CLI/CLI.hpp>
 #include <iostream>
 
 int main(int argc, char** argv) {
     using namespace kelvo::cli;
+    // Before any thread: no program a run starts may see the password.
+    kelvo::TakePasswordFromEnvironment();
     CLI::App app{"Kelvo Backup without a window", "kelvobackup-cli"};
     app.require_subcommand(1);
     app.set_version_flag("--version", "kelvobackup-cli " KELVO_VERSION);

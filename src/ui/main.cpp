@@ -4,12 +4,15 @@
 #include "app/OSInfo.h"
 #include "app/ProgramStart.h"
 #include "desktop/ApplicationErrors.h"
+#include "platform/Environment.h"
 #include "platform/SessionGuard.h"
 
 #include <QMetaObject>
 
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
+    // No program a run starts may inherit a password handed to this one.
+    kelvo::TakePasswordFromEnvironment();
     auto guard = kelvo::MakeSessionGuard();
     // A second start wakes the first and ends without reading any file.
     if (auto exitCode =

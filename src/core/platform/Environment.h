@@ -8,6 +8,11 @@ namespace kelvo {
 // The value of an environment variable, empty when unset.
 std::string EnvironmentValue(const char* name);
 
+// A secret handed over in the environment (KELVOBACKUP_PASSWORD), taken out
+// of it at the first call so that no program this one starts inherits it;
+// later calls answer the value taken. Call it before any thread starts.
+std::optional<std::string> TakePasswordFromEnvironment();
+
 std::string HomeFolder();
 std::string XdgConfigHome();
 std::string XdgDataHome();

@@ -178,7 +178,7 @@ std::string ZipVolumeWriter::VolumeName(const std::string& path, uint32_t disk, 
 
 std::vector<std::string> ZipVolumeWriter::Commit() {
     if (executable_)
-        ::fchmod(fd_, 0755);
+        ::fchmod(fd_, 0700); // the owner runs it; nobody else reads its members
     CloseVolume();
     const auto total = static_cast<uint32_t>(volumes_.size());
     std::vector<std::string> names;

@@ -19,6 +19,19 @@ std::string EnvironmentValue(const char* name) {
     return value ? value : "";
 }
 
+std::optional<std::string> TakePasswordFromEnvironment() {
+    static const std::optional<std::string> taken = [] {
+        constexpr const char* kName = "KELVOBACKUP_PASSWORD";
+        const char* value = std::getenv(kName);
+        std::optional<std::string> password;
+        if (value)
+            password = value;
+        ::unsetenv(kName);
+        return password;
+    }();
+    return taken;
+}
+
 std::string HomeFolder() {
     std::string home = EnvironmentValue("HOME");
     if (!home.empty())
