@@ -251,28 +251,44 @@ TEST_F(FailedRunTest, WorkFilesOfAKilledRunAreNoDataAndTheNextRunRemovesThem) {
     // What a run killed in the middle leaves: its lock file still naming it,
     // half-written copies in the set and a working archive in the temporary
     // folder.
+    // The journal in the lock names the run's token and where it wrote;
+    // files that only look like work files are the user's.
     const std::string set = Stored("DocsSet");
-    WriteFile(TaskFile("Docs") + ".lock", "4242\n");
-    WriteFile(set + "/Sub/b.txt.kelvo-part-4242-0", "half");
-    WriteFile(set + "/a.txt.kelvo-part-4242-3", "half");
+    WriteFile(TaskFile("Docs") + ".lock",
+              "4242\ntoken 4242-11111111\nfolder " + destination + "\n");
+    WriteFile(set + "/Sub/b.txt.kelvo-part-4242-11111111-0", "half");
+    WriteFile(set + "/a.txt.kelvo-part-4242-11111111-3", "half");
+    ::mkdir((destination + "/DocsSet 1.kelvo-part-4242-11111111-4").c_str(), 0700);
+    WriteFile(destination + "/DocsSet 1.kelvo-part-4242-11111111-4/a.txt", "half a set");
     WriteFile(temporary + "/DocsSet.zip.kelvo-part-4242-1", "half");
     WriteFile(destination + "/Other.zip.kelvo-part-4242-1", "another task's");
-    WriteFile(destination + "/Docs.kbt.kelvo-part-4242-2", "half");
-
+    WriteFile(destination + "/Docs.kbt.kelvo-part-4242-11111111-2", "half");
     const std::string restored = MakeTempFolder("restored");
+    const std::vector<std::string> lookAlikes = {
+        restored + "/notes.kelvo-part", restored + "/data.kelvo-part-4242-11111111",
+        restored + "/x.kelvo-part-4242-11111112-0", destination + "/mine.kelvo-part-1-2"};
+    for (const std::string& path : lookAlikes)
+        WriteFile(path, "the user's");
+    ::mkdir((restored + "/project.kelvo-part").c_str(), 0755);
+    WriteFile(restored + "/project.kelvo-part/plan.txt", "the user's");
     const ProcessResult restore = Cli({"restore", "Docs", "--to", restored});
     EXPECT_EQ(restore.exitCode, 0) << restore.out << restore.err;
     EXPECT_EQ(Tree(restored + source),
               (std::vector<std::string>{"Sub/b.txt=beta", "Sub/c.doc=gamma", "a.txt=alpha"}));
+    EXPECT_NE(restore.out.find("Removed 4 unfinished file(s)"), std::string::npos) << restore.out;
 
     const ProcessResult run = Run("Docs");
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_EQ(Tree(set),
               (std::vector<std::string>{"Sub/b.txt=beta", "Sub/c.doc=gamma", "a.txt=alpha"}));
     EXPECT_TRUE(ListFolder(temporary).empty());
-    EXPECT_EQ(ListFolder(destination),
-              (std::vector<std::string>{"DocsSet", "Other.zip.kelvo-part-4242-1"}))
-        << "another task's work file stays";
+    EXPECT_EQ(
+        ListFolder(destination),
+        (std::vector<std::string>{"DocsSet", "Other.zip.kelvo-part-4242-1", "mine.kelvo-part-1-2"}))
+        << "another task's work file and the user's file stay";
+    for (const std::string& path : lookAlikes)
+        EXPECT_EQ(ReadFile(path), "the user's") << path;
+    EXPECT_EQ(ReadFile(restored + "/project.kelvo-part/plan.txt"), "the user's");
     EXPECT_EQ(ReadFile(TaskFile("Docs") + ".lock"), "") << "a run that ended lets go";
 }
 

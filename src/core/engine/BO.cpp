@@ -6,11 +6,13 @@
 #include "engine/CommSingleton.h"
 #include "engine/OperationFactory.h"
 #include "engine/ReportMail.h"
+#include "engine/WorkFileSweep.h"
 #include "log/LogEntry.h"
 #include "log/MessageTable.h"
 #include "net/SmtpClient.h"
 #include "platform/SessionControl.h"
 #include "task/TaskCheck.h"
+#include "util/PathText.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -276,6 +278,7 @@ void TBO::TakeRun(int operation) {
     FTaskFileName = FBackup.Task().FileName();
     runLock_ = std::make_unique<RunLock>(FTaskFileName, FBackup.Task().FGeneral.Name);
     FLastRunKilled = runLock_->LastRunKilled();
+    CoverWorkFolder(ParentFolder(FTaskFileName)); // the task file is saved through a work file
     FOperation = operation;
     FErrorCount = 0;
     FLinksFollowedTold = false;
@@ -317,6 +320,31 @@ void TBO::EndInPlace() {
     FinalReport();
     FRestoreTarget.clear();
     ReleaseRunLock();
+}
+
+void TBO::CoverWorkFolder(const std::string& folder) {
+    if (runLock_)
+        runLock_->CoverFolder(WithoutTrailingSlash(folder));
+}
+
+size_t TBO::SweepKilledRuns() {
+    if (!runLock_ || !FLastRunKilled)
+        return 0;
+    const std::vector<std::string> removed = RemoveWorkOfKilledRuns(runLock_->KilledRuns());
+    auto& log = FBackup.Task().Log();
+    for (const std::string& path : removed)
+        log.AddEntry(4, kLogStatus, "Removed " + path + ", left by a run that did not end");
+    if (!removed.empty())
+        log.AddEntry(2, kLogStatus,
+                     "Removed " + std::to_string(removed.size()) +
+                         " unfinished file(s) of an earlier run that did not end");
+    return removed.size();
+}
+
+void TBO::KilledRunCleared() {
+    if (runLock_ && FLastRunKilled)
+        runLock_->ForgetKilledRuns();
+    FLastRunKilled = false;
 }
 
 void TBO::ReleaseRunLock() {

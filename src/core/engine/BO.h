@@ -155,6 +155,15 @@ public:
     // Lets the task's lock go, telling the next run of a killed one that
     // this run did not clear up after.
     void ReleaseRunLock();
+    // Notes in the run's journal, before the run writes there, a folder
+    // below which it makes work files.
+    void CoverWorkFolder(const std::string& folder);
+    // Removes what the task's killed runs left where their journals say,
+    // logs it, and answers how many entries went. The mark of the killed
+    // run stays until KilledRunCleared.
+    size_t SweepKilledRuns();
+    // Every place of the killed runs is swept: the next run is not told.
+    void KilledRunCleared();
     // Waits until the worker thread has ended its run.
     void WaitIdle();
     void RequestStop();

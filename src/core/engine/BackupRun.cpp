@@ -214,6 +214,8 @@ void BackupRun::PrepareRealPass(TBO& bo) {
     bo.FOriginalDestDir = destination_;
     if (bo.FLastRunKilled)
         SweepWorkFiles(bo);
+    if (!OnFtp(task) && !OnDisc(task))
+        bo.CoverWorkFolder(destination_);
     if (archive_) { // the archive lives in D itself
         archive_->Prepare(Destination(task), destination_);
         return;
@@ -243,15 +245,14 @@ void BackupRun::PrepareRealPass(TBO& bo) {
 void BackupRun::SweepWorkFiles(TBO& bo) {
     KBT& task = bo.FBackup.Task();
     WorkFileSweep sweep;
-    if (!OnFtp(task) && !OnDisc(task))
-        sweep.Destination = destination_;
     sweep.SetName = task.FGeneral.ArchiveFolderName;
     sweep.Temporary = WithoutTrailingSlash(TemporaryFolder());
     sweep.TaskName = task.FGeneral.Name;
     size_t removed = sweep.Run();
     if (OnFtp(task))
         removed += Destination(task).RemoveWorkInBase(sweep.SetName, archive_ ? "" : sweep.SetName);
-    bo.FLastRunKilled = false;
+    bo.SweepKilledRuns();
+    bo.KilledRunCleared();
     if (removed > 0)
         task.Log().AddEntry(2, kLogStatus,
                             "Removed " + std::to_string(removed) +

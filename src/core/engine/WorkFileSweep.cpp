@@ -22,8 +22,9 @@ bool RemoveEntry(const std::string& path) {
     return IsDirectory(path) ? RemoveTree(path) : ::unlink(path.c_str()) == 0;
 }
 
-// The work entries of one folder whose names begin with prefix.
-size_t RemoveWorkIn(const std::string& folder, const std::string& prefix, bool below) {
+// The work entries of one folder of the temporary folder whose names begin
+// with prefix.
+size_t RemoveWorkIn(const std::string& folder, const std::string& prefix) {
     std::vector<ListedEntry> entries;
     std::vector<LeftOutEntry> leftOut;
     if (!ListFolder(folder, entries, &leftOut))
@@ -33,11 +34,29 @@ size_t RemoveWorkIn(const std::string& folder, const std::string& prefix, bool b
         if (entry.Work && entry.Name.compare(0, prefix.size(), prefix) == 0 &&
             RemoveEntry(ChildPath(folder, entry.Name)))
             ++removed;
-    if (below)
-        for (const ListedEntry& entry : entries)
-            if (entry.Folder)
-                removed += RemoveWorkIn(ChildPath(folder, entry.Name), "", true);
     return removed;
+}
+
+// One killed run's work entries below folder; links are never followed.
+void RemoveWorkOf(const std::string& folder, const std::string& token,
+                  std::vector<std::string>& removed) {
+    std::vector<ListedEntry> entries;
+    std::vector<LeftOutEntry> leftOut;
+    if (!ListFolder(folder, entries, &leftOut, LinkRule::Keep))
+        return;
+    for (const LeftOutEntry& entry : leftOut) {
+        const std::string path = ChildPath(folder, entry.Name);
+        struct stat info {};
+        if (!entry.Work || !IsWorkNameOf(entry.Name, token) || ::lstat(path.c_str(), &info) != 0)
+            continue;
+        // A folder of that name is one the run made itself: a stacked set
+        // being filled.
+        if (S_ISDIR(info.st_mode) ? RemoveTree(path) : ::unlink(path.c_str()) == 0)
+            removed.push_back(path);
+    }
+    for (const ListedEntry& entry : entries)
+        if (entry.Folder && !entry.Link)
+            RemoveWorkOf(ChildPath(folder, entry.Name), token, removed);
 }
 
 // The process a work name was made by; 0 when the name does not tell.
@@ -74,19 +93,18 @@ size_t RemoveOrphanedWorkFiles(const std::string& folder) {
     return removed;
 }
 
-size_t RemoveWorkFilesBelow(const std::string& folder) {
-    return RemoveWorkIn(folder, "", true);
+std::vector<std::string> RemoveWorkOfKilledRuns(const std::vector<KilledRun>& runs) {
+    std::vector<std::string> removed;
+    for (const KilledRun& run : runs)
+        for (const std::string& folder : run.Folders)
+            RemoveWorkOf(folder, run.Token, removed);
+    return removed;
 }
 
 size_t WorkFileSweep::Run() const {
     size_t removed = 0;
-    if (!Destination.empty() && !SetName.empty()) {
-        removed += RemoveWorkIn(Destination, SetName, false);
-        removed += RemoveWorkIn(Destination, TaskName + ".kbt", false); // the task file's copy
-        removed += RemoveWorkFilesBelow(ChildPath(Destination, SetName));
-    }
     if (!Temporary.empty()) {
-        removed += RemoveWorkIn(Temporary, SetName, false);
+        removed += RemoveWorkIn(Temporary, SetName);
         for (const char* working : {".plugins", ".disc"})
             if (const std::string folder = ChildPath(Temporary, TaskName + working);
                 IsDirectory(folder) && RemoveTree(folder))

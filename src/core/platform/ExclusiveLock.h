@@ -20,12 +20,22 @@ public:
     // process): the file names its holder while held and is emptied when
     // let go.
     bool LeftByAnEndedHolder() const { return leftBehind_; }
+    // What the holders that ended without letting go wrote into the file;
+    // it stays in the file, before this holder's own lines, until Forget.
+    const std::string& LeftText() const { return leftText_; }
+    // Adds a line of this holder's to the file.
+    bool AddLine(const std::string& line);
+    // The ended holders' text is dealt with: only this holder's stays.
+    void ForgetLeftText();
     // Lets go without emptying the file: the next holder is told as well.
     void KeepEndedMark() { keepMark_ = true; }
 
 private:
+    bool Write(const std::string& text);
+
     int fd_ = -1;
     bool leftBehind_ = false, keepMark_ = false;
+    std::string leftText_, ownText_;
 };
 
 } // namespace kelvo

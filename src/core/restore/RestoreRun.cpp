@@ -213,23 +213,13 @@ void RestoreRun::Begin(TBO& bo) {
     }
     if (IsArchive(task))
         AskPassword(bo);
-    if (bo.FLastRunKilled)
-        SweepTargets(bo, folders);
-}
-
-// A killed restore leaves its half-written files where they were going;
-// the mark stays for the next backup, which sweeps its own places.
-void RestoreRun::SweepTargets(TBO& bo, const std::vector<std::string>& folders) {
-    size_t removed = 0;
+    // A killed restore left its half-written files where they were going.
+    bo.SweepKilledRuns();
     if (!targets_->ToOriginalPlace())
-        removed += RemoveWorkFilesBelow(targets_->Target());
+        bo.CoverWorkFolder(targets_->Target());
     else
-        for (const std::string& folder : folders)
-            removed += RemoveWorkFilesBelow(WithoutTrailingSlash(folder));
-    if (removed > 0)
-        bo.FBackup.Task().Log().AddEntry(2, kLogStatus,
-                                         "Removed " + std::to_string(removed) +
-                                             " unfinished files of a restore that was killed.");
+        for (const std::string& folder : originalRoots_)
+            bo.CoverWorkFolder(folder);
 }
 
 void RestoreRun::PrepareRealPass(TBO& bo) {

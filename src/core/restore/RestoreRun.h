@@ -99,7 +99,6 @@ private:
     void Forget();
     void Cleanup(TBO& bo);
     void Begin(TBO& bo);
-    void SweepTargets(TBO& bo, const std::vector<std::string>& folders);
     int64_t ChosenSize(TBO& bo, const ChosenEntry& entry);
     void RestoreEntry(TBO& bo, const ChosenEntry& entry);
 

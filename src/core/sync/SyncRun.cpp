@@ -76,13 +76,12 @@ void SyncRun::BeginSizeOnlyPass(TBO& bo) {
         ftp = &DestinationEndpoint(task);
         ftp->Connect();
     }
-    if (bo.FLastRunKilled) {
-        // What a killed run was writing is in one folder or the other.
-        bo.FLastRunKilled = false;
-        RemoveWorkFilesBelow(WithoutTrailingSlash(first.FullName()));
-        if (!OnFtp(task))
-            RemoveWorkFilesBelow(WithoutTrailingSlash(second.FullName()));
-    }
+    // What a killed run was writing is in one folder or the other.
+    bo.SweepKilledRuns();
+    bo.KilledRunCleared();
+    bo.CoverWorkFolder(first.FullName());
+    if (!OnFtp(task))
+        bo.CoverWorkFolder(second.FullName());
     if (!bo.FSyncRoot)
         BuildLists(bo);
     if (!bo.FSyncRootPath.empty())

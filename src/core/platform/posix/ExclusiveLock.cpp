@@ -1,5 +1,6 @@
 #include "platform/ExclusiveLock.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -24,9 +25,33 @@ ExclusiveLock::ExclusiveLock(const std::string& path, const std::string& cannotT
     }
     struct stat info {};
     leftBehind_ = ::fstat(fd_, &info) == 0 && info.st_size > 0;
-    const std::string holder = std::to_string(::getpid()) + "\n";
-    if (::ftruncate(fd_, 0) == 0)
-        (void)!::pwrite(fd_, holder.data(), holder.size(), 0);
+    if (leftBehind_) {
+        leftText_.resize(static_cast<size_t>(std::min<off_t>(info.st_size, 1 << 20)));
+        const ssize_t n = ::pread(fd_, leftText_.data(), leftText_.size(), 0);
+        leftText_.resize(n > 0 ? static_cast<size_t>(n) : 0);
+        if (!leftText_.empty() && leftText_.back() != '\n')
+            leftText_ += '\n';
+    }
+    ownText_ = std::to_string(::getpid()) + "\n";
+    Write(leftText_ + ownText_);
+}
+
+bool ExclusiveLock::Write(const std::string& text) {
+    return ::ftruncate(fd_, 0) == 0 &&
+           ::pwrite(fd_, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size());
+}
+
+bool ExclusiveLock::AddLine(const std::string& line) {
+    const std::string text = line + "\n";
+    const off_t end = static_cast<off_t>(leftText_.size() + ownText_.size());
+    ownText_ += text;
+    return ::pwrite(fd_, text.data(), text.size(), end) == static_cast<ssize_t>(text.size());
+}
+
+void ExclusiveLock::ForgetLeftText() {
+    leftText_.clear();
+    leftBehind_ = false;
+    Write(ownText_);
 }
 
 ExclusiveLock::~ExclusiveLock() {
