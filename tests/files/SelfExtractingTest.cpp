@@ -49,7 +49,7 @@ TEST_F(SelfExtractingTest, RunsAndExtractsAndZipToolsReadIt) {
     Build("");
     struct stat info {};
     ASSERT_EQ(::stat(exe.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0111, 0111u) << "the archive can be run";
+    EXPECT_EQ(info.st_mode & 0777, 0700u) << "the owner can run it; nobody else reads it";
     const test::ProcessResult listed = RunProcess({"/usr/bin/unzip", "-l", exe});
     EXPECT_EQ(listed.exitCode, 0) << listed.err;
     EXPECT_NE(listed.out.find("docs/sub/b.bin"), std::string::npos);

@@ -275,7 +275,10 @@ TEST_F(FailedRunTest, WorkFilesOfAKilledRunAreNoDataAndTheNextRunRemovesThem) {
     EXPECT_EQ(restore.exitCode, 0) << restore.out << restore.err;
     EXPECT_EQ(Tree(restored + source),
               (std::vector<std::string>{"Sub/b.txt=beta", "Sub/c.doc=gamma", "a.txt=alpha"}));
-    EXPECT_NE(restore.out.find("Removed 4 unfinished file(s)"), std::string::npos) << restore.out;
+    const std::string log = Cli({"log", "Docs"}).out;
+    EXPECT_NE(log.find("Removed 4 unfinished file(s)"), std::string::npos) << log;
+    EXPECT_NE(log.find("Removed " + set + "/a.txt.kelvo-part-4242-11111111-3"), std::string::npos)
+        << log;
 
     const ProcessResult run = Run("Docs");
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;

@@ -153,6 +153,49 @@ TEST_F(RestoreRunTest, AnotherFolderTakesTheWholePathOrTheFoldersOwn) {
     }
 }
 
+// Names are told apart by their case, and a name as long as the file system
+// takes comes back, in every form.
+TEST_F(RestoreRunTest, NamesComeBackAsTheyWereWhateverTheirCaseAndLength) {
+    const std::string data = MakeTempFolder("data");
+    for (const char* folder : {"/Docs", "/docs"}) {
+        ::mkdir((data + folder).c_str(), 0755);
+        WriteFile(data + folder + "/report.txt", folder);
+    }
+    const std::string longest = std::string(251, 'n') + ".txt"; // 255 bytes
+    std::string umlauts;
+    for (int i = 0; i < 125; ++i)
+        umlauts += "\xc3\xa4"; // 250 bytes of "ä"
+    umlauts += ".txt";
+    WriteFile(source + "/" + longest, "long");
+    WriteFile(source + "/" + umlauts, "wide");
+    struct Form {
+        int dtype;
+        const char* security;
+    } forms[] = {{0, ""}, {1, ""}, {3, "AES"}};
+    for (const Form& form : forms) {
+        SCOPED_TRACE(form.dtype);
+        TaskSpec spec = Spec();
+        spec.folders = {source, data + "/Docs", data + "/docs"};
+        spec.dtype = form.dtype;
+        spec.security = form.security;
+        spec.password = *form.security ? "secret" : "";
+        spec.destination = MakeTempFolder("backup");
+        ::unlink(TaskFile("Docs").c_str());
+        Import(spec);
+        ASSERT_EQ(Run("Docs").exitCode, 0);
+        const std::string own = MakeTempFolder("own");
+        WriteFile(media + "/pw", "secret\n");
+        const ProcessResult restored =
+            Restore({"--to", own, "--no-original-path", "--password-file", media + "/pw"});
+        ASSERT_EQ(restored.exitCode, 0) << restored.out << restored.err;
+        EXPECT_EQ(ReadFile(own + "/Docs/report.txt"), "/Docs");
+        EXPECT_EQ(ReadFile(own + "/docs/report.txt"), "/docs");
+        const std::string folder = own + "/" + source.substr(source.rfind('/') + 1);
+        EXPECT_EQ(ReadFile(folder + "/" + longest), "long");
+        EXPECT_EQ(ReadFile(folder + "/" + umlauts), "wide");
+    }
+}
+
 TEST_F(RestoreRunTest, ExistingFilesAreKeptOnceNoToAllAndCountedInOneWarning) {
     Import(Spec());
     ASSERT_EQ(Run("Docs").exitCode, 0);

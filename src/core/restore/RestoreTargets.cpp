@@ -9,10 +9,10 @@ namespace kelvo {
 
 namespace {
 
-// Whether path lies below folder (letter case aside): a whole-part prefix.
+// Whether path lies below folder: a whole-part prefix, in its exact case, as
+// the file system tells names apart (Docs and docs are two folders).
 bool Below(const std::string& path, const std::string& folder) {
-    return path.size() > folder.size() && path[folder.size()] == '/' &&
-           EqualsNoCase(std::string_view(path).substr(0, folder.size()), folder);
+    return path.size() > folder.size() && path[folder.size()] == '/' && AtOrBelow(path, folder);
 }
 
 } // namespace
