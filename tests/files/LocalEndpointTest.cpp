@@ -1,3 +1,4 @@
+#include "files/LocalFiles.h"
 #include "files/Transfer.h"
 #include "files/fDestination.h"
 #include "files/fSource.h"
@@ -8,6 +9,8 @@
 
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -203,4 +206,46 @@ TEST_F(LocalEndpointTest, ArchiveMembersComeBackWithTheirTimes) {
     ASSERT_EQ(::stat(target.c_str(), &info), 0);
     EXPECT_EQ(info.st_mtime, 1600000000);
     EXPECT_EQ(transfer.ArchiveToSource(archive, to, target, "no/such/member"), 0);
+}
+
+// A source file that changes between the pieces of its copy: the copy is of
+// one version, read again, or the copy fails saying why; never a mix.
+TEST_F(LocalEndpointTest, AFileChangingWhileCopiedIsCopiedAgainOrFails) {
+    const std::string source = folder + "/source.bin", target = folder + "/copy.bin";
+    const std::string first(6000000, 'a'), settled(6000000, 'b');
+    struct Change {
+        const char* name;
+        std::function<void()> apply;
+        std::string expected; // empty: it changes at every piece and the copy fails
+    } changes[] = {
+        {"shrunk", [&] { ::truncate(source.c_str(), 1000000); }, first.substr(0, 1000000)},
+        {"grown", [&] { std::ofstream(source, std::ios::app) << "tail"; }, first + "tail"},
+        {"rewritten",
+         [&] { std::fstream(source, std::ios::in | std::ios::out | std::ios::binary) << settled; },
+         settled},
+        {"always", [&] { std::ofstream(source, std::ios::app) << "x"; }, ""},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        test::WriteFile(source, first);
+        ::unlink(target.c_str());
+        const auto stream = FileReadStream::Open(source);
+        ASSERT_TRUE(stream);
+        int pieces = 0;
+        const CopyResult result = CopyToFile(*stream, target, [&](size_t) {
+            if (++pieces == 1 || change.expected.empty())
+                change.apply();
+            return true;
+        });
+        if (change.expected.empty()) {
+            EXPECT_EQ(result, CopyResult::ReadFailed);
+            EXPECT_EQ(LastCopyFailureText(), "source: it changed while it was read");
+            EXPECT_FALSE(test::Exists(target));
+        } else {
+            EXPECT_EQ(result, CopyResult::Done);
+            EXPECT_EQ(test::ReadFile(target), change.expected);
+        }
+        EXPECT_EQ(test::ListFolder(folder).size(), change.expected.empty() ? 1u : 2u)
+            << "no work file stays";
+    }
 }

@@ -3,6 +3,8 @@
 #include "support/TestEnvironment.h"
 
 #include <algorithm>
+#include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <random>
 #include <sys/stat.h>
@@ -379,4 +381,63 @@ TEST_F(ZipWriterTest, AStopInsideOneLargeMemberIsAnsweredAtOnce) {
     EXPECT_EQ(progress.pieces, 3) << "progress comes per piece of the member";
     EXPECT_LT(progress.bytes, uint64_t{16} << 20);
     EXPECT_EQ(Files(), std::vector<std::string>{"large.bin"}) << "no archive, no work file";
+}
+
+// A file that changes while it is read: shrunk, grown or rewritten in place
+// after its first piece. The member holds one whole version of it, read
+// again, or none at all, said so, when it keeps changing.
+TEST_F(ZipWriterTest, AFileChangingWhileReadIsReadAgainOrLeftOutNeverMixed) {
+    const std::string path = folder + "/changing.bin";
+    const std::string first = LargeMixed(), settled(first.size(), 's');
+    auto append = [&](const std::string& tail) {
+        std::ofstream(path, std::ios::binary | std::ios::app) << tail;
+    };
+    auto overwrite = [&](const std::string& data) { // in place: same file, same size
+        std::fstream(path, std::ios::binary | std::ios::in | std::ios::out) << data;
+    };
+    struct Change {
+        const char* name;
+        std::function<void()> apply;
+        std::string expected; // what the member holds; empty: no member
+        int times;            // how many reads change it
+    } changes[] = {
+        {"shrunk", [&] { ::truncate(path.c_str(), 1000000); }, first.substr(0, 1000000), 1},
+        {"grown", [&] { append("tail"); }, first + "tail", 1},
+        {"rewritten", [&] { overwrite(settled); }, settled, 1},
+        {"always", [&] { append("x"); }, "", 3},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        test::WriteFile(path, first);
+        int changed = 0;
+        SetZipReadHook([&](const std::string& source, uint64_t read) {
+            if (source == path && read == ZipPipeline::kChunkSize && changed < change.times) {
+                ++changed;
+                change.apply();
+            }
+        });
+        RecordingProgress progress;
+        ZipWriter zip(archive);
+        zip.AddData("before", {"before.txt", when, 0100644, 6});
+        zip.AddFile(path, "changing.bin", 6);
+        zip.AddData("after", {"after.txt", when, 0100644, 6});
+        const ZipResult result = zip.Finish(&progress);
+        SetZipReadHook({});
+        ZipReader reader(archive);
+        std::vector<std::string> names;
+        for (const ZipMember& member : reader.Members())
+            names.push_back(member.Name);
+        if (change.expected.empty()) {
+            EXPECT_EQ(names, (std::vector<std::string>{"before.txt", "after.txt"}));
+            ASSERT_EQ(progress.skipped.size(), 1u);
+            EXPECT_NE(progress.skipped[0].find("changed while it was read"), std::string::npos)
+                << progress.skipped[0];
+        } else {
+            EXPECT_EQ(names, (std::vector<std::string>{"before.txt", "changing.bin", "after.txt"}));
+            EXPECT_EQ(reader.Read(reader.Members()[1]), change.expected);
+            EXPECT_TRUE(progress.skipped.empty());
+        }
+        EXPECT_EQ(result.Members, names.size());
+        PeersAccept();
+    }
 }

@@ -148,8 +148,10 @@ private:
     std::unique_ptr<char[]> buffer_;
 };
 
-CopyResult CopyInto(TStream& stream, int fd, const std::function<bool(size_t bytes)>& chunk) {
+CopyResult CopyOnce(TStream& stream, int fd, const std::function<bool(size_t bytes)>& chunk,
+                    int64_t& copied) {
     ChunkCopier copier(stream, fd);
+    copied = 0;
     try {
         for (;;) {
             const ssize_t n = copier.Next();
@@ -159,6 +161,7 @@ CopyResult CopyInto(TStream& stream, int fd, const std::function<bool(size_t byt
             }
             if (n == 0)
                 return CopyResult::Done;
+            copied += n;
             if (chunk && !chunk(static_cast<size_t>(n))) {
                 lastFailure = {"", "stopped", ECANCELED};
                 return CopyResult::Cancelled;
@@ -167,6 +170,24 @@ CopyResult CopyInto(TStream& stream, int fd, const std::function<bool(size_t byt
     } catch (const std::exception&) {
         Failed("source", errno);
         return CopyResult::ReadFailed;
+    }
+}
+
+// A file that changes while it is copied is copied again, a few times: a
+// copy is of one version of it, never a mix, or the copy fails.
+constexpr int kCopyAttempts = 3;
+
+CopyResult CopyInto(TStream& stream, int fd, const std::function<bool(size_t bytes)>& chunk) {
+    for (int attempt = 1;; ++attempt) {
+        int64_t copied = 0;
+        const CopyResult result = CopyOnce(stream, fd, chunk, copied);
+        if (result != CopyResult::Done || !stream.ChangedSince(copied))
+            return result;
+        if (attempt == kCopyAttempts || ::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0) {
+            lastFailure = {"source", "it changed while it was read", EAGAIN};
+            return CopyResult::ReadFailed;
+        }
+        stream.Renew();
     }
 }
 

@@ -43,6 +43,23 @@ void FileReadStream::Rewind() {
     read_ = false;
 }
 
+bool FileReadStream::ChangedSince(int64_t count) const {
+    struct stat now {};
+    if (::fstat(fd_, &now) != 0)
+        return true;
+    return count != facts_.st_size || now.st_size != facts_.st_size ||
+           now.st_mtim.tv_sec != facts_.st_mtim.tv_sec ||
+           now.st_mtim.tv_nsec != facts_.st_mtim.tv_nsec;
+}
+
+void FileReadStream::Renew() {
+    struct stat now {};
+    if (::fstat(fd_, &now) == 0)
+        facts_ = now;
+    read_ = true; // wherever the last read left it
+    Rewind();
+}
+
 size_t FileReadStream::Read(void* buffer, size_t size) {
     read_ = true;
     for (;;) {

@@ -20,6 +20,15 @@ public:
     virtual int Descriptor() const { return -1; }
     // The mode and times of that file, as it was opened; none for others.
     virtual const struct stat* Facts() const { return nullptr; }
+    // Whether the file changed since its facts were taken, once count bytes
+    // of it were read: its size or time is another now, or it had another
+    // number of bytes. Never for streams of no file.
+    virtual bool ChangedSince(int64_t count) const {
+        (void)count;
+        return false;
+    }
+    // Takes the file's facts anew and rewinds, for another read of it.
+    virtual void Renew() { Rewind(); }
 };
 
 // A file opened for reading.
@@ -36,6 +45,8 @@ public:
     size_t Read(void* buffer, size_t size) override;
     int Descriptor() const override { return fd_; }
     const struct stat* Facts() const override { return &facts_; }
+    bool ChangedSince(int64_t count) const override;
+    void Renew() override;
 
 private:
     FileReadStream(int fd, std::string path, const struct stat& facts)

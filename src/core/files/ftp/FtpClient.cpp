@@ -218,6 +218,10 @@ void FtpClient::UploadWhole(TStream& stream, const std::string& path, const Prog
             throw FtpError("STOR " + path + ": the server holds " + std::to_string(*size) + " of " +
                                std::to_string(stream.Size()) + " bytes",
                            CURLE_PARTIAL_FILE);
+        // A file rewritten while it was sent is no copy of any version of it.
+        if (stream.ChangedSince(stream.Size()))
+            throw FtpError("STOR " + path + ": the file changed while it was read",
+                           CURLE_READ_ERROR);
     } catch (...) {
         ClearAway(path);
         throw;

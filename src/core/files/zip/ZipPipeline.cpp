@@ -34,7 +34,26 @@ struct FileCloser {
     ~FileCloser() { ::close(fd); }
 };
 
+// A file that changes while it is read is read again, a few times: a member
+// holds one version of it, never a mix.
+constexpr int kReadAttempts = 3;
+
+ZipReadHook& ReadHook() {
+    static ZipReadHook hook;
+    return hook;
+}
+
+bool SameFile(const struct stat& before, const struct stat& after, uint64_t read) {
+    return read == static_cast<uint64_t>(before.st_size) && after.st_size == before.st_size &&
+           after.st_mtim.tv_sec == before.st_mtim.tv_sec &&
+           after.st_mtim.tv_nsec == before.st_mtim.tv_nsec;
+}
+
 } // namespace
+
+void SetZipReadHook(ZipReadHook hook) {
+    ReadHook() = std::move(hook);
+}
 
 ZipPipeline::ZipPipeline(const std::vector<ZipQueued>& members, unsigned threads)
     : members_(members) {
@@ -120,6 +139,12 @@ void ZipPipeline::ReadMember(size_t index) {
 }
 
 void ZipPipeline::ReadFile(size_t index, const ZipQueued& member) {
+    for (int attempt = 1; attempt <= kReadAttempts && !stop_; ++attempt)
+        if (ReadFileOnce(index, member, attempt == kReadAttempts))
+            return;
+}
+
+bool ZipPipeline::ReadFileOnce(size_t index, const ZipQueued& member, bool lastAttempt) {
     auto first = std::make_shared<ZipChunk>();
     first->Member = index;
     first->First = true;
@@ -137,7 +162,7 @@ void ZipPipeline::ReadFile(size_t index, const ZipQueued& member) {
         if (fd >= 0)
             ::close(fd);
         Push(std::move(first), false);
-        return;
+        return true;
     }
     const FileCloser closer{fd};
     first->Modified = SystemTime(std::chrono::seconds(info.st_mtim.tv_sec));
@@ -145,6 +170,7 @@ void ZipPipeline::ReadFile(size_t index, const ZipQueued& member) {
     // The first chunk is sized by the file, with a byte more to see it grow.
     size_t capacity = static_cast<size_t>(std::min<uint64_t>(
         kChunkSize, static_cast<uint64_t>(std::max<off_t>(info.st_size, 0)) + 1));
+    uint64_t total = 0;
     auto read = [&](ZipChunk& chunk) {
         chunk.Member = index;
         chunk.Data.resize(capacity);
@@ -153,6 +179,9 @@ void ZipPipeline::ReadFile(size_t index, const ZipQueued& member) {
         } catch (const ZipError& error) {
             throw ZipError("Cannot read " + member.Source + ": " + error.what());
         }
+        total += chunk.Data.size();
+        if (ReadHook())
+            ReadHook()(member.Source, total);
     };
     read(*first);
     ChunkPtr current = std::move(first);
@@ -164,11 +193,19 @@ void ZipPipeline::ReadFile(size_t index, const ZipQueued& member) {
             read(*next);
         }
         current->Last = !next || next->Data.empty();
+        struct stat after {};
+        if (current->Last && (::fstat(fd, &after) != 0 || !SameFile(info, after, total))) {
+            current->Changed = true;
+            if (lastAttempt)
+                current->Error =
+                    "it changed while it was read, " + std::to_string(kReadAttempts) + " times";
+        }
         Push(current, true);
         if (current->Last)
-            return;
+            return !current->Changed;
         current = std::move(next);
     }
+    return true;
 }
 
 void ZipPipeline::ReadRaw(size_t index, const ZipQueued& member) {

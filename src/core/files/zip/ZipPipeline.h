@@ -1,13 +1,14 @@
 #pragma once
 
-#include "util/DateTime.h"
 #include "files/zip/ZipReader.h"
 #include "util/ByteBuffer.h"
+#include "util/DateTime.h"
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -54,10 +55,18 @@ struct ZipChunk {
     // The source could not be opened: no member (Error says why). An Error
     // without Skipped fails the build.
     bool Skipped = false;
+    // On a last chunk: the file changed while it was read, and the member is
+    // given up; it is read again unless Error says why not.
+    bool Changed = false;
     std::string Error;
     bool Done = false;
     size_t Charged = 0; // memory counted against the pipeline's budget
 };
+
+// Called by the reader after each piece of a file it read (with the bytes
+// read so far): tests change the file there. None in the program.
+using ZipReadHook = std::function<void(const std::string& source, uint64_t read)>;
+void SetZipReadHook(ZipReadHook hook);
 
 // Reads the queued members in one thread, compresses their chunks on all
 // cores and hands them out in order. The chunks in flight are bounded, so
@@ -80,6 +89,8 @@ private:
     void ReadAll();
     void ReadMember(size_t index);
     void ReadFile(size_t index, const ZipQueued& member);
+    // One read of the file; false when it changed while it was read.
+    bool ReadFileOnce(size_t index, const ZipQueued& member, bool lastAttempt);
     void ReadRaw(size_t index, const ZipQueued& member);
     void Push(ChunkPtr chunk, bool compress);
     void Work();

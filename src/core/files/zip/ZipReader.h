@@ -1,8 +1,8 @@
 #pragma once
 
-#include "util/DateTime.h"
 #include "files/zip/ZipError.h"
 #include "files/zip/ZipVolumeReader.h"
+#include "util/DateTime.h"
 
 #include <cstdint>
 #include <functional>

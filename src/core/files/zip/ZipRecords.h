@@ -1,8 +1,8 @@
 #pragma once
 
-#include "util/DateTime.h"
 #include "files/zip/ZipFormat.h"
 #include "files/zip/ZipVolumeWriter.h"
+#include "util/DateTime.h"
 
 #include <cstdint>
 #include <string>

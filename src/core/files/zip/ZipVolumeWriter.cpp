@@ -146,6 +146,17 @@ ZipPosition ZipVolumeWriter::WriteRecord(const std::string& record) {
     return at;
 }
 
+bool ZipVolumeWriter::TruncateTo(ZipPosition at) {
+    if (at.Disk != Disk() || at.Offset > volumeBytes_)
+        return false;
+    Flush();
+    const auto offset = static_cast<off_t>(at.Offset);
+    if (::ftruncate(fd_, offset) != 0 || ::lseek(fd_, offset, SEEK_SET) != offset)
+        throw IoError("Cannot write the archive", path_);
+    volumeBytes_ = at.Offset;
+    return true;
+}
+
 void ZipVolumeWriter::Patch(ZipPosition at, const std::string& record) {
     Flush();
     int fd = fd_;

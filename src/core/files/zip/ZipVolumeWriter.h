@@ -40,6 +40,9 @@ public:
     ZipPosition WriteRecord(const std::string& record);
     // Overwrites bytes of a record written earlier.
     void Patch(ZipPosition at, const std::string& record);
+    // Takes back what was written from at on, when at lies on the volume
+    // being written; answers whether it did.
+    bool TruncateTo(ZipPosition at);
     // Flushes, syncs and renames the volumes into place; answers their names.
     std::vector<std::string> Commit();
 

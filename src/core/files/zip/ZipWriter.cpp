@@ -171,6 +171,14 @@ void ZipWriter::End() {
     out_->Patch(e.At, LocalHeader(e)); // same length, now with the real CRC and sizes
 }
 
+void ZipWriter::DropLast() {
+    const ZipPosition at = entries_.back().At;
+    entries_.pop_back();
+    // Its bytes go too while they lie on the volume being written; on an
+    // earlier volume they stay, unnamed by the directory, as tools allow.
+    out_->TruncateTo(at);
+}
+
 void ZipWriter::WriteDirectory(ZipResult& result) {
     DirectoryFacts facts;
     facts.Count = entries_.size();
@@ -223,7 +231,7 @@ ZipResult ZipWriter::Finish(ZipProgress* progress) {
                     progress->Skipped(queued.Source, chunk->Error);
                 continue;
             }
-            if (!chunk->Error.empty())
+            if (!chunk->Error.empty() && !chunk->Changed)
                 throw ZipError(chunk->Error);
             if (chunk->First) {
                 if (progress)
@@ -233,6 +241,11 @@ ZipResult ZipWriter::Finish(ZipProgress* progress) {
             Append(*chunk);
             if (chunk->Last)
                 End();
+            if (chunk->Changed) {
+                DropLast();
+                if (!chunk->Error.empty() && progress)
+                    progress->Skipped(queued.Source, chunk->Error);
+            }
             const uint64_t step =
                 queued.What == ZipQueued::Kind::Raw ? chunk->Data.size() : chunk->InputSize;
             done += step;

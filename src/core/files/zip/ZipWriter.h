@@ -75,6 +75,8 @@ private:
     void Begin(const ZipChunk& chunk);
     void Append(ZipChunk& chunk);
     void End();
+    // The member just written is given up: its file changed while read.
+    void DropLast();
     void WriteDirectory(ZipResult& result);
 
     std::string path_;
