@@ -116,6 +116,24 @@ TEST_F(OptionsTest, DamagedValuesFallBackToDefaults) {
     EXPECT_EQ(options.LimitLogSize, 5);
     EXPECT_TRUE(options.WindowsStartup);
     EXPECT_EQ(options.WaitXMinutes, 2);
+    EXPECT_TRUE(options.LoadProblems.empty());
+}
+
+// The file holds to the ranges a change of a setting holds to.
+TEST_F(OptionsTest, NumbersOutsideTheirRangesAreReplacedByTheDefaultsAndNamed) {
+    WriteFile(folder + "/ann_KelvoBackup.ini",
+              "[MAIN]\nStallTimeout=-5\nWaitXMinutes=99999\nbackupIndex=-1\n"
+              "[e-mail Notification]\nSMTPPort=70000\n");
+    TOptions options = Open();
+    EXPECT_EQ(options.StallTimeout, 60);
+    EXPECT_EQ(options.WaitXMinutes, 0);
+    EXPECT_EQ(options.SMTPPort, 25);
+    EXPECT_EQ(options.backupIndex, -1);
+    ASSERT_EQ(options.LoadProblems.size(), 3u);
+    EXPECT_NE(options.LoadProblems[1].find("StallTimeout must be between 1 and 86400. -5 is "
+                                           "replaced by 60."),
+              std::string::npos)
+        << options.LoadProblems[1];
 }
 
 TEST_F(OptionsTest, SaveRegistersOrRemovesTheLogonEntry) {

@@ -29,7 +29,7 @@ std::string IniBaseName() {
 const std::vector<TOptions::Field>& TOptions::Fields() {
     static const std::vector<Field> fields = {
         {kMain, "viewLog", &TOptions::viewLog},
-        {kMain, "backupIndex", &TOptions::backupIndex},
+        {kMain, "backupIndex", &TOptions::backupIndex, -1}, // -1: no row chosen
         {kMain, "WaitXMinutes", &TOptions::WaitXMinutes, 0, 1440},
         {kMain, "TemporaryPath", &TOptions::TemporaryPath},
         {kMain, "LastLocalFolder", &TOptions::LastLocalFolder},
@@ -88,15 +88,24 @@ void TOptions::Load() {
     IniFile ini;
     ini.LoadFromFile(FileToRead());
     static const TOptions defaults(DefaultsOnly{}, autostart_);
+    LoadProblems.clear();
     for (const Field& field : Fields()) {
         std::visit(
             [&](auto member) {
                 using T = std::decay_t<decltype(this->*member)>;
-                if constexpr (std::is_same_v<T, bool>)
+                if constexpr (std::is_same_v<T, bool>) {
                     this->*member = ini.ReadBool(field.Section, field.Key, defaults.*member);
-                else if constexpr (std::is_same_v<T, int64_t>)
-                    this->*member = ini.ReadInteger(field.Section, field.Key, defaults.*member);
-                else
+                } else if constexpr (std::is_same_v<T, int64_t>) {
+                    // The file holds to the ranges that setting a value holds to.
+                    const int64_t read =
+                        ini.ReadInteger(field.Section, field.Key, defaults.*member);
+                    const std::string problem = RangeProblem(field, read);
+                    this->*member = problem.empty() ? read : defaults.*member;
+                    if (!problem.empty())
+                        LoadProblems.push_back(FileToRead() + ": " + problem + " " +
+                                               std::to_string(read) + " is replaced by " +
+                                               std::to_string(defaults.*member) + ".");
+                } else
                     this->*member = ini.ReadString(field.Section, field.Key, defaults.*member);
             },
             field.Member);

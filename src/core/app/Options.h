@@ -75,6 +75,9 @@ public:
     static std::string RangeProblem(const Field& field, int64_t value);
     // Every stored key in the order Save writes them.
     static const std::vector<Field>& Fields();
+    // Numbers of the file outside their ranges, which Load replaced by the
+    // defaults: one text each, naming the key.
+    std::vector<std::string> LoadProblems;
 
 private:
     struct DefaultsOnly {};
