@@ -4,6 +4,8 @@
 #include "platform/AutostartEntry.h"
 #include "platform/RegistryStore.h"
 
+#include <iostream>
+
 namespace kelvo::cli {
 
 LoadedRegistry::LoadedRegistry(bool lookOnly)
@@ -15,7 +17,11 @@ LoadedRegistry::LoadedRegistry(bool lookOnly)
     environment.QuietLoad = lookOnly;
     backups = std::make_unique<TBackups>(startup.InstallPath, startup.LogonUser, environment, host,
                                          &options);
+    for (const std::string& problem : options.LoadProblems)
+        std::cerr << problem << "\n";
     backups->LoadProject(false);
+    if (!backups->ProjectDamage().empty())
+        std::cerr << backups->ProjectDamage() << "\n";
 }
 
 } // namespace kelvo::cli

@@ -153,3 +153,52 @@ TEST_F(HostileTaskFileTest, TheArchivePasswordNeverReachesTheTasksPrograms) {
                   .exitCode,
               0);
 }
+
+TEST_F(HostileTaskFileTest, ADamagedProjectFileLosesNoTaskAndRegistersNothingOutside) {
+    Import(Spec());
+    TaskSpec other = Spec();
+    other.name = "Other";
+    other.set = "OtherSet";
+    Import(other);
+    std::string project;
+    for (const std::string& name : ListFolder(home))
+        if (name.ends_with("_KelvoBackup.prj"))
+            project = home + "/" + name;
+    ASSERT_FALSE(project.empty());
+    const std::string sound = ReadFile(project);
+    std::string nested;
+    for (int i = 0; i < 100000; ++i)
+        nested += "<a>";
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* said;
+    } cases[] = {
+        {"binary", std::string("\x00\xff\xfe\x01garbage", 11), "is damaged"},
+        {"empty", "", "is damaged"},
+        {"nested", "<XML>" + nested, "is damaged"},
+        {"outside",
+         "<XML><backups><Backup>/etc/passwd</Backup><Backup>" + home +
+             "/Tasks/../../x.kbt</Backup><Backup>" + TaskFile("Docs") + "</Backup></backups></XML>",
+         "which is no task file of the tasks folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(project, c.text);
+        const ProcessResult listed = Cli({"list"});
+        EXPECT_EQ(listed.exitCode, 0) << listed.err;
+        EXPECT_NE(listed.err.find(c.said), std::string::npos) << listed.err;
+        EXPECT_NE(listed.out.find("\nDocs\t"), std::string::npos) << listed.out;
+        EXPECT_EQ(listed.out.find("passwd"), std::string::npos) << listed.out;
+        const bool damaged = std::string(c.said) == "is damaged";
+        EXPECT_EQ(listed.out.find("\nOther\t") != std::string::npos, damaged) << listed.out;
+        if (damaged) {
+            EXPECT_EQ(ReadFile(project + ".damaged"), c.text);
+        }
+        // Said once: the project file is whole again.
+        const ProcessResult again = Cli({"list"});
+        EXPECT_EQ(again.err, "") << again.err;
+        EXPECT_EQ(Run("Docs").exitCode, 0);
+        WriteFile(project, sound);
+    }
+}

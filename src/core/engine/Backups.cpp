@@ -66,13 +66,18 @@ std::vector<std::string> TBackups::ProjectPaths() const {
     return ReadProjectPaths().value_or(std::vector<std::string>{});
 }
 
-std::optional<std::vector<std::string>> TBackups::ReadProjectPaths() const {
+std::optional<std::vector<std::string>> TBackups::ReadProjectPaths(std::string* fault) const {
     TXMLParser parser;
     parser.FileName = ProjectFileToRead();
+    if (!IsFile(parser.FileName))
+        return std::nullopt;
     parser.LoadFromFile();
     const TXMLNode* backups = parser.FindNode("", {"XML", "backups"});
-    if (!backups || !parser.Fault.empty())
+    if (!backups || !parser.Fault.empty()) {
+        if (fault)
+            *fault = !parser.Fault.empty() ? parser.Fault : "it lists no <backups>";
         return std::nullopt;
+    }
     std::vector<std::string> paths;
     const std::string element = Msg("_Backup");
     for (const TXMLNodePtr& child : backups->Children)
@@ -81,10 +86,62 @@ std::optional<std::vector<std::string>> TBackups::ReadProjectPaths() const {
     return paths;
 }
 
+std::vector<std::string> TBackups::TaskFilesInTasksFolder() const {
+    std::vector<ListedEntry> entries;
+    std::vector<std::string> files;
+    if (!ListFolder(WithoutTrailingSlash(environment_.TasksFolder), entries))
+        return files;
+    for (const ListedEntry& entry : entries)
+        if (!entry.Folder && entry.Name.size() > 4 && entry.Name.ends_with(".kbt") &&
+            entry.Name != "default.kbt")
+            files.push_back(environment_.TasksFolder + entry.Name);
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+bool TBackups::IsOwnTaskFile(const std::string& path) const {
+    return FolderOfPath(path) == environment_.TasksFolder && path.ends_with(".kbt") &&
+           path.find("/../") == std::string::npos && NameOfPath(path) != "default.kbt";
+}
+
 void TBackups::LoadProject(bool show) {
     FProjectFile = ProjectFileToRead();
-    for (const std::string& path : ProjectPaths())
-        show ? AddAndShow(path) : Add(path);
+    projectDamage_.clear();
+    std::string fault;
+    std::optional<std::vector<std::string>> paths = ReadProjectPaths(&fault);
+    if (!paths && !fault.empty()) {
+        // Kept aside for whoever wants to look at it; the tasks are found again.
+        const std::string aside = FProjectFile + ".damaged";
+        ::rename(FProjectFile.c_str(), aside.c_str());
+        projectDamage_ = "The project file " + FProjectFile + " is damaged (" + fault +
+                         "): it was kept as " + aside +
+                         ", and the tasks of the tasks folder are listed again.";
+        paths = TaskFilesInTasksFolder();
+    }
+    bool leftOut = false, failed = false;
+    for (std::string path : paths.value_or(std::vector<std::string>{})) {
+        // A data folder that moved lists its tasks where they were.
+        const std::string here = environment_.TasksFolder + NameOfPath(path);
+        if (!IsOwnTaskFile(path) && IsOwnTaskFile(here) && IsFile(here) &&
+            !Find(TaskNameOfPath(here)))
+            path = here;
+        if (!IsOwnTaskFile(path)) {
+            projectDamage_ += (projectDamage_.empty() ? "" : "\n") +
+                              std::string("The project file lists ") + path +
+                              ", which is no task file of the tasks folder: it is left out.";
+            leftOut = true;
+            continue;
+        }
+        try {
+            show ? AddAndShow(path) : Add(path);
+        } catch (const std::exception& error) {
+            projectDamage_ += (projectDamage_.empty() ? "" : "\n") + std::string(error.what());
+            failed = true;
+        }
+    }
+    // The project is mended, unless that would drop a task that failed to load now.
+    if ((!fault.empty() || leftOut) && !failed)
+        SaveProject();
 }
 
 bool TBackups::FollowChanges() {
@@ -110,7 +167,7 @@ bool TBackups::FollowChanges() {
         const bool known = std::any_of(FItems.begin(), FItems.end(), [&](const auto& item) {
             return item->Task().FileName() == path;
         });
-        if (known || !IsFile(path))
+        if (known || !IsFile(path) || !IsOwnTaskFile(path))
             continue;
         try {
             AddAndShow(path);

@@ -34,7 +34,13 @@ public:
     TBackups(const TBackups&) = delete;
     TBackups& operator=(const TBackups&) = delete;
 
+    // Registers the tasks the project file lists. A damaged project file
+    // loses no task: it is kept aside and the tasks of the tasks folder are
+    // taken; a listed file outside the tasks folder is never registered.
+    // ProjectDamage says what was wrong.
     void LoadProject(bool show);
+    // What the last LoadProject found wrong; empty when nothing.
+    const std::string& ProjectDamage() const { return projectDamage_; }
     // Takes in what another program (the command line) changed since: tasks
     // it registered, tasks it unregistered (unless running here) and task
     // files it changed (when idle). Answers whether any entry changed.
@@ -72,8 +78,13 @@ public:
 
 private:
     TBackup* NewTask(bool synchronization);
-    // None when the project file is not there or cannot be read whole.
-    std::optional<std::vector<std::string>> ReadProjectPaths() const;
+    // None when the project file is not there or cannot be read whole (why
+    // in fault, when it is there).
+    std::optional<std::vector<std::string>> ReadProjectPaths(std::string* fault = nullptr) const;
+    // The task files of the tasks folder, the template left out.
+    std::vector<std::string> TaskFilesInTasksFolder() const;
+    // Whether a path the project file lists may be registered.
+    bool IsOwnTaskFile(const std::string& path) const;
     void KeepResidentForStartupRuns(const KBT& task);
     std::string ReadCounter() const;
     void WriteCounter(const std::string& used) const;
@@ -85,6 +96,7 @@ private:
     TOptions* options_;
     std::vector<std::unique_ptr<TBackup>> FItems;
     std::string FProjectFile;
+    std::string projectDamage_;
 };
 
 } // namespace kelvo

@@ -163,6 +163,8 @@ void DesktopProgram::LoadTasks() {
     // Every task's runs, also of tasks made or reloaded later, report here.
     registry_->SetRunHost(runHost_.get());
     registry_->LoadProject(false);
+    if (!registry_->ProjectDamage().empty())
+        MessageBox::Warn(nullptr, AppName(), Q(registry_->ProjectDamage()));
     main_->ReloadTasks();
     const int row = static_cast<int>(options_->backupIndex);
     if (row >= 0 && row < static_cast<int>(registry_->Items().size()))
