@@ -520,3 +520,41 @@ TEST_F(FailedRunTest, AnEmptiedSourceFolderDoesNotReplaceTheBackup) {
         EXPECT_EQ(Tree(destination), before) << "the backup is as it was";
     }
 }
+
+// A server that refuses deletes: the old sets stay, each run says so, and
+// the task goes on naming every set the server holds.
+TEST_F(FailedRunTest, APurgeThatCannotDeleteSaysSoAndTheSetsStayListed) {
+    const std::string served = MakeTempFolder("served");
+    ::mkdir((served + "/base").c_str(), 0755);
+    FtpServer server(served, true, 0, "elrafmwMT"); // no "d"
+    for (const int dtype : {0, 1}) {
+        SCOPED_TRACE(dtype);
+        TaskSpec spec = Spec();
+        spec.name = "Kept" + std::to_string(dtype);
+        spec.set = spec.name + "Set";
+        spec.dtype = dtype;
+        spec.setCollision = "stack";
+        spec.purge = 1;
+        OnFtpServer(spec, server.Port(), "pw");
+        Import(spec);
+        int warned = 0;
+        for (int run = 0; run < 3; ++run) {
+            WriteFile(source + "/a.txt", "version " + std::to_string(run));
+            const ProcessResult result = Run(spec.name);
+            ASSERT_LE(result.exitCode, 1) << result.out << result.err;
+            warned += result.exitCode == 1 &&
+                      result.out.find("Could not delete the old set") != std::string::npos;
+        }
+        EXPECT_GE(warned, 1);
+        // Every stacked set on the server is one the task lists.
+        const std::vector<std::string> listed = Lines(Cli({"sets", spec.name}).out);
+        size_t stacked = 0;
+        for (const std::string& name : ListFolder(served + "/base"))
+            stacked += name.rfind(spec.set + " ", 0) == 0;
+        size_t named = 0;
+        for (const std::string& line : listed)
+            named += line.substr(line.rfind('\t') + 1).rfind(spec.set + " ", 0) == 0;
+        EXPECT_EQ(named, stacked) << Cli({"sets", spec.name}).out;
+        EXPECT_GE(stacked, 2u);
+    }
+}

@@ -1,6 +1,6 @@
 """An FTP server for the tests, on 127.0.0.1 with a free port.
 
-ftp_server.py HOME [--no-mlsd] [--throttle BYTES_PER_SECOND]
+ftp_server.py HOME [--no-mlsd] [--throttle BYTES_PER_SECOND] [--perm PERMISSIONS]
 Serves HOME to the user "u" with the password "pw", prints "READY <port>" and
 runs until the test that started it stops it, or ends.
 """
@@ -24,7 +24,8 @@ def watch_parent(parent):
 def main():
     home = sys.argv[1]
     authorizer = DummyAuthorizer()
-    authorizer.add_user("u", "pw", home, perm="elradfmwMT")
+    perm = sys.argv[sys.argv.index("--perm") + 1] if "--perm" in sys.argv else "elradfmwMT"
+    authorizer.add_user("u", "pw", home, perm=perm)
     handler = type("Handler", (FTPHandler,), {})
     handler.authorizer = authorizer
     handler.auth_failed_timeout = 0.05

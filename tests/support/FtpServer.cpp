@@ -4,8 +4,11 @@ namespace kelvo::test {
 
 namespace {
 
-std::vector<std::string> Arguments(const std::string& home, bool mlsd, long throttle) {
+std::vector<std::string> Arguments(const std::string& home, bool mlsd, long throttle,
+                                   const std::string& perm) {
     std::vector<std::string> arguments = {home};
+    if (!perm.empty())
+        arguments.insert(arguments.end(), {"--perm", perm});
     if (!mlsd)
         arguments.push_back("--no-mlsd");
     if (throttle > 0)
@@ -15,8 +18,8 @@ std::vector<std::string> Arguments(const std::string& home, bool mlsd, long thro
 
 } // namespace
 
-FtpServer::FtpServer(const std::string& home, bool mlsd, long throttle)
-    : TestServer("ftp_server.py", Arguments(home, mlsd, throttle)) {}
+FtpServer::FtpServer(const std::string& home, bool mlsd, long throttle, const std::string& perm)
+    : TestServer("ftp_server.py", Arguments(home, mlsd, throttle, perm)) {}
 
 std::shared_ptr<TConnection> FtpServer::Connection(const std::string& initDir) const {
     auto connection = std::make_shared<TConnection>();

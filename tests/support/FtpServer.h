@@ -11,10 +11,12 @@ namespace kelvo::test {
 
 // A pyftpdlib server on 127.0.0.1 serving home to the user "u" (password
 // "pw"); stopped when the object goes. A throttled server takes uploads at
-// that many bytes a second.
+// that many bytes a second; perm, when given, is the user's rights in
+// pyftpdlib's letters ("d" deletes).
 class FtpServer : public TestServer {
 public:
-    explicit FtpServer(const std::string& home, bool mlsd = true, long throttle = 0);
+    explicit FtpServer(const std::string& home, bool mlsd = true, long throttle = 0,
+                       const std::string& perm = "");
     // The settings that reach it as "u", passive, starting in initDir.
     std::shared_ptr<TConnection> Connection(const std::string& initDir) const;
 };

@@ -62,7 +62,12 @@ void BackupRun::RecordPlainSet(TBO& bo) {
 // killed ones too, leaves none that would vouch for the set it changed.
 void BackupRun::BeginRemoteRecord(KBT& task) {
     TfDestination& to = Destination(task);
-    to.DeleteInBase(setFolder_ + "/" + SetManifest::FileName(task.FGeneral.Name));
+    const std::string record = setFolder_ + "/" + SetManifest::FileName(task.FGeneral.Name);
+    if (!to.DeleteInBase(record))
+        task.Log().AddEntry(2, kLogWarning,
+                            "The earlier record " + record +
+                                " of the set cannot be removed from the server: until this run "
+                                "ends well, verify may vouch for files it changes");
     uploaded_.clear();
     to.RecordUploads(setFolder_, &uploaded_);
 }

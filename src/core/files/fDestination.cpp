@@ -223,26 +223,53 @@ bool TfDestination::DirectoryExists(const std::string& path) {
 bool TfDestination::RemoveDir(const std::string& path) {
     if (!Connect())
         return false;
-    if (FKind == kFtpServer) {
-        RemoveRemote(InHome(path));
-        return true;
-    }
+    if (FKind == kFtpServer)
+        return RemoveRemote(InHome(path));
     return IsLocal() && RemoveTree(path);
 }
 
-// Files first, then the subfolders depth-first, then the folder; errors are
-// swallowed. The listing is untrusted: its names never hold "/" or "..".
-void TfDestination::RemoveRemote(const std::string& folder) {
+// Files first, then the subfolders depth-first, then the folder; a refusal
+// is no reason to stop, and the answer is whether the folder is gone. The
+// listing is untrusted: its names never hold "/" or "..".
+bool TfDestination::RemoveRemote(const std::string& folder) {
+    std::vector<FtpItem> items;
     try {
-        for (const FtpItem& item : FFtp->List(folder)) {
-            const std::string child = folder + "/" + item.Name;
-            if (item.IsFolder)
-                RemoveRemote(child);
-            else
-                FFtp->Delete(child);
-        }
-        FFtp->RemoveFolder(folder);
+        items = FFtp->List(folder);
     } catch (const FtpError&) {
+        return RemoteGone(folder);
+    }
+    for (const FtpItem& item : items) {
+        const std::string child = folder + "/" + item.Name;
+        if (item.IsFolder) {
+            RemoveRemote(child);
+            continue;
+        }
+        try {
+            FFtp->Delete(child);
+        } catch (const FtpError&) {
+        }
+    }
+    try {
+        FFtp->RemoveFolder(folder); // a refusal is no error of the command: the listing tells
+    } catch (const FtpError&) {
+    }
+    return RemoteGone(folder);
+}
+
+bool TfDestination::RemoteGone(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string parent =
+        slash == std::string::npos || slash == 0 ? "/" : path.substr(0, slash);
+    const std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    try {
+        for (const FtpItem& item : FFtp->List(parent))
+            if (item.Name == name)
+                return false;
+        return true;
+    } catch (const FtpError&) {
+        // No folder to list, or a server that does not answer: the
+        // folder above tells which.
+        return parent != "/" && RemoteGone(parent);
     }
 }
 
@@ -352,11 +379,13 @@ bool TfDestination::DeleteInBase(const std::string& name) {
     if (!Connect() || FKind != kFtpServer || name.empty())
         return false;
     const std::string base = FtpBase();
+    const std::string remote = (base == "/" ? "" : base) + "/" + RemotePath(name);
     try {
-        FFtp->Delete((base == "/" ? "" : base) + "/" + RemotePath(name));
-    } catch (const FtpError&) {
+        FFtp->Delete(remote); // a refusal is no error of the command: the listing tells
+    } catch (const FtpError& error) {
+        FLastError = std::string("destination: ") + error.what();
     }
-    return true;
+    return RemoteGone(remote);
 }
 
 bool TfDestination::StageInBase(const std::string& localPath) {
@@ -446,8 +475,7 @@ bool TfDestination::RemoveBaseFolder(const std::string& folder) {
     if (!Connect() || FKind != kFtpServer || folder.empty())
         return false;
     const std::string base = FtpBase();
-    RemoveRemote((base == "/" ? "" : base) + "/" + RemotePath(folder));
-    return true;
+    return RemoveRemote((base == "/" ? "" : base) + "/" + RemotePath(folder));
 }
 
 bool TfDestination::DownloadFile(const std::string& remotePath, const std::string& localPath,

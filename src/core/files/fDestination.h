@@ -91,7 +91,9 @@ private:
                     bool stage = false);
     std::string FtpBase() const;
     std::string InHome(const std::string& path) const;
-    void RemoveRemote(const std::string& folder);
+    bool RemoveRemote(const std::string& folder);
+    // Whether the server's listing of its folder no longer names path.
+    bool RemoteGone(const std::string& path);
     size_t RemoveRemoteWork(const std::string& folder, const std::string& prefix, bool below);
     void ListFolder(TDir& root, const std::string& relative, const std::string& parent,
                     const MaskTest& passes);
