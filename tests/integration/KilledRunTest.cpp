@@ -196,3 +196,49 @@ TEST_F(KilledRunTest, AKilledRestoreLeavesNoHalfFileAfterTheNextRestore) {
         EXPECT_EQ(Fingerprints(restored + "/" + source.substr(source.rfind('/') + 1)), fresh);
     }
 }
+
+// A stacked run killed after its set took its name, before the task file
+// listed it: the next run in the same minute takes another name, and the
+// set left is listed and purged like the others.
+TEST_F(KilledRunTest, ASetNamedByAKilledRunIsListedAndBlocksNoRun) {
+    for (const int dtype : {0, 1}) {
+        SCOPED_TRACE(dtype);
+        TaskSpec spec = Spec();
+        spec.name = "Stacked" + std::to_string(dtype);
+        spec.set = spec.name + "Set";
+        spec.dtype = dtype;
+        spec.setCollision = "stack";
+        spec.purge = 3;
+        spec.destination = MakeTempFolder("stacks");
+        Import(spec);
+        ASSERT_EQ(Run(spec.name).exitCode, 0);
+        ASSERT_EQ(Run(spec.name).exitCode, 0);
+        // The task file as it was before the second run named its set.
+        std::string text = ReadFile(TaskFile(spec.name));
+        const size_t last = text.rfind("<stack>");
+        ASSERT_NE(last, std::string::npos) << text;
+        const size_t end = text.find("</stack>", last) + 8;
+        const std::string orphan = text.substr(last + 7, end - 8 - last - 7);
+        text.erase(last, end - last);
+        WriteFile(TaskFile(spec.name), text);
+        // A set of another task whose name only begins like this one's stays.
+        ::mkdir((spec.destination + "/" + spec.set + " Old").c_str(), 0755);
+
+        for (int run = 0; run < 3; ++run) {
+            const ProcessResult result = Run(spec.name);
+            ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+        }
+        const std::string log = Cli({"log", spec.name}).out;
+        EXPECT_NE(log.find("left complete by a run that did not end, is listed again"),
+                  std::string::npos)
+            << log;
+        // Three stacked sets kept, the orphan purged as the oldest of them.
+        const std::string sets = Cli({"sets", spec.name}).out;
+        EXPECT_EQ(sets.find(orphan + "\t"), std::string::npos) << sets;
+        size_t stacked = 0;
+        for (const std::string& name : ListFolder(spec.destination))
+            stacked += name.rfind(spec.set + " ", 0) == 0 && name != spec.set + " Old";
+        EXPECT_EQ(stacked, 3u);
+        EXPECT_TRUE(Exists(spec.destination + "/" + spec.set + " Old"));
+    }
+}

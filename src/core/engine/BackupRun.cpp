@@ -7,6 +7,7 @@
 #include "engine/PluginBackup.h"
 #include "engine/SourceList.h"
 #include "engine/SpecialPackage.h"
+#include "engine/UnlistedSets.h"
 #include "engine/UnprotectedCopies.h"
 #include "engine/WorkFileSweep.h"
 #include "files/LocalFiles.h"
@@ -170,15 +171,44 @@ void BackupRun::BeginSizeOnlyPass(TBO& bo) {
 
 std::string BackupRun::NewStack(TBO& bo) const {
     const Clock& clock = *bo.FBackup.Environment().TimeSource;
-    const std::vector<std::string>& stacks = bo.FBackup.Task().FDestination.Stacks;
+    const KBT& task = bo.FBackup.Task();
+    std::vector<std::string> stacks = task.FDestination.Stacks;
+    // A name whose set is there, listed or not, is taken.
+    const std::string folder = bo.FOriginalDestDir.empty() ? destination_ : bo.FOriginalDestDir;
+    const auto taken = [&](const std::string& name) {
+        if (std::find(stacks.begin(), stacks.end(), name) != stacks.end())
+            return true;
+        if (OnFtp(task) || OnDisc(task) || folder.empty())
+            return false;
+        const std::string set =
+            ChildPath(folder, SetFolderName(task.FGeneral.ArchiveFolderName, name));
+        struct stat info {};
+        for (const char* extension : {"", ".zip", ".exe", ".kbc"})
+            if (::lstat((set + extension).c_str(), &info) == 0) {
+                stacks.push_back(name); // the next name of the minute is tried
+                return true;
+            }
+        return false;
+    };
     std::string name = NewStackName(clock.Now(), stacks);
     // Two sets in one second would share a folder: wait for the next second.
-    for (int tries = 0; tries < 30 && std::find(stacks.begin(), stacks.end(), name) != stacks.end();
-         ++tries) {
+    for (int tries = 0; tries < 30 && taken(name); ++tries) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         name = NewStackName(clock.Now(), stacks);
     }
     return name;
+}
+
+void BackupRun::ListUnlistedSets(TBO& bo) {
+    KBT& task = bo.FBackup.Task();
+    if (!Stacking(task) || OnFtp(task) || OnDisc(task))
+        return;
+    for (const std::string& stack : UnlistedStacks(task, destination_)) {
+        task.FDestination.Stacks.push_back(stack);
+        task.Log().AddEntry(2, kLogStatus,
+                            "The set " + SetFolderName(task.FGeneral.ArchiveFolderName, stack) +
+                                ", left complete by a run that did not end, is listed again");
+    }
 }
 
 void BackupRun::Starting(TBO& bo) {
@@ -216,6 +246,7 @@ void BackupRun::PrepareRealPass(TBO& bo) {
         SweepWorkFiles(bo);
     if (!OnFtp(task) && !OnDisc(task))
         bo.CoverWorkFolder(destination_);
+    ListUnlistedSets(bo);
     if (archive_) { // the archive lives in D itself
         archive_->Prepare(Destination(task), destination_);
         return;

@@ -39,6 +39,8 @@ protected:
 
 private:
     bool OnFtp(const KBT& task) const;
+    // Sets a killed run completed but could not list yet join the list.
+    void ListUnlistedSets(TBO& bo);
     bool OnDisc(const KBT& task) const;
     void BurnPlainCopies(TBO& bo);
     TfDestination& Destination(KBT& task);
