@@ -202,3 +202,32 @@ TEST_F(HostileTaskFileTest, ADamagedProjectFileLosesNoTaskAndRegistersNothingOut
         WriteFile(project, sound);
     }
 }
+
+// The task's before program edits its file as a user would while the run is
+// on: the run's save keeps the edit and adds only what the run owns.
+TEST_F(HostileTaskFileTest, AChangeMadeByHandDuringARunIsKept) {
+    const std::string moved = MakeTempFolder("moved");
+    const std::string program = media + "/edit.sh";
+    WriteFile(program, "#!/bin/sh\nsed -i -e 's|<Description></Description>|"
+                       "<Description>edited by hand</Description>|' -e 's|<path>" +
+                           destination + "</path>|<path>" + moved + "</path>|' '" +
+                           TaskFile("Stacked") + "'\n");
+    ::chmod(program.c_str(), 0700);
+    TaskSpec spec = Spec();
+    spec.name = "Stacked";
+    spec.setCollision = "stack";
+    spec.dtype = 1;
+    spec.edits = {{"<StartRunPath wait=\"false\"></StartRunPath>",
+                   "<StartRunPath wait=\"true\">" + program + "</StartRunPath>"}};
+    Import(spec);
+    const ProcessResult run = Run("Stacked");
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    const std::string text = ReadFile(TaskFile("Stacked"));
+    EXPECT_NE(text.find("<Description>edited by hand</Description>"), std::string::npos) << text;
+    EXPECT_NE(text.find("<path>" + moved + "</path>"), std::string::npos) << text;
+    // What the run owns is in it: its count and its new set.
+    EXPECT_NE(text.find("bCount=\"1\""), std::string::npos) << text;
+    EXPECT_NE(text.find("<stack>"), std::string::npos) << text;
+    EXPECT_EQ(ListFolder(destination).size(), 2u)
+        << "the run wrote where it began: set and task file";
+}

@@ -700,7 +700,7 @@ void BackupRun::Closing(TBO& bo) {
     Destination(task).Disconnect();
     ftpPassword_.Forget(bo);
     // The server holds the sources as they are now only after a whole run.
-    task.Save(false, OnFtp(task) && !bo.IsStopRequested() && !bo.HasErrors());
+    task.SaveRunState(OnFtp(task) && !bo.IsStopRequested() && !bo.HasErrors());
 }
 
 void BackupRun::CompleteNewSet(TBO& bo, const std::string& name,
@@ -713,7 +713,7 @@ void BackupRun::CompleteNewSet(TBO& bo, const std::string& name,
     if (!stopped && !incomplete) {
         const std::string failure = rename();
         if (failure.empty()) {
-            task.Save(false);
+            task.SaveRunState();
             return;
         }
         task.Log().AddEntry(2, kLogError, "Cannot name the new set " + name + " (" + failure + ")");

@@ -154,7 +154,7 @@ void SyncRun::Closing(TBO& bo) {
         FlushFileSystem(WithoutTrailingSlash(task.FDestination.Folder.FullName()));
     Disconnect(bo);
     RecordComparison(bo);
-    task.Save(false);
+    task.SaveRunState();
 }
 
 void SyncRun::Abandon(TBO& bo) {

@@ -50,6 +50,22 @@ bool KBT::Save(bool forceScheduler, bool snapshotSources) {
     return true;
 }
 
+bool KBT::SaveRunState(bool snapshotSources) {
+    if (!ChangedOnDisk())
+        return Save(false, snapshotSources);
+    KBT onDisk(FFolder, FGeneral.Name, {}, clock_, false);
+    TmGeneral& general = onDisk.FGeneral;
+    general.bCount = FGeneral.bCount;
+    general.rCount = FGeneral.rCount;
+    general.LastRunTime = FGeneral.LastRunTime;
+    general.NextRunTime = FGeneral.NextRunTime;
+    onDisk.FDestination.Stacks = FDestination.Stacks;
+    // The server's listing of the sources the run sent is not one of the
+    // sources the file names now: the one there stays, and the next run
+    // sends what it cannot be sure of.
+    return onDisk.Save(false, false);
+}
+
 std::string KBT::Stamp() const {
     struct stat info {};
     if (::stat(FileName().c_str(), &info) != 0)

@@ -48,6 +48,11 @@ public:
     // or saved before stays, so that it never names what is not on the
     // server. Answers whether the file was written.
     bool Save(bool forceScheduler, bool snapshotSources = false);
+    // A run's save: when the file was changed by hand since it was read, the
+    // run writes only what it owns (its counters and times, the stacked
+    // sets) into the file as it is now, and the task takes the rest from
+    // the file when it is idle again.
+    bool SaveRunState(bool snapshotSources = false);
     // Reads the task file of the current name into this task.
     void Load();
 
