@@ -430,6 +430,35 @@ TEST_F(RestoreRunTest, PlainCopiesAndArchivesComeBackFromAnFtpServer) {
     }
 }
 
+// A run whose upload did not end left a mix on the server: the restore says
+// the set has no record, and a copy of another size than its run wrote is
+// put over nothing.
+TEST_F(RestoreRunTest, PlainCopiesFromAnFtpServerAreCheckedAgainstTheirRunsRecord) {
+    const std::string served = MakeTempFolder("served");
+    ::mkdir((served + "/base").c_str(), 0755);
+    FtpServer server(served);
+    TaskSpec spec = Spec();
+    OnFtpServer(spec, server.Port(), "pw");
+    Import(spec);
+    ASSERT_EQ(Run("Docs").exitCode, 0);
+    const std::string set = served + "/base/DocsSet";
+    const std::string copy = set + source + "/a.txt";
+    ASSERT_EQ(ReadFile(copy), "alpha");
+    WriteFile(copy, "cut");
+    WriteFile(source + "/a.txt", "mine");
+    ProcessResult run = Restore({"--overwrite", "all"});
+    EXPECT_EQ(run.exitCode, 2) << run.out << run.err;
+    EXPECT_NE(run.out.find("its copy on the server is 3 bytes; its run wrote 5"), std::string::npos)
+        << run.out;
+    EXPECT_EQ(ReadFile(source + "/a.txt"), "mine") << "a damaged copy is put over nothing";
+    EXPECT_EQ(ReadFile(source + "/Sub/b.txt"), "beta");
+    // Without the record nothing can be told: said, never "successfully".
+    ::unlink((set + "/Docs.kbv").c_str());
+    run = Restore({"--overwrite", "all"});
+    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+    EXPECT_NE(run.out.find("has no record of what its run wrote"), std::string::npos) << run.out;
+}
+
 TEST_F(RestoreRunTest, AnOlderInstallationsContainerIsRestoredAndKept) {
     BackUpEncrypted();
     // The same archive in the container an older version wrote.

@@ -413,8 +413,8 @@ const std::vector<ManifestEntry>& RestoreRun::Record(TBO& bo) {
     if (record_)
         return *record_;
     KBT& task = bo.FBackup.Task();
-    const std::string set = WithoutTrailingSlash(root_);
-    record_ = SetManifest::Read(set, task.FGeneral.Name);
+    const std::string set = OnFtp(task) ? RemoteSet(task) : WithoutTrailingSlash(root_);
+    record_ = OnFtp(task) ? FetchRecord(bo) : SetManifest::Read(set, task.FGeneral.Name);
     // Without it a file the set lost or a damaged copy cannot be told.
     if (!record_ && task.FDestination.rb != kOpticalDisc)
         task.Log().AddEntry(2, kLogWarning,

@@ -62,6 +62,9 @@ private:
     void MeasureFtp(TBO& bo, const std::string& folder, int64_t& bytes, int64_t& files);
     void RestoreFtpTree(TBO& bo, const std::string& folder, const std::string& target);
     bool Fetch(TBO& bo, const std::string& original, const std::string& target, TDateTime time);
+    std::optional<std::vector<ManifestEntry>> FetchRecord(TBO& bo);
+    bool FetchedAsRecorded(TBO& bo, const std::string& original, const std::string& local,
+                           const std::string& target);
     TDateTime SnapshotTime(const KBT& task, const std::string& path) const;
     void AskPassword(TBO& bo);
     void OpenArchive(TBO& bo);

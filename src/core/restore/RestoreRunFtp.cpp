@@ -7,6 +7,8 @@
 #include "files/fDestination.h"
 #include "log/LogEntry.h"
 #include "log/MessageTable.h"
+#include "platform/FileIO.h"
+#include "platform/FileSystem.h"
 
 #include <chrono>
 #include <fcntl.h>
@@ -90,6 +92,32 @@ TDateTime RestoreRun::SnapshotTime(const KBT& task, const std::string& path) con
     return 0;
 }
 
+// The record the run left in the set on the server; none when there is none.
+std::optional<std::vector<ManifestEntry>> RestoreRun::FetchRecord(TBO& bo) {
+    KBT& task = bo.FBackup.Task();
+    const std::string local = ChildPath(DownloadFolder(task), "record");
+    if (!Download(bo, SetManifest::FileName(task.FGeneral.Name), RemoteSet(task), local))
+        return std::nullopt;
+    const auto record = SetManifest::Parse(ReadWholeFile(local).value_or(""));
+    ::unlink(local.c_str());
+    return record;
+}
+
+// A download of another size than the run wrote is a damaged or newer copy
+// of a run that did not end: put over nothing, and named.
+bool RestoreRun::FetchedAsRecorded(TBO& bo, const std::string& original, const std::string& local,
+                                   const std::string& target) {
+    const ManifestEntry* kept = SetManifest::Find(Record(bo), original.substr(1));
+    const int64_t size = FileSize(local);
+    if (!kept || size == kept->Size)
+        return true;
+    bo.FBackup.Task().Log().AddEntry(
+        2, kLogError,
+        Msg("_NotCreatedDestFile") + target + " (its copy on the server is " +
+            std::to_string(size) + " bytes; its run wrote " + std::to_string(kept->Size) + ")");
+    return false;
+}
+
 // Downloads the copy of an original path and puts it in place by the
 // overwrite rule, with the time the listing recorded when it has one.
 bool RestoreRun::Fetch(TBO& bo, const std::string& original, const std::string& target,
@@ -101,6 +129,10 @@ bool RestoreRun::Fetch(TBO& bo, const std::string& original, const std::string& 
             task.Log().AddEntry(2, kLogError,
                                 Msg("_NotCreatedDestFile") + target + " (" +
                                     DestinationEndpoint(task).FLastError + ")");
+        return false;
+    }
+    if (!FetchedAsRecorded(bo, original, local, target)) {
+        ::unlink(local.c_str());
         return false;
     }
     // A server keeps no file's permissions: the restored file is private,
