@@ -238,7 +238,11 @@ TEST_F(VerifyCommandTest, AgainstTheSourceACopyChangedInPlaceIsAProblemOfTheCopy
     Flip(copy, 1000);
     const timespec times[2] = {before.st_atim, before.st_mtim};
     ASSERT_EQ(::utimensat(AT_FDCWD, copy.c_str(), times, 0), 0);
-    EXPECT_EQ(Cli({"verify", "Plain"}).exitCode, 0) << "sizes and times cannot tell";
+    // Sizes and times cannot tell; the record's content hash does.
+    const ProcessResult plain = Cli({"verify", "Plain"});
+    EXPECT_EQ(plain.exitCode, 2) << plain.out;
+    EXPECT_TRUE(HasLine(plain.out, "PROBLEM " + copy + ": holds other bytes than its run wrote"))
+        << plain.out;
     const ProcessResult checked = Cli({"verify", "Plain", "--against-source"});
     EXPECT_EQ(checked.exitCode, 2) << checked.out;
     EXPECT_TRUE(HasLine(checked.out, "PROBLEM " + copy + ": differs from " + source +
@@ -267,9 +271,14 @@ TEST_F(VerifyCommandTest, PlainCopiesOnAnFtpServerAreFetchedAndComparedWithTheRu
 
     const std::string copies = served + "/Plain" + source;
     const std::string shown = "ftp://127.0.0.1:" + port + "/Plain" + source;
-    // The same size: only the comparison with the unchanged source tells.
+    // The same size: the record's content hash tells, and the unchanged
+    // source tells which side changed.
     Flip(copies + "/Sub/noise.bin", 1000);
-    EXPECT_EQ(Cli({"verify", "Plain"}).exitCode, 0) << "sizes cannot tell";
+    const ProcessResult flipped = Cli({"verify", "Plain"});
+    EXPECT_EQ(flipped.exitCode, 2) << flipped.out;
+    EXPECT_TRUE(HasLine(flipped.out, "PROBLEM " + shown +
+                                         "/Sub/noise.bin: holds other bytes than its run wrote"))
+        << flipped.out;
     const ProcessResult against = Cli({"verify", "Plain", "--against-source"});
     EXPECT_EQ(against.exitCode, 2) << against.out;
     EXPECT_TRUE(HasLine(against.out, "PROBLEM " + shown + "/Sub/noise.bin: differs from " + source +
@@ -336,4 +345,62 @@ TEST_F(VerifyCommandTest, LinksKeptAsLinksAreSoundAndComparedByWhereTheyPoint) {
         << changed.out;
     EXPECT_TRUE(HasLine(changed.out, "CHANGED gone from the source: " + source + "/to-folder"))
         << changed.out;
+}
+
+// One byte flipped in a plain copy whose time is set back: its size and time
+// tell nothing, its bytes do. A record of an earlier version still serves.
+TEST_F(VerifyCommandTest, APlainCopyWithOtherBytesIsFoundByItsHashAndNotRestored) {
+    const std::string served = MakeTempFolder("served");
+    FtpServer server(served);
+    WriteFile(media + "/ftp", "pw\n");
+    for (const bool ftp : {false, true}) {
+        SCOPED_TRACE(ftp);
+        const std::string name = ftp ? "Remote" : "Local";
+        std::vector<std::string> settings;
+        if (ftp)
+            settings = {"archive=false",
+                        "root.rb=3",
+                        "ftp.Host=127.0.0.1",
+                        "ftp.Port=" + std::to_string(server.Port()),
+                        "ftp.UserName=u",
+                        "ftp.InitDir=/",
+                        "--ftp-password-file",
+                        media + "/ftp"};
+        Make(name, settings);
+        const std::string set = (ftp ? served + "/" : destination + "/") + name;
+        const std::string copy = set + source + "/Sub/noise.bin";
+        const auto time = std::filesystem::last_write_time(copy);
+        Flip(copy, Middle(copy));
+        std::filesystem::last_write_time(copy, time);
+        const ProcessResult checked = Cli({"verify", name});
+        EXPECT_EQ(checked.exitCode, 2) << checked.out;
+        EXPECT_NE(checked.out.find("Sub/noise.bin: holds other bytes than its run wrote"),
+                  std::string::npos)
+            << checked.out;
+        // The restore puts the damaged copy over nothing and says so.
+        const std::string before = ReadFile(source + "/Sub/noise.bin");
+        WriteFile(source + "/Sub/noise.bin", "mine");
+        const ProcessResult restored = Cli({"restore", name, "--overwrite", "all"});
+        EXPECT_EQ(restored.exitCode, 2) << restored.out << restored.err;
+        EXPECT_NE(restored.out.find("holds other bytes than its run wrote"), std::string::npos)
+            << restored.out;
+        EXPECT_EQ(ReadFile(source + "/Sub/noise.bin"), "mine");
+        EXPECT_EQ(ReadFile(source + "/a.txt"), "alpha") << "the sound copies come back";
+        WriteFile(source + "/Sub/noise.bin", before);
+    }
+    // A record of the first version: sizes and times, said so.
+    Make("Older", {});
+    const std::string record = destination + "/Older/Older.kbv";
+    std::string text = ReadFile(record);
+    ASSERT_EQ(text.rfind("kelvo set record 2\n", 0), 0u) << text;
+    std::string older = "kelvo set record 1\n";
+    for (const std::string& line : Lines(text.substr(text.find('\n') + 1))) {
+        const size_t second = line.find('\t', line.find('\t') + 1);
+        older += line.substr(0, second) + line.substr(line.find('\t', second + 1)) + "\n";
+    }
+    WriteFile(record, older);
+    const ProcessResult checked = Cli({"verify", "Older"});
+    EXPECT_EQ(checked.exitCode, 0) << checked.out;
+    EXPECT_NE(checked.out.find("its record holds no content hashes"), std::string::npos)
+        << checked.out;
 }

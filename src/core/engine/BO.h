@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace kelvo {
@@ -103,6 +104,8 @@ public:
     bool FAbortAfterPrescan = false;
     bool FLinksFollowedTold = false; // the run said once that links became files
     bool FLastRunKilled = false;     // the run before this one never ended: its work files stay
+    // The content hash of each copy the run wrote, by the copy's path.
+    std::unordered_map<std::string, std::string> FCopyHashes;
     std::string FRestoreTarget;
     // The stacked set a restore reads instead of the newest (see BackupLocation).
     std::optional<std::string> FRestoreStack;

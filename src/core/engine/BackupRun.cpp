@@ -304,6 +304,16 @@ void BackupRun::Work(TBO& bo) {
     CheckSources(bo);
     if (!OnFtp(task) && !OnDisc(task))
         Destination(task).MakeDir(destination_);
+    // The record goes before anything in the set changes, the task file's
+    // copy too: a run killed after that leaves no record vouching for it.
+    bo.FCopyHashes.clear();
+    if (!archive_ && OnFtp(task)) {
+        BeginRemoteRecord(task);
+    } else if (!archive_) {
+        // Its hashes still hold for the copies this run leaves alone.
+        earlierRecord_ = SetManifest::Read(PlainSetFolder(bo), task.FGeneral.Name);
+        SetManifest::Remove(PlainSetFolder(bo), task.FGeneral.Name); // written again at the end
+    }
     if (!OnDisc(task))
         CopyTaskFile(bo);
     if (archive_) {
@@ -316,10 +326,7 @@ void BackupRun::Work(TBO& bo) {
         archive_->Build();
         return;
     }
-    if (OnFtp(task))
-        BeginRemoteRecord(task);
-    else
-        SetManifest::Remove(PlainSetFolder(bo), task.FGeneral.Name); // written again at the end
+    const CopyHashing hashing; // each copy's hash for the set's record
     BackUpRoots(bo);
     if (OnFtp(task))
         UploadSingleFiles(bo);

@@ -73,6 +73,8 @@ private:
     // Gives the new stacked set its name once it is complete; a stopped or
     // failed one goes, with its entry.
     void RecordPlainSet(TBO& bo);
+    // The run's copy hashes below a set folder, by path below it.
+    CopyHashes HashesBelow(const TBO& bo, const std::string& set) const;
     std::string PlainSetFolder(const TBO& bo) const;
     void WarnUnprotected(TBO& bo);
     void BeginRemoteRecord(KBT& task);
@@ -87,13 +89,14 @@ private:
     void DropNewStack(KBT& task);
     void RestoreItemCollision(TBO& bo);
 
-    std::string destination_;                // the folder in use: D, or the set folder F
-    std::string setFolder_;                  // F; below the remote base folder for FTP: A or A S
-    std::string newStack_;                   // the stacked set this run makes, if any
-    std::vector<std::string> unreadable_;    // source folders the run cannot read
-    std::string workSet_;                    // the new stacked set while it is filled
-    std::string remoteSet_;                  // FTP: the new stacked set's name, once complete
-    std::vector<ManifestEntry> uploaded_;    // FTP: what the run put into its plain set
+    std::string destination_;             // the folder in use: D, or the set folder F
+    std::string setFolder_;               // F; below the remote base folder for FTP: A or A S
+    std::string newStack_;                // the stacked set this run makes, if any
+    std::vector<std::string> unreadable_; // source folders the run cannot read
+    std::string workSet_;                 // the new stacked set while it is filled
+    std::string remoteSet_;               // FTP: the new stacked set's name, once complete
+    std::vector<ManifestEntry> uploaded_; // FTP: what the run put into its plain set
+    std::optional<std::vector<ManifestEntry>> earlierRecord_; // of the set this run replaces
     FtpPassword ftpPassword_;                // an answer is for this run, not for the task file
     std::unique_ptr<ArchiveBackup> archive_; // the run builds an archive
     std::unique_ptr<DiscBurn> disc_;         // the writer of a run to CD/DVD

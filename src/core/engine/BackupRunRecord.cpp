@@ -39,6 +39,14 @@ std::string BackupRun::PlainSetFolder(const TBO& bo) const {
                : workSet_;
 }
 
+CopyHashes BackupRun::HashesBelow(const TBO& bo, const std::string& set) const {
+    CopyHashes hashes;
+    for (const auto& [path, hash] : bo.FCopyHashes)
+        if (path.size() > set.size() + 1 && AtOrBelow(path, set))
+            hashes.emplace(path.substr(set.size() + 1), hash);
+    return hashes;
+}
+
 void BackupRun::RecordPlainSet(TBO& bo) {
     KBT& task = bo.FBackup.Task();
     if (archive_ || OnDisc(task))
@@ -53,8 +61,10 @@ void BackupRun::RecordPlainSet(TBO& bo) {
     const std::string set = PlainSetFolder(bo);
     if (bo.IsStopRequested() || bo.HasErrors())
         SetManifest::Remove(set, task.FGeneral.Name);
-    else if (!SetManifest::Write(set, task.FGeneral.Name))
+    else if (!SetManifest::Write(set, task.FGeneral.Name, HashesBelow(bo, set),
+                                 earlierRecord_ ? &*earlierRecord_ : nullptr))
         RecordNotWritten(task, std::strerror(errno));
+    earlierRecord_.reset();
 }
 
 // On a server the record lists what the run uploaded into the set. The

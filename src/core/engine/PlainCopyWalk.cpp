@@ -230,7 +230,10 @@ void PlainCopyWalk::ShowFile(const std::string& path) {
 }
 
 bool PlainCopyWalk::Copied(int64_t written, const std::string& target) {
+    std::string hash = TakeCopyHash();
     if (written > 0) {
+        if (!hash.empty())
+            bo_.FCopyHashes[target] = std::move(hash);
         ++bo_.FFilesTransferred;
         return true;
     }

@@ -1,5 +1,6 @@
 #include "files/LocalFiles.h"
 
+#include "util/ContentHash.h"
 #include "util/WorkName.h"
 
 #include <cerrno>
@@ -7,8 +8,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace kelvo {
 
@@ -85,6 +88,8 @@ bool RemoveTree(const std::string& path) {
 namespace {
 
 thread_local CopyFailure lastFailure;
+thread_local int hashing = 0;
+thread_local std::string lastHash, expectedHash;
 
 void Failed(const char* side, int error) {
     lastFailure = {side, std::strerror(error), error};
@@ -95,8 +100,10 @@ void Failed(const char* side, int error) {
 // through a buffer. A file is copied as long as it was when opened.
 class ChunkCopier {
 public:
-    ChunkCopier(TStream& stream, int out) : stream_(stream), out_(out) {
-        kernel_ = stream.Descriptor() >= 0;
+    ChunkCopier(TStream& stream, int out, ContentHash* hash)
+        : stream_(stream), out_(out), hash_(hash) {
+        // A copy in the kernel passes no byte by the hash.
+        kernel_ = stream.Descriptor() >= 0 && !hash_;
         if (const struct stat* facts = stream.Facts())
             left_ = facts->st_size;
     }
@@ -122,6 +129,8 @@ public:
         if (!buffer_)
             buffer_ = std::make_unique_for_overwrite<char[]>(kCopyChunk); // no zeroing
         const size_t n = stream_.Read(buffer_.get(), kCopyChunk);
+        if (hash_)
+            hash_->Update(buffer_.get(), n);
         for (size_t done = 0; done < n;) {
             const ssize_t written = ::write(out_, buffer_.get() + done, n - done);
             if (written < 0 && errno == EINTR)
@@ -142,6 +151,7 @@ private:
 
     TStream& stream_;
     int out_;
+    ContentHash* hash_;
     bool kernel_ = false;
     off_t offset_ = 0;
     off_t left_ = -1; // bytes still to copy when the size is known
@@ -149,8 +159,11 @@ private:
 };
 
 CopyResult CopyOnce(TStream& stream, int fd, const std::function<bool(size_t bytes)>& chunk,
-                    int64_t& copied) {
-    ChunkCopier copier(stream, fd);
+                    bool hashed, int64_t& copied) {
+    std::optional<ContentHash> hash;
+    if (hashed)
+        hash.emplace();
+    ChunkCopier copier(stream, fd, hash ? &*hash : nullptr);
     copied = 0;
     try {
         for (;;) {
@@ -159,8 +172,11 @@ CopyResult CopyOnce(TStream& stream, int fd, const std::function<bool(size_t byt
                 Failed("destination", errno);
                 return CopyResult::WriteFailed;
             }
-            if (n == 0)
+            if (n == 0) {
+                if (hash)
+                    lastHash = hash->Hex();
                 return CopyResult::Done;
+            }
             copied += n;
             if (chunk && !chunk(static_cast<size_t>(n))) {
                 lastFailure = {"", "stopped", ECANCELED};
@@ -178,11 +194,20 @@ CopyResult CopyOnce(TStream& stream, int fd, const std::function<bool(size_t byt
 constexpr int kCopyAttempts = 3;
 
 CopyResult CopyInto(TStream& stream, int fd, const std::function<bool(size_t bytes)>& chunk) {
+    lastHash.clear();
+    const std::string expected = std::exchange(expectedHash, {});
     for (int attempt = 1;; ++attempt) {
         int64_t copied = 0;
-        const CopyResult result = CopyOnce(stream, fd, chunk, copied);
+        const CopyResult result =
+            CopyOnce(stream, fd, chunk, hashing > 0 || !expected.empty(), copied);
+        if (result == CopyResult::Done && !expected.empty() && lastHash != expected &&
+            !stream.ChangedSince(copied)) {
+            lastFailure = {"source", kOtherBytes, EBADMSG};
+            return CopyResult::ReadFailed;
+        }
         if (result != CopyResult::Done || !stream.ChangedSince(copied))
             return result;
+        lastHash.clear();
         if (attempt == kCopyAttempts || ::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0) {
             lastFailure = {"source", "it changed while it was read", EAGAIN};
             return CopyResult::ReadFailed;
@@ -212,6 +237,22 @@ void NoteCopyFailure(const char* side, int error) {
         lastFailure = {};
     else
         Failed(side, error);
+}
+
+CopyHashing::CopyHashing() {
+    ++hashing;
+}
+
+CopyHashing::~CopyHashing() {
+    --hashing;
+}
+
+std::string TakeCopyHash() {
+    return std::exchange(lastHash, {});
+}
+
+void ExpectCopyHash(std::string hash) {
+    expectedHash = std::move(hash);
 }
 
 const CopyFailure& LastCopyFailure() {

@@ -52,6 +52,23 @@ const CopyFailure& LastCopyFailure();
 // Records a failure before a copy began (the source would not open); an
 // error of 0 forgets the last one.
 void NoteCopyFailure(const char* side, int error);
+// While one lives, this thread's copies compute the content hash of the
+// bytes they write (the set's record keeps it).
+class CopyHashing {
+public:
+    CopyHashing();
+    ~CopyHashing();
+    CopyHashing(const CopyHashing&) = delete;
+    CopyHashing& operator=(const CopyHashing&) = delete;
+};
+// The content hash of this thread's last complete copy made while hashing,
+// handed over once; empty otherwise.
+std::string TakeCopyHash();
+// The next copy of this thread must have this content hash (empty: none):
+// one with other bytes fails with kOtherBytes and leaves the target as it
+// was. The copy after it expects nothing again.
+void ExpectCopyHash(std::string hash);
+inline constexpr const char* kOtherBytes = "its copy holds other bytes than its run wrote";
 // "source: No such file or directory"-like text of LastCopyFailure; empty
 // when none is known.
 std::string LastCopyFailureText();

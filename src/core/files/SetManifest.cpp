@@ -11,7 +11,9 @@ namespace kelvo::SetManifest {
 
 namespace {
 
-const char* const kHeader = "kelvo set record 1";
+// Records of the first version have no hashes.
+const char* const kHeader = "kelvo set record 2";
+const char* const kFirstHeader = "kelvo set record 1";
 
 // Names may hold any byte but "/" and NUL: newlines and backslashes are escaped.
 std::string Escaped(const std::string& path) {
@@ -44,8 +46,10 @@ void ListBelow(const std::string& folder, const std::string& prefix, const std::
         if (entry.Folder && !entry.Link)
             ListBelow(folder + "/" + entry.Name, path, own, entries);
         else if (path != own)
-            entries.push_back(
-                {path, entry.Size, entry.Modified.tv_sec * 1000000000LL + entry.Modified.tv_nsec});
+            entries.push_back({path,
+                               entry.Size,
+                               entry.Modified.tv_sec * 1000000000LL + entry.Modified.tv_nsec,
+                               {}});
     }
 }
 
@@ -69,13 +73,23 @@ std::string Text(std::vector<ManifestEntry> entries) {
     std::string text = std::string(kHeader) + "\n";
     for (const ManifestEntry& entry : entries)
         text += std::to_string(entry.Size) + "\t" + std::to_string(entry.ModifiedNs) + "\t" +
-                Escaped(entry.Path) + "\n";
+                entry.Hash + "\t" + Escaped(entry.Path) + "\n";
     return text;
 }
 
-bool Write(const std::string& setFolder, const std::string& taskName) {
-    return WriteFileAtomically(setFolder + "/" + FileName(taskName),
-                               Text(ListSet(setFolder, taskName)));
+bool Write(const std::string& setFolder, const std::string& taskName, const CopyHashes& hashes,
+           const std::vector<ManifestEntry>* earlier) {
+    std::vector<ManifestEntry> entries = ListSet(setFolder, taskName);
+    for (ManifestEntry& entry : entries) {
+        if (const auto computed = hashes.find(entry.Path); computed != hashes.end()) {
+            entry.Hash = computed->second;
+        } else if (earlier) {
+            const ManifestEntry* kept = Find(*earlier, entry.Path);
+            if (kept && kept->Size == entry.Size && kept->ModifiedNs == entry.ModifiedNs)
+                entry.Hash = kept->Hash;
+        }
+    }
+    return WriteFileAtomically(setFolder + "/" + FileName(taskName), Text(std::move(entries)));
 }
 
 void Rename(const std::string& setFolder, const std::string& oldName, const std::string& newName) {
@@ -109,12 +123,15 @@ std::optional<std::vector<ManifestEntry>> Read(const std::string& setFolder,
 std::optional<std::vector<ManifestEntry>> Parse(const std::string& text) {
     std::istringstream lines(text);
     std::string line;
-    if (!std::getline(lines, line) || line != kHeader)
+    if (!std::getline(lines, line) || (line != kHeader && line != kFirstHeader))
         return std::nullopt;
+    const bool hashed = line == kHeader;
     std::vector<ManifestEntry> entries;
     while (std::getline(lines, line)) {
         const size_t first = line.find('\t'), second = line.find('\t', first + 1);
-        if (first == std::string::npos || second == std::string::npos)
+        const size_t third =
+            hashed && second != std::string::npos ? line.find('\t', second + 1) : second;
+        if (first == std::string::npos || third == std::string::npos)
             return std::nullopt;
         ManifestEntry entry;
         try {
@@ -123,7 +140,13 @@ std::optional<std::vector<ManifestEntry>> Parse(const std::string& text) {
         } catch (const std::exception&) {
             return std::nullopt;
         }
-        const std::optional<std::string> path = Unescaped(line.substr(second + 1));
+        if (hashed)
+            entry.Hash = line.substr(second + 1, third - second - 1);
+        if (!entry.Hash.empty() &&
+            (entry.Hash.size() != 32 ||
+             entry.Hash.find_first_not_of("0123456789abcdef") != std::string::npos))
+            return std::nullopt;
+        const std::optional<std::string> path = Unescaped(line.substr(third + 1));
         // A path that leads out of the set is no record of ours.
         if (!path || !StaysBelow(*path))
             return std::nullopt;

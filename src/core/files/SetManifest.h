@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace kelvo {
@@ -15,16 +16,24 @@ struct ManifestEntry {
     std::string Path; // relative to the set folder, "/" between names
     int64_t Size = 0;
     int64_t ModifiedNs = 0; // nanoseconds since 1970
+    std::string Hash;       // of the bytes the run wrote; empty when not known
     bool operator==(const ManifestEntry&) const = default;
 };
+
+// The content hashes a run computed while it wrote its copies, by path
+// below the set folder.
+using CopyHashes = std::unordered_map<std::string, std::string>;
 
 namespace SetManifest {
 
 // The record's file name in a task's set.
 std::string FileName(const std::string& taskName);
 // Lists the set folder (the record itself left out) and writes the record
-// into it, replacing any earlier one only when complete.
-bool Write(const std::string& setFolder, const std::string& taskName);
+// into it, replacing any earlier one only when complete. A file's hash is
+// the one the run computed, else that of the earlier record when the file
+// kept its size and time there (a copy an incremental run left alone).
+bool Write(const std::string& setFolder, const std::string& taskName, const CopyHashes& hashes = {},
+           const std::vector<ManifestEntry>* earlier = nullptr);
 // Removes the record: a set the last run did not complete has none.
 void Remove(const std::string& setFolder, const std::string& taskName);
 // The record, sorted by path; none when there is none or it is damaged.

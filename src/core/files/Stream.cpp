@@ -1,5 +1,7 @@
 #include "files/Stream.h"
 
+#include "util/ContentHash.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -69,6 +71,22 @@ size_t FileReadStream::Read(void* buffer, size_t size) {
         if (errno != EINTR)
             throw std::runtime_error("Cannot read " + path_ + ": " + std::strerror(errno));
     }
+}
+
+void HashingStream::Rewind() {
+    inner_.Rewind();
+    hash_.Reset();
+}
+
+size_t HashingStream::Read(void* buffer, size_t size) {
+    const size_t n = inner_.Read(buffer, size);
+    hash_.Update(buffer, n);
+    return n;
+}
+
+void HashingStream::Renew() {
+    inner_.Renew();
+    hash_.Reset();
 }
 
 size_t MemoryStream::Read(void* buffer, size_t size) {

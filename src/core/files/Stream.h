@@ -8,6 +8,8 @@
 
 namespace kelvo {
 
+class ContentHash;
+
 // A readable stream of bytes an endpoint writes somewhere.
 class TStream {
 public:
@@ -55,6 +57,23 @@ private:
     std::string path_;
     struct stat facts_; // when opened: a copy takes the file as it was then
     bool read_ = false; // positioned at the start until something was read
+};
+
+// Another stream read through, its bytes fed to a content hash on the way:
+// what an upload sends is what the set's record vouches for.
+class HashingStream : public TStream {
+public:
+    HashingStream(TStream& inner, ContentHash& hash) : inner_(inner), hash_(hash) {}
+    int64_t Size() const override { return inner_.Size(); }
+    void Rewind() override;
+    size_t Read(void* buffer, size_t size) override;
+    const struct stat* Facts() const override { return inner_.Facts(); }
+    bool ChangedSince(int64_t count) const override { return inner_.ChangedSince(count); }
+    void Renew() override;
+
+private:
+    TStream& inner_;
+    ContentHash& hash_;
 };
 
 // Bytes in memory (a downloaded file, an archive member).

@@ -1,6 +1,7 @@
 #include "files/fDestination.h"
 
 #include "files/FolderListing.h"
+#include "util/ContentHash.h"
 #include "util/WorkName.h"
 
 #include "files/LocalFiles.h"
@@ -329,7 +330,7 @@ void TfDestination::RecordUploads(const std::string& folder, std::vector<Manifes
 }
 
 void TfDestination::NoteUpload(const std::string& localPath, const std::string& remote,
-                               int64_t bytes) {
+                               int64_t bytes, const std::string& hash) {
     const std::string below = InBase("/" + RemotePath(recordedFolder_)) + "/";
     if (remote.compare(0, below.size(), below) != 0)
         return;
@@ -337,7 +338,7 @@ void TfDestination::NoteUpload(const std::string& localPath, const std::string& 
     const int64_t modified = ::stat(localPath.c_str(), &info) == 0
                                  ? info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec
                                  : 0;
-    recorded_->push_back({remote.substr(below.size()), bytes, modified});
+    recorded_->push_back({remote.substr(below.size()), bytes, modified, hash});
 }
 
 // Into the current folder, replacing a file of that name.
@@ -352,15 +353,17 @@ bool TfDestination::UploadHere(const std::string& localPath, const std::string& 
     const std::string remote = (FCurrentDir == "/" ? "" : FCurrentDir) + "/" + name;
     FBytesToGo = stream->Size();
     BeginProgress();
+    ContentHash hash;
+    HashingStream sent(*stream, hash);
     try {
         const auto progress = [&](size_t bytes) {
             if (counted)
                 ProgressChunk(bytes);
         };
         if (stage)
-            FFtp->UploadWhole(*stream, remote + std::string(kWorkMark), progress, 512000);
+            FFtp->UploadWhole(sent, remote + std::string(kWorkMark), progress, 512000);
         else
-            FFtp->UploadReplacing(*stream, remote, progress, 512000);
+            FFtp->UploadReplacing(sent, remote, progress, 512000);
     } catch (const FtpError& error) {
         EndProgress("_DestTransferComplete");
         DebugTrace(error.what());
@@ -369,7 +372,7 @@ bool TfDestination::UploadHere(const std::string& localPath, const std::string& 
     }
     EndProgress("_DestTransferComplete");
     if (recorded_ && counted && !stage)
-        NoteUpload(localPath, remote, stream->Size());
+        NoteUpload(localPath, remote, stream->Size(), hash.Hex());
     if (EndpointHost* host = Host(); host && counted)
         host->FileTransferred();
     return true;

@@ -100,7 +100,8 @@ private:
     // The task's destination type, which decides what kind 1 must find.
     int DestinationType() const;
     bool FileSystemKind() const { return IsLocal() || FKind == kOpticalDisc; }
-    void NoteUpload(const std::string& localPath, const std::string& remote, int64_t bytes);
+    void NoteUpload(const std::string& localPath, const std::string& remote, int64_t bytes,
+                    const std::string& hash);
 
     std::string recordedFolder_;
     std::vector<ManifestEntry>* recorded_ = nullptr;

@@ -9,6 +9,7 @@
 #include "restore/BackupLocation.h"
 #include "restore/StoredSets.h"
 #include "task/KBT.h"
+#include "util/ContentHash.h"
 #include "util/PathText.h"
 
 #include <algorithm>
@@ -67,6 +68,7 @@ std::string Volume(const std::string& path, const ZipMember& member) {
 
 } // namespace
 
+const char* const kBytesDiffer = "holds other bytes than its run wrote";
 const char* const kNoRecord = "has no record of what its run wrote (a set of an older version, or "
                               "of a run that did not end well): its files cannot be checked "
                               "against it";
@@ -161,17 +163,40 @@ void BackupChecker::PlainSet(const std::string& folder) {
                 CompareLinkWithSource("/" + entry.Path, *text);
             continue;
         }
-        const std::string failure =
-            ReadThrough(path, [&](const unsigned char*, size_t size) { return Count(size); });
+        ContentHash hash;
+        const std::string failure = ReadThrough(path, [&](const unsigned char* data, size_t size) {
+            hash.Update(data, size);
+            return Count(size);
+        });
         if (!failure.empty())
             Problem(path, "cannot be read: " + failure);
+        else
+            CompareBytes(path, Kept(record, entry.Path), entry.Size, hash.Hex());
         bytes += entry.Size;
         if (AgainstSource(entry.Path))
             CompareWithSource("/" + entry.Path, path, Kept(record, entry.Path), path);
     }
     result_.Checked.push_back(folder + ": " + std::to_string(now.size()) + " files, " +
-                              std::to_string(bytes) + " bytes read");
+                              std::to_string(bytes) + " bytes read" + HashNote(record));
     NewInSource([&](const std::string& path) { return SetManifest::Find(now, path) != nullptr; });
+}
+
+// A copy of the size its run wrote whose bytes are others than it wrote.
+void BackupChecker::CompareBytes(const std::string& shown, const ManifestEntry* kept, int64_t size,
+                                 const std::string& hash) {
+    if (kept && !kept->Hash.empty() && kept->Size == size && kept->Hash != hash)
+        Problem(shown, kBytesDiffer);
+}
+
+// A record of an earlier version vouches for sizes and times alone.
+std::string BackupChecker::HashNote(const std::optional<std::vector<ManifestEntry>>& record) {
+    if (!record)
+        return {};
+    for (const ManifestEntry& entry : *record)
+        if (!entry.Hash.empty())
+            return {};
+    return record->empty() ? std::string()
+                           : " (its record holds no content hashes: sizes and times compared)";
 }
 
 void BackupChecker::Compare(const std::string& folder, const ManifestEntry& kept,

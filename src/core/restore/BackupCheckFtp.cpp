@@ -8,6 +8,7 @@
 #include "restore/BackupLocation.h"
 #include "restore/StoredSets.h"
 #include "task/KBT.h"
+#include "util/ContentHash.h"
 
 #include <cstdio>
 #include <unistd.h>
@@ -88,13 +89,16 @@ void BackupChecker::FtpPlain(const std::string& set) {
         if (size != kept.Size)
             Problem(shown, "is " + std::to_string(size) + " bytes; the run wrote " +
                                std::to_string(kept.Size));
-        else if (AgainstSource(kept.Path))
+        else if (!kept.Hash.empty())
+            CompareBytes(shown, &kept, size, HashOfFile(copy).value_or(""));
+        if (size == kept.Size && AgainstSource(kept.Path))
             CompareWithSource("/" + kept.Path, copy, &kept, shown);
         ::unlink(copy.c_str());
         Count(static_cast<size_t>(size));
     }
     result_.Checked.push_back(Shown(task_, set) + ": " + std::to_string(record->size()) +
-                              " files, " + std::to_string(bytes) + " bytes fetched");
+                              " files, " + std::to_string(bytes) + " bytes fetched" +
+                              HashNote(record));
     NewInSource(
         [&](const std::string& path) { return SetManifest::Find(*record, path) != nullptr; });
 }

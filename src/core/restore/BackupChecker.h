@@ -29,6 +29,9 @@ private:
     std::string Password(PasswordKind kind);
 
     void PlainSet(const std::string& folder);
+    void CompareBytes(const std::string& shown, const ManifestEntry* kept, int64_t size,
+                      const std::string& hash);
+    static std::string HashNote(const std::optional<std::vector<ManifestEntry>>& record);
     void Compare(const std::string& folder, const ManifestEntry& kept,
                  const std::vector<ManifestEntry>& now);
     // stored is the copy to compare; shown names it in a problem.
@@ -69,6 +72,7 @@ private:
 
 // A set whose record is missing or damaged.
 extern const char* const kNoRecord;
+extern const char* const kBytesDiffer;
 
 // Reads a whole file, each piece handed on (false stops); an error text or
 // empty.

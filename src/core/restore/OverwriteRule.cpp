@@ -110,6 +110,10 @@ bool OverwriteRule::Copy(const std::string& source, const std::string& target) {
         if (bo_.IsStopRequested())
             Abort("_Aborted", "");
         const std::string reason = LastCopyFailureText();
+        if (LastCopyFailure().Error == EBADMSG) { // damaged: no try makes it whole
+            Failed(target, reason);
+            return false;
+        }
         const RetryAnswer answer =
             bo_.Host() ? bo_.Host()->AskRetry(bo_.FBackup, target, reason) : RetryAnswer::No;
         // The run's end names why the file could not be written.

@@ -456,6 +456,15 @@ bool RestoreRun::AsRecorded(TBO& bo, const std::string& stored, const std::strin
     return false;
 }
 
+// The content hash the set's record keeps for a stored file; empty when none.
+std::string RestoreRun::RecordedHash(TBO& bo, const std::string& stored) {
+    const std::string set = WithoutTrailingSlash(root_);
+    if (!AtOrBelow(stored, set) || stored.size() == set.size())
+        return {};
+    const ManifestEntry* kept = SetManifest::Find(Record(bo), stored.substr(set.size() + 1));
+    return kept ? kept->Hash : std::string();
+}
+
 // Files the run that wrote the set recorded below an original folder and
 // that are gone from the set were not restored: errors, never a success.
 void RestoreRun::ReportMissingCopies(TBO& bo, const std::string& original,
@@ -534,8 +543,11 @@ void RestoreRun::RestoreTree(TBO& bo, const std::string& stored, const std::stri
                                         " (source: " + std::strerror(errno) + ")");
             continue;
         }
-        if (AsRecorded(bo, from, to) && !Unchanged(from, to))
+        if (AsRecorded(bo, from, to) && !Unchanged(from, to)) {
+            ExpectCopyHash(RecordedHash(bo, from));
             Put(bo, from, to);
+            ExpectCopyHash({});
+        }
     }
 }
 

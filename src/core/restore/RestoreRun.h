@@ -77,6 +77,7 @@ private:
     void ReportMissingCopies(TBO& bo, const std::string& original, const std::string& target);
     const std::vector<ManifestEntry>& Record(TBO& bo);
     bool AsRecorded(TBO& bo, const std::string& stored, const std::string& target);
+    std::string RecordedHash(TBO& bo, const std::string& stored);
     void RestoreMembers(TBO& bo);
     void RestoreMember(TBO& bo, const ZipMember& member);
     // A member put at target: a link after everything else, a file as the

@@ -9,6 +9,7 @@
 #include "log/MessageTable.h"
 #include "platform/FileIO.h"
 #include "platform/FileSystem.h"
+#include "util/ContentHash.h"
 
 #include <chrono>
 #include <fcntl.h>
@@ -109,12 +110,14 @@ bool RestoreRun::FetchedAsRecorded(TBO& bo, const std::string& original, const s
                                    const std::string& target) {
     const ManifestEntry* kept = SetManifest::Find(Record(bo), original.substr(1));
     const int64_t size = FileSize(local);
-    if (!kept || size == kept->Size)
+    if (!kept || (size == kept->Size && (kept->Hash.empty() || HashOfFile(local) == kept->Hash)))
         return true;
-    bo.FBackup.Task().Log().AddEntry(
-        2, kLogError,
-        Msg("_NotCreatedDestFile") + target + " (its copy on the server is " +
-            std::to_string(size) + " bytes; its run wrote " + std::to_string(kept->Size) + ")");
+    const std::string why = size != kept->Size
+                                ? "its copy on the server is " + std::to_string(size) +
+                                      " bytes; its run wrote " + std::to_string(kept->Size)
+                                : std::string(kOtherBytes);
+    bo.FBackup.Task().Log().AddEntry(2, kLogError,
+                                     Msg("_NotCreatedDestFile") + target + " (" + why + ")");
     return false;
 }
 
