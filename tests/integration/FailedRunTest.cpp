@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
@@ -206,7 +207,7 @@ TEST_F(FailedRunTest, AnFtpServerThatDiesOrFreezesMidUploadLeavesTheOldArchiveWh
         int exitCode; // failed, or stopped
         int seconds;  // the most it may take to end
     } cases[] = {
-        {SIGKILL, 2, false, 2, 20}, {SIGSTOP, 2, false, 2, 20}, {SIGSTOP, 600, true, 3, 5}};
+        {SIGKILL, 2, false, 2, 20}, {SIGSTOP, 2, false, 2, 20}, {SIGSTOP, 600, true, 3, 3}};
     int number = 0;
     for (const Case& fault : cases) {
         SCOPED_TRACE(++number);
@@ -557,4 +558,45 @@ TEST_F(FailedRunTest, APurgeThatCannotDeleteSaysSoAndTheSetsStayListed) {
         EXPECT_EQ(named, stacked) << Cli({"sets", spec.name}).out;
         EXPECT_GE(stacked, 2u);
     }
+}
+
+// A server frozen in the middle of plain copies is given up once: the files
+// after it fail at once, are named together with the reason, and verify
+// gives up as soon.
+TEST_F(FailedRunTest, AFrozenServerIsGivenUpOnceNotOncePerFile) {
+    const std::string served = MakeTempFolder("served");
+    ::mkdir((served + "/base").c_str(), 0755);
+    for (int i = 0; i < 10; ++i)
+        WriteFile(source + "/file" + std::to_string(i) + ".bin", Noise(1 << 20, i));
+    ASSERT_EQ(Cli({"options", "set", "StallTimeout=2"}).exitCode, 0);
+    FtpServer slow(served, true, 1 << 20);
+    TaskSpec spec = Spec();
+    OnFtpServer(spec, slow.Port(), "pw");
+    Import(spec);
+    BackgroundRun run(home, "Docs");
+    const auto uploading = [&] {
+        std::error_code error;
+        for (const auto& entry :
+             std::filesystem::recursive_directory_iterator(served + "/base", error))
+            if (entry.path().filename().string().ends_with(".kelvo-part"))
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(WaitFor(uploading, std::chrono::seconds(30)));
+    slow.Signal(SIGSTOP);
+    const auto frozen = std::chrono::steady_clock::now();
+    EXPECT_EQ(run.Wait(), 2);
+    EXPECT_LT(std::chrono::steady_clock::now() - frozen, std::chrono::seconds(12));
+    const std::string log = Cli({"log", "Docs"}).out;
+    EXPECT_NE(log.find("stopped answering (nothing moved for 2 s): it is given up for this run"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("more file(s) were not sent"), std::string::npos) << log;
+    EXPECT_EQ(log.find("inet_ntop"), std::string::npos) << log;
+
+    const auto checked = std::chrono::steady_clock::now();
+    const ProcessResult verify = Cli({"verify", "Docs"});
+    EXPECT_EQ(verify.exitCode, 2) << verify.out;
+    EXPECT_LT(std::chrono::steady_clock::now() - checked, std::chrono::seconds(8)) << verify.out;
+    slow.Signal(SIGCONT);
 }

@@ -335,6 +335,17 @@ void BackupRun::Work(TBO& bo) {
     BackUpRegistry(bo);
     if (!bo.IsStopRequested())
         PluginBackup(bo, Plugins(bo)).BackUp();
+    if (OnFtp(task))
+        TellUnsent(task);
+}
+
+// Files not sent after the server was given up, in one error.
+void BackupRun::TellUnsent(KBT& task) {
+    TfDestination& to = Destination(task);
+    if (const int64_t unsent = to.TakeUnsent(); unsent > 0)
+        task.Log().AddEntry(2, kLogError,
+                            std::to_string(unsent) +
+                                " more file(s) were not sent: " + to.StallText());
 }
 
 // namespace
@@ -621,7 +632,8 @@ void BackupRun::UploadSingleFiles(TBO& bo) {
         const std::string source =
             item->Special > 0 ? CollectSpecialItem(bo, *item) : item->FullName();
         bo.SetStatus(Msg("_UploadingFile") + source);
-        if (UploadableName(task, source) && !to.UploadFile(source, setFolder_)) {
+        if (UploadableName(task, source) && !to.UploadFile(source, setFolder_) &&
+            !to.CountUnsent()) {
             // A file that is there and did not arrive is lost protection.
             const bool there = IsRegularFile(source);
             task.Log().AddEntry(there ? 2 : 4, there ? kLogError : kLogWarning,

@@ -378,6 +378,8 @@ bool UploadableName(KBT& task, const std::string& path) {
 void PlainCopyWalk::UploadFailed(TfDestination& to, const std::string& path) {
     if (bo_.IsStopRequested())
         throw std::runtime_error(Msg("_Aborted"));
+    if (to.CountUnsent())
+        return; // named together once the walk is over
     // As for local copies: a file removed since it was listed is only told.
     const bool vanished = to.FLastError == std::string("source: ") + std::strerror(ENOENT);
     bo_.FBackup.Task().Log().AddEntry(vanished ? 4 : 2, vanished ? kLogWarning : kLogError,

@@ -17,6 +17,7 @@
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace kelvo {
 
@@ -49,6 +50,7 @@ void TfDestination::ConnectFtp() {
     try {
         status("Connecting to " + settings.Host + ":" + std::to_string(settings.Port) + " ...");
         FFtp = std::make_unique<FtpClient>(settings);
+        FUnsent = -1;
         if (host) {
             FFtp->SetStallTimeout(static_cast<long>(host->StallSeconds()));
             FFtp->SetCancel([host] { return host->StopRequested(); });
@@ -376,6 +378,20 @@ bool TfDestination::UploadHere(const std::string& localPath, const std::string& 
     if (EndpointHost* host = Host(); host && counted)
         host->FileTransferred();
     return true;
+}
+
+std::string TfDestination::StallText() const {
+    return FFtp ? FFtp->Stalled() : std::string();
+}
+
+bool TfDestination::CountUnsent() {
+    if (StallText().empty())
+        return false;
+    return ++FUnsent > 0;
+}
+
+int64_t TfDestination::TakeUnsent() {
+    return std::max<int64_t>(0, std::exchange(FUnsent, -1));
 }
 
 bool TfDestination::DeleteInBase(const std::string& name) {

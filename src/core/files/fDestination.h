@@ -22,6 +22,7 @@ public:
 
     std::shared_ptr<TConnection> FFtpSettings;
     std::unique_ptr<FtpClient> FFtp; // kind 3, one control connection for the run
+    int64_t FUnsent = -1;            // files not sent since the server was given up; -1: none yet
     std::string FCurrentDir, FHomeDir;
     std::string FLastError; // why the last upload failed: "source: ..." or "destination: ..."
 
@@ -52,6 +53,15 @@ public:
     // base is noted there (its path below the folder, its size and the
     // local file's time): the record of a set the run fills.
     void RecordUploads(const std::string& folder, std::vector<ManifestEntry>* into);
+    // FTP: why the server was given up in this connection (it stopped
+    // answering); empty while it answers.
+    std::string StallText() const;
+    // A file that did not reach the server: once the server was given up,
+    // the first such file is named by the caller (false), those after it
+    // are only counted (true), for one error at the end.
+    bool CountUnsent();
+    // The files counted since, once: the count starts anew.
+    int64_t TakeUnsent();
     // FTP: removes a folder below the base folder with everything in it.
     bool RemoveBaseFolder(const std::string& folder);
     // FTP: deletes a file of the base folder; a missing one is no error.

@@ -1,8 +1,11 @@
 #include "restore/BackupChecker.h"
 
+#include "app/Options.h"
 #include "engine/SourceList.h"
+#include "files/EndpointHost.h"
 #include "files/SetManifest.h"
 #include "files/fDestination.h"
+#include "files/ftp/FtpClient.h"
 #include "platform/FileIO.h"
 #include "platform/FileSystem.h"
 #include "restore/BackupLocation.h"
@@ -11,6 +14,7 @@
 #include "util/ContentHash.h"
 
 #include <cstdio>
+#include <functional>
 #include <unistd.h>
 
 namespace kelvo {
@@ -30,6 +34,30 @@ std::string Shown(const KBT& task, const std::string& name) {
     return "ftp://" + ftp->Host + ":" + std::to_string(ftp->Port) + folder + name;
 }
 
+// The check's side of the server's endpoint: how long the options let a
+// transfer make no progress, and a stop asked for while it waits.
+class CheckHost : public EndpointHost {
+public:
+    CheckHost(int64_t stall, std::function<bool()> stopped)
+        : stall_(stall), stopped_(std::move(stopped)) {}
+    void Transferred(int64_t) override {}
+    void FileTransferred() override {}
+    void RefreshRow() override {}
+    void AddDiscFile(const std::string&) override {}
+    void ShowMessage(const std::string&) override {}
+    bool StopRequested() const override { return stopped_(); }
+    int64_t StallSeconds() const override { return stall_; }
+
+private:
+    int64_t stall_;
+    std::function<bool()> stopped_;
+};
+
+// Whether the server stopped answering: then nothing more is asked of it.
+bool GaveUp(const TfDestination& server) {
+    return server.FFtp && !server.FFtp->Stalled().empty();
+}
+
 } // namespace
 
 void BackupChecker::FtpSet(const StoredSet& set) {
@@ -42,6 +70,16 @@ void BackupChecker::FtpSet(const StoredSet& set) {
             ftpPassword_ = request_.AskPassword(PasswordKind::FtpLogin).value_or("");
         settings->Pass = *ftpPassword_;
     }
+    const int64_t stall = request_.Options && request_.Options->StallTimeout > 0
+                              ? request_.Options->StallTimeout
+                              : 60;
+    CheckHost host(stall, [this] {
+        if (!result_.Stopped && request_.Progress && !request_.Progress(read_))
+            result_.Stopped = true;
+        return result_.Stopped;
+    });
+    EndpointHost* const runHost = task_.RunHost;
+    task_.RunHost = &host;
     if (!server.Connect())
         Problem(Shown(task_, set.Name), "the server cannot be reached: " + server.FLastError);
     else if (BackupLocation::IsArchive(task_))
@@ -49,6 +87,7 @@ void BackupChecker::FtpSet(const StoredSet& set) {
     else
         FtpPlain(set.Name);
     server.Disconnect();
+    task_.RunHost = runHost;
     if (settings)
         settings->Pass = stored;
 }
@@ -75,7 +114,13 @@ void BackupChecker::FtpPlain(const std::string& set) {
         const std::string copy = WorkFile("fetched");
         if (!server.DownloadFile(kept.Path, copy, set)) {
             const std::string why = server.FLastError;
+            if (result_.Stopped)
+                return;
             // A server that went away fails every file after: one problem.
+            if (GaveUp(server)) {
+                Problem(Shown(task_, set), why);
+                return;
+            }
             server.Disconnect();
             if (!server.Connect()) {
                 Problem(Shown(task_, set), "the server stopped answering: " + why);

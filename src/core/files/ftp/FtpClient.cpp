@@ -155,9 +155,18 @@ void FtpClient::Prepare(const std::string& path) {
 }
 
 void FtpClient::Perform(const std::string& what) {
+    // A server that stopped answering is not waited for again and again.
+    if (!stalled_.empty())
+        throw FtpError(what + ": " + stalled_, CURLE_OPERATION_TIMEDOUT);
     char error[CURL_ERROR_SIZE] = "";
     Curl().easy_setopt(curl_, CURLOPT_ERRORBUFFER, error);
     const CURLcode code = Curl().easy_perform(curl_);
+    if (code == CURLE_OPERATION_TIMEDOUT) {
+        // The buffer may hold an earlier, unrelated complaint of the library.
+        stalled_ = "the server " + login_.Host + " stopped answering (nothing moved for " +
+                   std::to_string(Stall()) + " s): it is given up for this run";
+        throw FtpError(what + ": " + stalled_, code);
+    }
     if (code != CURLE_OK)
         throw FtpError(what + ": " + (*error ? error : Curl().easy_strerror(code)), code);
 }

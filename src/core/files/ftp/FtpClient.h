@@ -69,6 +69,10 @@ public:
     // A transfer or an answer that makes no progress for this many seconds
     // fails (default 60); cancel, when it answers true, ends any wait.
     void SetStallTimeout(long seconds) { stallSeconds_ = seconds; }
+    // Why the server is given up: it stopped answering once, and every later
+    // command fails at once with this text instead of waiting again. Empty
+    // while it answers.
+    const std::string& Stalled() const { return stalled_; }
     void SetCancel(std::function<bool()> cancel) { cancel_ = std::move(cancel); }
     // While it lives, commands clear up after a stop: cancel does not end
     // them, and they stall for a few seconds at the most.
@@ -123,12 +127,13 @@ private:
     CURL* curl_;
     std::string entryPath_;
     bool mlsd_ = true;
-    static constexpr long kGraceSeconds = 3;
+    static constexpr long kGraceSeconds = 1;
     // What may wait in the buffers between us and a server when its answer
     // is due, and the pace of the slowest server that is still taking it.
     static constexpr int64_t kInFlight = 4 << 20, kSlowServerRate = 256 << 10;
     long stallSeconds_ = 60;
     bool grace_ = false;
+    std::string stalled_;
     std::function<bool()> cancel_;
     // What the progress callback of the running command knows.
     struct Watch {
