@@ -168,18 +168,26 @@ TEST_F(RestoreRunTest, NamesComeBackAsTheyWereWhateverTheirCaseAndLength) {
     umlauts += ".txt";
     WriteFile(source + "/" + longest, "long");
     WriteFile(source + "/" + umlauts, "wide");
+    const std::string served = MakeTempFolder("served");
+    FtpServer server(served);
     struct Form {
         int dtype;
         const char* security;
-    } forms[] = {{0, ""}, {1, ""}, {3, "AES"}};
+        bool ftp;
+    } forms[] = {{0, "", false}, {1, "", false}, {3, "AES", false}, {0, "", true}, {1, "", true}};
     for (const Form& form : forms) {
-        SCOPED_TRACE(form.dtype);
+        SCOPED_TRACE(std::to_string(form.dtype) + (form.ftp ? " on a server" : ""));
         TaskSpec spec = Spec();
         spec.folders = {source, data + "/Docs", data + "/docs"};
         spec.dtype = form.dtype;
         spec.security = form.security;
         spec.password = *form.security ? "secret" : "";
         spec.destination = MakeTempFolder("backup");
+        if (form.ftp) {
+            RunProcess({"/bin/rm", "-rf", served + "/base"});
+            ::mkdir((served + "/base").c_str(), 0755);
+            OnFtpServer(spec, server.Port(), "pw");
+        }
         ::unlink(TaskFile("Docs").c_str());
         Import(spec);
         ASSERT_EQ(Run("Docs").exitCode, 0);

@@ -269,7 +269,7 @@ void BackupRun::PrepareRealPass(TBO& bo) {
         destination_ = workSet_ = WorkName(destination_);
     if (!newStack_.empty() && OnFtp(task)) {
         remoteSet_ = setFolder_;
-        setFolder_ += std::string(kWorkMark);
+        setFolder_ = RemoteWorkName(setFolder_);
     }
 }
 

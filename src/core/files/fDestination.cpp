@@ -363,7 +363,7 @@ bool TfDestination::UploadHere(const std::string& localPath, const std::string& 
                 ProgressChunk(bytes);
         };
         if (stage)
-            FFtp->UploadWhole(sent, remote + std::string(kWorkMark), progress, 512000);
+            FFtp->UploadWhole(sent, RemoteWorkName(remote), progress, 512000);
         else
             FFtp->UploadReplacing(sent, remote, progress, 512000);
     } catch (const FtpError& error) {
@@ -419,7 +419,7 @@ bool TfDestination::PlaceStagedInBase(const std::string& name) {
         return false;
     const std::string remote = (FtpBase() == "/" ? "" : FtpBase()) + "/" + RemotePath(name);
     try {
-        FFtp->RenameOver(remote + std::string(kWorkMark), remote);
+        FFtp->RenameOver(RemoteWorkName(remote), remote);
     } catch (const FtpError& error) {
         FLastError = std::string("destination: ") + error.what();
         return false;
@@ -441,7 +441,7 @@ bool TfDestination::RenameInBase(const std::string& from, const std::string& to)
 }
 
 void TfDestination::DropStagedInBase(const std::string& name) {
-    DeleteInBase(name + std::string(kWorkMark));
+    DeleteInBase(RemoteWorkName(name));
 }
 
 std::vector<std::string> TfDestination::FilesInBase() {

@@ -28,14 +28,11 @@ inline const std::string& WorkNameToken() {
     return token;
 }
 
-// A name beside path for a file being written: the mark, this process's
-// token and a number of its own, so that two writers never share one. A
-// long name gives up its end so that the work name fits wherever the final
-// name does (cut between whole UTF-8 characters).
-inline std::string WorkName(const std::string& path) {
-    static std::atomic<unsigned> counter{0};
-    const std::string suffix =
-        std::string(kWorkMark) + "-" + WorkNameToken() + "-" + std::to_string(counter++);
+namespace work_name_detail {
+
+// The last part of path cut so that it fits kLongestName with suffix after
+// it, between whole UTF-8 characters.
+inline std::string Fitted(const std::string& path, const std::string& suffix) {
     const size_t slash = path.rfind('/');
     const size_t start = slash == std::string::npos ? 0 : slash + 1;
     std::string name = path.substr(start);
@@ -47,6 +44,26 @@ inline std::string WorkName(const std::string& path) {
             name.pop_back();
     }
     return path.substr(0, start) + name + suffix;
+}
+
+} // namespace work_name_detail
+
+// The name an upload has on a server until it is complete: the mark alone,
+// for a server's listing holds no process of ours. Long names give up their
+// end as WorkName's do.
+inline std::string RemoteWorkName(const std::string& path) {
+    return work_name_detail::Fitted(path, std::string(kWorkMark));
+}
+
+// A name beside path for a file being written: the mark, this process's
+// token and a number of its own, so that two writers never share one. A
+// long name gives up its end so that the work name fits wherever the final
+// name does (cut between whole UTF-8 characters).
+inline std::string WorkName(const std::string& path) {
+    static std::atomic<unsigned> counter{0};
+    const std::string suffix =
+        std::string(kWorkMark) + "-" + WorkNameToken() + "-" + std::to_string(counter++);
+    return work_name_detail::Fitted(path, suffix);
 }
 
 // Whether a file name (or path) is one of WorkName's, or the mark alone

@@ -257,7 +257,7 @@ void FtpClient::RenameOver(const std::string& from, const std::string& to) {
 
 void FtpClient::UploadReplacing(TStream& stream, const std::string& path, const Progress& progress,
                                 long sendBuffer) {
-    const std::string part = path + std::string(kWorkMark);
+    const std::string part = RemoteWorkName(path);
     UploadWhole(stream, part, progress, sendBuffer);
     try {
         RenameOver(part, path);
