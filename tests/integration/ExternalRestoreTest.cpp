@@ -105,3 +105,34 @@ TEST_F(ExternalRestoreTest, ATaskFileWhoseRestoreFailsIsNotKept) {
     EXPECT_EQ(Tree(to + source), Tree(source));
     EXPECT_NE(Elsewhere({"list"}).out.find("\nDocs\t"), std::string::npos);
 }
+
+// The record is named after the set: a task file renamed by hand on the way
+// to another machine still finds it, and a set of an earlier version, whose
+// record is named after the task, keeps its record.
+TEST_F(ExternalRestoreTest, ARenamedTaskFileFindsItsSetsRecord) {
+    Import(Spec());
+    ASSERT_EQ(Run("Docs").exitCode, 0);
+    Carry();
+    const std::string set = carried + "/DocsSet";
+    ASSERT_TRUE(Exists(set + "/DocsSet.kbv"));
+    std::string text = ReadFile(set + "/Docs.kbt");
+    Replace(text, "<Name>Docs</Name>", "<Name>Renamed</Name>");
+    WriteFile(set + "/Renamed.kbt", text);
+    const std::string to = MakeTempFolder("restored");
+    const ProcessResult run = Elsewhere({"restore", "--from", set + "/Renamed.kbt", "--to", to});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(run.out.find("has no record"), std::string::npos) << run.out;
+    EXPECT_EQ(Tree(to + source), Tree(source));
+    const ProcessResult checked = Elsewhere({"verify", "Renamed"});
+    EXPECT_EQ(checked.exitCode, 0) << checked.out;
+    // A record named after the task, as an earlier version wrote it.
+    ASSERT_EQ(::rename((set + "/DocsSet.kbv").c_str(), (set + "/Docs.kbv").c_str()), 0);
+    const ProcessResult older = Cli({"verify", "Docs"});
+    EXPECT_EQ(older.exitCode, 2) << "the set moved away from where the task knows it";
+    ::mkdir(destination.c_str(), 0700);
+    ASSERT_EQ(
+        RunProcess({"/bin/sh", "-c", "mv '" + carried + "'/* '" + destination + "'/"}).exitCode, 0);
+    const ProcessResult back = Cli({"verify", "Docs"});
+    EXPECT_EQ(back.exitCode, 0) << back.out;
+    EXPECT_NE(back.out.find("is sound"), std::string::npos) << back.out;
+}

@@ -273,7 +273,7 @@ TEST_F(RestoreFaultTest, AChosenFolderWhoseSetLostACopyIsNotRestoredAsASuccess) 
     EXPECT_EQ(ReadFile(source + "/a.txt"), "alpha");
 
     // Without the record what the set lost cannot be told: not a plain success.
-    ::unlink((destination + "/DocsSet/Docs.kbv").c_str());
+    ::unlink((destination + "/DocsSet/DocsSet.kbv").c_str());
     const ProcessResult unknown = Restore({source + "/Sub", "--to", MakeTempFolder("again")});
     EXPECT_EQ(unknown.exitCode, 1) << unknown.out;
     EXPECT_NE(unknown.out.find("has no record of what its run wrote"), std::string::npos)

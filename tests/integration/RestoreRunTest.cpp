@@ -461,7 +461,7 @@ TEST_F(RestoreRunTest, PlainCopiesFromAnFtpServerAreCheckedAgainstTheirRunsRecor
     EXPECT_EQ(ReadFile(source + "/a.txt"), "mine") << "a damaged copy is put over nothing";
     EXPECT_EQ(ReadFile(source + "/Sub/b.txt"), "beta");
     // Without the record nothing can be told: said, never "successfully".
-    ::unlink((set + "/Docs.kbv").c_str());
+    ::unlink((set + "/DocsSet.kbv").c_str());
     run = Restore({"--overwrite", "all"});
     EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
     EXPECT_NE(run.out.find("has no record of what its run wrote"), std::string::npos) << run.out;

@@ -311,8 +311,8 @@ void BackupRun::Work(TBO& bo) {
         BeginRemoteRecord(task);
     } else if (!archive_) {
         // Its hashes still hold for the copies this run leaves alone.
-        earlierRecord_ = SetManifest::Read(PlainSetFolder(bo), task.FGeneral.Name);
-        SetManifest::Remove(PlainSetFolder(bo), task.FGeneral.Name); // written again at the end
+        earlierRecord_ = SetManifest::Read(PlainSetFolder(bo), RecordOf(task));
+        SetManifest::Remove(PlainSetFolder(bo), RecordOf(task)); // written again at the end
     }
     if (!OnDisc(task))
         CopyTaskFile(bo);

@@ -1,6 +1,7 @@
 #include "engine/BackupRun.h"
 
 #include "engine/Backup.h"
+#include "engine/BackupSet.h"
 #include "engine/UnprotectedCopies.h"
 #include "files/SetManifest.h"
 #include "files/fDestination.h"
@@ -60,8 +61,8 @@ void BackupRun::RecordPlainSet(TBO& bo) {
     // record that would vouch for it.
     const std::string set = PlainSetFolder(bo);
     if (bo.IsStopRequested() || bo.HasErrors())
-        SetManifest::Remove(set, task.FGeneral.Name);
-    else if (!SetManifest::Write(set, task.FGeneral.Name, HashesBelow(bo, set),
+        SetManifest::Remove(set, RecordOf(task));
+    else if (!SetManifest::Write(set, RecordOf(task), HashesBelow(bo, set),
                                  earlierRecord_ ? &*earlierRecord_ : nullptr))
         RecordNotWritten(task, std::strerror(errno));
     earlierRecord_.reset();
@@ -72,7 +73,10 @@ void BackupRun::RecordPlainSet(TBO& bo) {
 // killed ones too, leaves none that would vouch for the set it changed.
 void BackupRun::BeginRemoteRecord(KBT& task) {
     TfDestination& to = Destination(task);
-    const std::string record = setFolder_ + "/" + SetManifest::FileName(task.FGeneral.Name);
+    const RecordNames names = RecordOf(task);
+    const std::string record = setFolder_ + "/" + SetManifest::FileName(names.Set);
+    if (names.Task != names.Set) // one of an earlier version would vouch for the set too
+        to.DeleteInBase(setFolder_ + "/" + SetManifest::FileName(names.Task));
     if (!to.DeleteInBase(record))
         task.Log().AddEntry(2, kLogWarning,
                             "The earlier record " + record +
@@ -90,7 +94,7 @@ void BackupRun::RecordRemoteSet(TBO& bo) {
     uploaded_.clear();
     if (bo.IsStopRequested() || bo.HasErrors())
         return;
-    const std::string local = TemporaryFolder() + SetManifest::FileName(task.FGeneral.Name);
+    const std::string local = TemporaryFolder() + SetManifest::FileName(RecordOf(task).Set);
     const bool sent = WriteScratchFile(local, SetManifest::Text(std::move(uploaded))) &&
                       to.UploadToBase(local, setFolder_, false);
     ::unlink(local.c_str());

@@ -1,5 +1,6 @@
 #include "engine/BackupSet.h"
 
+#include "task/KBT.h"
 #include "task/TaskCheck.h"
 
 #include <algorithm>
@@ -54,6 +55,10 @@ std::string StoredPath(const std::string& setFolder, const std::string& source) 
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();
     return path;
+}
+
+RecordNames RecordOf(const KBT& task) {
+    return {task.FGeneral.ArchiveFolderName, task.FGeneral.Name};
 }
 
 std::string SetFolderName(const std::string& archiveFolderName, const std::string& stack) {

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "files/SetManifest.h"
 #include "util/DateTime.h"
 
 #include <string>
 #include <vector>
 
 namespace kelvo {
+
+class KBT;
 
 // The name of a new stacked set taken at the given moment (local time):
 // "March 3, 2007 (14.5)" with the user's month names, or with the seconds,
@@ -21,5 +24,8 @@ std::string StoredPath(const std::string& setFolder, const std::string& source);
 
 // The set folder of plain copies: D/A, or D/A S for a stacked set.
 std::string SetFolderName(const std::string& archiveFolderName, const std::string& stack);
+
+// The names of the record in the task's sets.
+RecordNames RecordOf(const KBT& task);
 
 } // namespace kelvo

@@ -5,8 +5,8 @@
 #include "engine/Backup.h"
 #include "log/MessageTable.h"
 #include "platform/ProcessTable.h"
-#include "task/KBTPlugin.h"
 #include "sources/KelvoPlugin.h"
+#include "task/KBTPlugin.h"
 #include "util/TextReplace.h"
 
 #include <algorithm>

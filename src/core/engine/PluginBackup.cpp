@@ -1,7 +1,7 @@
 #include "engine/PluginBackup.h"
 
-#include "engine/Backup.h"
 #include "engine/ArchiveBackup.h"
+#include "engine/Backup.h"
 #include "engine/ChosenPlugins.h"
 #include "files/FolderListing.h"
 #include "files/LocalFiles.h"
@@ -11,8 +11,8 @@
 #include "log/MessageTable.h"
 #include "platform/FileSystem.h"
 #include "platform/RegistryStore.h"
-#include "task/KBTPlugin.h"
 #include "sources/Reg.h"
+#include "task/KBTPlugin.h"
 
 #include <fstream>
 #include <stdexcept>

@@ -47,7 +47,7 @@ void MoveRenamedTaskFiles(const KBT& task, const std::string& tasksFolder,
         struct stat before {};
         const bool known = ::stat(set.c_str(), &before) == 0;
         Move(set, oldName + ".kbt", name + ".kbt");
-        SetManifest::Rename(set, oldName, name);
+        SetManifest::Rename(set, {task.FGeneral.ArchiveFolderName, oldName}, name);
         const timespec times[2] = {before.st_atim, before.st_mtim};
         if (known)
             ::utimensat(AT_FDCWD, set.c_str(), times, 0);

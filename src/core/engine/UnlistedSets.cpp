@@ -1,5 +1,6 @@
 #include "engine/UnlistedSets.h"
 
+#include "engine/BackupSet.h"
 #include "files/FolderListing.h"
 #include "files/SetManifest.h"
 #include "task/KBT.h"
@@ -44,7 +45,7 @@ std::vector<std::string> UnlistedStacks(const KBT& task, const std::string& dest
         if (!IsStackName(stack) || IsWorkName(stack) ||
             std::find(listed.begin(), listed.end(), stack) != listed.end())
             continue;
-        if (!archive && !SetManifest::Read(ChildPath(destination, name), task.FGeneral.Name))
+        if (!archive && !SetManifest::Read(ChildPath(destination, name), RecordOf(task)))
             continue; // not complete, or another task's
         found.emplace_back(entry.Modified, stack);
     }

@@ -37,15 +37,15 @@ std::optional<std::string> Unescaped(const std::string& text) {
     return out;
 }
 
-void ListBelow(const std::string& folder, const std::string& prefix, const std::string& own,
+void ListBelow(const std::string& folder, const std::string& prefix, const RecordNames& names,
                std::vector<ManifestEntry>& entries) {
     std::vector<ListedEntry> listed;
     ListFolder(folder, listed, nullptr, LinkRule::Keep);
     for (const ListedEntry& entry : listed) {
         const std::string path = prefix.empty() ? entry.Name : prefix + "/" + entry.Name;
         if (entry.Folder && !entry.Link)
-            ListBelow(folder + "/" + entry.Name, path, own, entries);
-        else if (path != own)
+            ListBelow(folder + "/" + entry.Name, path, names, entries);
+        else if (!IsRecord(path, names))
             entries.push_back({path,
                                entry.Size,
                                entry.Modified.tv_sec * 1000000000LL + entry.Modified.tv_nsec,
@@ -55,13 +55,17 @@ void ListBelow(const std::string& folder, const std::string& prefix, const std::
 
 } // namespace
 
-std::string FileName(const std::string& taskName) {
-    return taskName + ".kbv";
+std::string FileName(const std::string& setName) {
+    return setName + ".kbv";
 }
 
-std::vector<ManifestEntry> ListSet(const std::string& setFolder, const std::string& taskName) {
+bool IsRecord(const std::string& name, const RecordNames& names) {
+    return name == FileName(names.Set) || name == FileName(names.Task);
+}
+
+std::vector<ManifestEntry> ListSet(const std::string& setFolder, const RecordNames& names) {
     std::vector<ManifestEntry> entries;
-    ListBelow(setFolder, "", FileName(taskName), entries);
+    ListBelow(setFolder, "", names, entries);
     std::sort(entries.begin(), entries.end(),
               [](const auto& a, const auto& b) { return a.Path < b.Path; });
     return entries;
@@ -77,9 +81,9 @@ std::string Text(std::vector<ManifestEntry> entries) {
     return text;
 }
 
-bool Write(const std::string& setFolder, const std::string& taskName, const CopyHashes& hashes,
+bool Write(const std::string& setFolder, const RecordNames& names, const CopyHashes& hashes,
            const std::vector<ManifestEntry>* earlier) {
-    std::vector<ManifestEntry> entries = ListSet(setFolder, taskName);
+    std::vector<ManifestEntry> entries = ListSet(setFolder, names);
     for (ManifestEntry& entry : entries) {
         if (const auto computed = hashes.find(entry.Path); computed != hashes.end()) {
             entry.Hash = computed->second;
@@ -89,18 +93,23 @@ bool Write(const std::string& setFolder, const std::string& taskName, const Copy
                 entry.Hash = kept->Hash;
         }
     }
-    return WriteFileAtomically(setFolder + "/" + FileName(taskName), Text(std::move(entries)));
+    if (!WriteFileAtomically(setFolder + "/" + FileName(names.Set), Text(std::move(entries))))
+        return false;
+    if (names.Task != names.Set) // one of an earlier version would vouch for the set too
+        ::unlink((setFolder + "/" + FileName(names.Task)).c_str());
+    return true;
 }
 
-void Rename(const std::string& setFolder, const std::string& oldName, const std::string& newName) {
-    std::optional<std::vector<ManifestEntry>> record = Read(setFolder, oldName);
+void Rename(const std::string& setFolder, const RecordNames& names, const std::string& newTask) {
+    std::optional<std::vector<ManifestEntry>> record = Read(setFolder, names);
     if (!record)
         return;
     for (ManifestEntry& entry : *record)
-        if (entry.Path == oldName + ".kbt")
-            entry.Path = newName + ".kbt";
-    if (WriteFileAtomically(setFolder + "/" + FileName(newName), Text(std::move(*record))))
-        Remove(setFolder, oldName);
+        if (entry.Path == names.Task + ".kbt")
+            entry.Path = newTask + ".kbt";
+    if (WriteFileAtomically(setFolder + "/" + FileName(names.Set), Text(std::move(*record))) &&
+        names.Task != names.Set)
+        ::unlink((setFolder + "/" + FileName(names.Task)).c_str());
 }
 
 const ManifestEntry* Find(const std::vector<ManifestEntry>& sorted, const std::string& path) {
@@ -110,13 +119,16 @@ const ManifestEntry* Find(const std::vector<ManifestEntry>& sorted, const std::s
     return found != sorted.end() && found->Path == path ? &*found : nullptr;
 }
 
-void Remove(const std::string& setFolder, const std::string& taskName) {
-    ::unlink((setFolder + "/" + FileName(taskName)).c_str());
+void Remove(const std::string& setFolder, const RecordNames& names) {
+    ::unlink((setFolder + "/" + FileName(names.Set)).c_str());
+    ::unlink((setFolder + "/" + FileName(names.Task)).c_str());
 }
 
 std::optional<std::vector<ManifestEntry>> Read(const std::string& setFolder,
-                                               const std::string& taskName) {
-    const std::optional<std::string> text = ReadWholeFile(setFolder + "/" + FileName(taskName));
+                                               const RecordNames& names) {
+    std::optional<std::string> text = ReadWholeFile(setFolder + "/" + FileName(names.Set));
+    if (!text)
+        text = ReadWholeFile(setFolder + "/" + FileName(names.Task));
     return text ? Parse(*text) : std::nullopt;
 }
 

@@ -24,33 +24,41 @@ struct ManifestEntry {
 // below the set folder.
 using CopyHashes = std::unordered_map<std::string, std::string>;
 
+// Which record a set keeps: named after the set (the task's set name), so
+// that a task renamed, or taken in from a renamed task file, still finds it;
+// one of an earlier version, named after the task, is read too.
+struct RecordNames {
+    std::string Set, Task;
+};
+
 namespace SetManifest {
 
-// The record's file name in a task's set.
-std::string FileName(const std::string& taskName);
+// The record's file name in a set of that name.
+std::string FileName(const std::string& setName);
+// Whether a name at the top of a set is its record, of this or an earlier version.
+bool IsRecord(const std::string& name, const RecordNames& names);
 // Lists the set folder (the record itself left out) and writes the record
 // into it, replacing any earlier one only when complete. A file's hash is
 // the one the run computed, else that of the earlier record when the file
 // kept its size and time there (a copy an incremental run left alone).
-bool Write(const std::string& setFolder, const std::string& taskName, const CopyHashes& hashes = {},
+bool Write(const std::string& setFolder, const RecordNames& names, const CopyHashes& hashes = {},
            const std::vector<ManifestEntry>* earlier = nullptr);
 // Removes the record: a set the last run did not complete has none.
-void Remove(const std::string& setFolder, const std::string& taskName);
+void Remove(const std::string& setFolder, const RecordNames& names);
 // The record, sorted by path; none when there is none or it is damaged.
 std::optional<std::vector<ManifestEntry>> Read(const std::string& setFolder,
-                                               const std::string& taskName);
+                                               const RecordNames& names);
 // The record's text for these entries, and the entries of such a text (none
 // when it is damaged): for a set kept where no file of it can be written
 // here, such as an FTP server.
 std::string Text(std::vector<ManifestEntry> entries);
 std::optional<std::vector<ManifestEntry>> Parse(const std::string& text);
-// A renamed task's record: the task file copy it lists takes the new name
-// with the record itself.
-void Rename(const std::string& setFolder, const std::string& oldName, const std::string& newName);
+// A renamed task's record: the task file copy it lists takes the new name.
+void Rename(const std::string& setFolder, const RecordNames& names, const std::string& newTask);
 // The entry of a path in entries sorted by path; none when absent.
 const ManifestEntry* Find(const std::vector<ManifestEntry>& sorted, const std::string& path);
 // The files of a set folder as the record would list them now.
-std::vector<ManifestEntry> ListSet(const std::string& setFolder, const std::string& taskName);
+std::vector<ManifestEntry> ListSet(const std::string& setFolder, const RecordNames& names);
 
 } // namespace SetManifest
 

@@ -1,6 +1,7 @@
 #include "restore/BackupCheck.h"
 
 #include "crypto/Container.h"
+#include "engine/BackupSet.h"
 #include "files/LocalLinks.h"
 #include "files/SetManifest.h"
 #include "files/zip/ZipReader.h"
@@ -135,8 +136,8 @@ std::string BackupChecker::Password(PasswordKind kind) {
 bool BackupChecker::AgainstSource(const std::string& stored) const {
     const std::string& name = task_.FGeneral.Name;
     return request_.AgainstSource && stored != name + ".kbt" &&
-           stored != SetManifest::FileName(name) && stored != "Registry.reg" && stored != "Plug" &&
-           !stored.starts_with("Plug/");
+           !SetManifest::IsRecord(stored, RecordOf(task_)) && stored != "Registry.reg" &&
+           stored != "Plug" && !stored.starts_with("Plug/");
 }
 
 // Plain copies: the record of the run, then every file read through.
@@ -145,9 +146,8 @@ void BackupChecker::PlainSet(const std::string& folder) {
         Problem(folder, "the set is not there");
         return;
     }
-    const std::string& name = task_.FGeneral.Name;
-    const std::vector<ManifestEntry> now = SetManifest::ListSet(folder, name);
-    const auto record = SetManifest::Read(folder, name);
+    const std::vector<ManifestEntry> now = SetManifest::ListSet(folder, RecordOf(task_));
+    const auto record = SetManifest::Read(folder, RecordOf(task_));
     if (!record)
         Problem(folder, kNoRecord);
     for (const ManifestEntry& kept : record.value_or(std::vector<ManifestEntry>{}))

@@ -1,6 +1,7 @@
 #include "restore/BackupChecker.h"
 
 #include "app/Options.h"
+#include "engine/BackupSet.h"
 #include "engine/SourceList.h"
 #include "files/EndpointHost.h"
 #include "files/SetManifest.h"
@@ -96,10 +97,11 @@ void BackupChecker::FtpSet(const StoredSet& set) {
 // folder, its size compared with the record's.
 void BackupChecker::FtpPlain(const std::string& set) {
     TfDestination& server = DestinationEndpoint(task_);
-    const std::string recordName = SetManifest::FileName(task_.FGeneral.Name);
-    const std::string local = WorkFile(recordName);
+    const RecordNames names = RecordOf(task_);
+    const std::string local = WorkFile(SetManifest::FileName(names.Set));
     std::optional<std::vector<ManifestEntry>> record;
-    if (server.DownloadFile(recordName, local, set))
+    if (server.DownloadFile(SetManifest::FileName(names.Set), local, set) ||
+        server.DownloadFile(SetManifest::FileName(names.Task), local, set))
         record = SetManifest::Parse(ReadWholeFile(local).value_or(""));
     ::unlink(local.c_str());
     if (!record) {

@@ -414,7 +414,7 @@ const std::vector<ManifestEntry>& RestoreRun::Record(TBO& bo) {
         return *record_;
     KBT& task = bo.FBackup.Task();
     const std::string set = OnFtp(task) ? RemoteSet(task) : WithoutTrailingSlash(root_);
-    record_ = OnFtp(task) ? FetchRecord(bo) : SetManifest::Read(set, task.FGeneral.Name);
+    record_ = OnFtp(task) ? FetchRecord(bo) : SetManifest::Read(set, RecordOf(task));
     // Without it a file the set lost or a damaged copy cannot be told.
     if (!record_ && task.FDestination.rb != kOpticalDisc)
         task.Log().AddEntry(2, kLogWarning,
@@ -521,9 +521,8 @@ void RestoreRun::RestoreTree(TBO& bo, const std::string& stored, const std::stri
     for (const ListedEntry& entry : entries) {
         if (bo.IsStopRequested())
             return;
-        if (setTop &&
-            (entry.Name == task.FGeneral.Name + ".kbt" || entry.Name == "Registry.reg" ||
-             entry.Name == "Plug" || entry.Name == SetManifest::FileName(task.FGeneral.Name)))
+        if (setTop && (entry.Name == task.FGeneral.Name + ".kbt" || entry.Name == "Registry.reg" ||
+                       entry.Name == "Plug" || SetManifest::IsRecord(entry.Name, RecordOf(task))))
             continue;
         const std::string from = ChildPath(stored, entry.Name), to = ChildPath(target, entry.Name);
         if (entry.Folder) {

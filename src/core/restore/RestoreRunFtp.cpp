@@ -1,6 +1,7 @@
 #include "restore/RestoreRun.h"
 
 #include "engine/Backup.h"
+#include "engine/BackupSet.h"
 #include "engine/SourceList.h"
 #include "files/FolderListing.h"
 #include "files/LocalFiles.h"
@@ -97,7 +98,9 @@ TDateTime RestoreRun::SnapshotTime(const KBT& task, const std::string& path) con
 std::optional<std::vector<ManifestEntry>> RestoreRun::FetchRecord(TBO& bo) {
     KBT& task = bo.FBackup.Task();
     const std::string local = ChildPath(DownloadFolder(task), "record");
-    if (!Download(bo, SetManifest::FileName(task.FGeneral.Name), RemoteSet(task), local))
+    const RecordNames names = RecordOf(task);
+    if (!Download(bo, SetManifest::FileName(names.Set), RemoteSet(task), local) &&
+        !Download(bo, SetManifest::FileName(names.Task), RemoteSet(task), local))
         return std::nullopt;
     const auto record = SetManifest::Parse(ReadWholeFile(local).value_or(""));
     ::unlink(local.c_str());
