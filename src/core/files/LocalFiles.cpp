@@ -1,5 +1,6 @@
 #include "files/LocalFiles.h"
 
+#include "platform/FileIO.h"
 #include "util/ContentHash.h"
 #include "util/WorkName.h"
 
@@ -249,6 +250,13 @@ CopyHashing::~CopyHashing() {
 
 std::string TakeCopyHash() {
     return std::exchange(lastHash, {});
+}
+
+std::optional<std::string> HashOfFile(const std::string& path) {
+    ContentHash hash;
+    if (!ReadInPieces(path, [&](const char* data, size_t size) { hash.Update(data, size); }))
+        return std::nullopt;
+    return hash.Hex();
 }
 
 void ExpectCopyHash(std::string hash) {

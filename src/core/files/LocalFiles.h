@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 
@@ -64,6 +65,8 @@ public:
 // The content hash of this thread's last complete copy made while hashing,
 // handed over once; empty otherwise.
 std::string TakeCopyHash();
+// The content hash of a whole file; none when it cannot be read.
+std::optional<std::string> HashOfFile(const std::string& path);
 // The next copy of this thread must have this content hash (empty: none):
 // one with other bytes fails with kOtherBytes and leaves the target as it
 // was. The copy after it expects nothing again.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -8,6 +9,10 @@ namespace kelvo {
 
 // The whole file, or nothing when it cannot be read.
 std::optional<std::string> ReadWholeFile(const std::string& path);
+// Hands the file to piece as it is read, never through a link; false when
+// it cannot be opened or read to its end.
+bool ReadInPieces(const std::string& path,
+                  const std::function<void(const char* data, size_t size)>& piece);
 
 // Writes a temporary file beside the target, flushes it to disk and renames it
 // over the target, so a crash or a full disk never leaves a half-written file

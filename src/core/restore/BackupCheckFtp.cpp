@@ -4,6 +4,7 @@
 #include "engine/BackupSet.h"
 #include "engine/SourceList.h"
 #include "files/EndpointHost.h"
+#include "files/LocalFiles.h"
 #include "files/SetManifest.h"
 #include "files/fDestination.h"
 #include "files/ftp/FtpClient.h"

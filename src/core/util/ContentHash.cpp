@@ -1,10 +1,6 @@
 #include "util/ContentHash.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
-#include <vector>
 #include <xxhash.h>
 
 namespace kelvo {
@@ -34,28 +30,6 @@ std::string ContentHash::Hex() const {
     std::snprintf(text, sizeof text, "%016llx%016llx", static_cast<unsigned long long>(hash.high64),
                   static_cast<unsigned long long>(hash.low64));
     return text;
-}
-
-std::optional<std::string> HashOfFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
-        return std::nullopt;
-    ContentHash hash;
-    std::vector<char> buffer(1 << 20);
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (n == 0)
-            break;
-        hash.Update(buffer.data(), static_cast<size_t>(n));
-    }
-    ::close(fd);
-    return hash.Hex();
 }
 
 } // namespace kelvo

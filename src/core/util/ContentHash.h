@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <memory>
-#include <optional>
 #include <string>
 
 namespace kelvo {
@@ -25,8 +24,5 @@ private:
     struct State;
     std::unique_ptr<State> state_;
 };
-
-// The content hash of a whole file; none when it cannot be read.
-std::optional<std::string> HashOfFile(const std::string& path);
 
 } // namespace kelvo

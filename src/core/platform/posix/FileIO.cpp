@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace kelvo {
 
@@ -41,26 +42,42 @@ void SyncFolderOf(const std::string& path) {
 
 } // namespace
 
-std::optional<std::string> ReadWholeFile(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
-    std::string data;
-    char buffer[65536];
-    while (true) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
+namespace {
+
+bool ReadOpen(int fd, const std::function<void(const char* data, size_t size)>& piece) {
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
             ::close(fd);
-            return std::nullopt;
+            return false;
         }
         if (n == 0)
             break;
-        data.append(buffer, static_cast<size_t>(n));
+        piece(buffer.data(), static_cast<size_t>(n));
     }
     ::close(fd);
+    return true;
+}
+
+} // namespace
+
+std::optional<std::string> ReadWholeFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    std::string data;
+    if (!ReadOpen(fd, [&](const char* bytes, size_t size) { data.append(bytes, size); }))
+        return std::nullopt;
     return data;
+}
+
+bool ReadInPieces(const std::string& path,
+                  const std::function<void(const char* data, size_t size)>& piece) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    return fd >= 0 && ReadOpen(fd, piece);
 }
 
 bool WriteFileAtomically(const std::string& path, std::string_view data) {
