@@ -569,7 +569,7 @@ TEST_F(FailedRunTest, AFrozenServerIsGivenUpOnceNotOncePerFile) {
     for (int i = 0; i < 10; ++i)
         WriteFile(source + "/file" + std::to_string(i) + ".bin", Noise(1 << 20, i));
     ASSERT_EQ(Cli({"options", "set", "StallTimeout=2"}).exitCode, 0);
-    FtpServer slow(served, true, 1 << 20);
+    FtpServer slow(served, true, 512 << 10);
     TaskSpec spec = Spec();
     OnFtpServer(spec, slow.Port(), "pw");
     Import(spec);
@@ -582,7 +582,7 @@ TEST_F(FailedRunTest, AFrozenServerIsGivenUpOnceNotOncePerFile) {
                 return true;
         return false;
     };
-    ASSERT_TRUE(WaitFor(uploading, std::chrono::seconds(30)));
+    ASSERT_TRUE(WaitFor(uploading, std::chrono::seconds(60))) << Cli({"log", "Docs"}).out;
     slow.Signal(SIGSTOP);
     const auto frozen = std::chrono::steady_clock::now();
     EXPECT_EQ(run.Wait(), 2);

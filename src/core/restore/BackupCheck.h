@@ -11,7 +11,7 @@
 namespace kelvo {
 
 class KBT;
-struct TOptions;
+class TOptions;
 
 // One thing wrong with a backup: which set, file, member or volume, and what.
 struct BackupProblem {
