@@ -10,7 +10,7 @@ class App;
 
 namespace kelvo {
 class TBackup;
-struct TOptions;
+class TOptions;
 } // namespace kelvo
 
 namespace kelvo::cli {

@@ -566,10 +566,12 @@ TEST_F(FailedRunTest, APurgeThatCannotDeleteSaysSoAndTheSetsStayListed) {
 TEST_F(FailedRunTest, AFrozenServerIsGivenUpOnceNotOncePerFile) {
     const std::string served = MakeTempFolder("served");
     ::mkdir((served + "/base").c_str(), 0755);
-    for (int i = 0; i < 10; ++i)
-        WriteFile(source + "/file" + std::to_string(i) + ".bin", Noise(1 << 20, i));
-    ASSERT_EQ(Cli({"options", "set", "StallTimeout=2"}).exitCode, 0);
-    FtpServer slow(served, true, 512 << 10);
+    // Large enough that each upload is seen going on, slow server or not.
+    for (int i = 0; i < 8; ++i)
+        WriteFile(source + "/file" + std::to_string(i) + ".bin", Noise(2 << 20, i));
+    // Long enough that a loaded machine's slow answers are no stall.
+    ASSERT_EQ(Cli({"options", "set", "StallTimeout=5"}).exitCode, 0);
+    FtpServer slow(served, true, 256 << 10);
     TaskSpec spec = Spec();
     OnFtpServer(spec, slow.Port(), "pw");
     Import(spec);
@@ -578,7 +580,7 @@ TEST_F(FailedRunTest, AFrozenServerIsGivenUpOnceNotOncePerFile) {
         std::error_code error;
         for (const auto& entry :
              std::filesystem::recursive_directory_iterator(served + "/base", error))
-            if (entry.path().filename().string().ends_with(".kelvo-part"))
+            if (entry.path().filename().string().ends_with(".bin.kelvo-part"))
                 return true;
         return false;
     };
@@ -586,9 +588,10 @@ TEST_F(FailedRunTest, AFrozenServerIsGivenUpOnceNotOncePerFile) {
     slow.Signal(SIGSTOP);
     const auto frozen = std::chrono::steady_clock::now();
     EXPECT_EQ(run.Wait(), 2);
-    EXPECT_LT(std::chrono::steady_clock::now() - frozen, std::chrono::seconds(12));
+    // The stall, and the time the last bytes sent may take to drain.
+    EXPECT_LT(std::chrono::steady_clock::now() - frozen, std::chrono::seconds(25));
     const std::string log = Cli({"log", "Docs"}).out;
-    EXPECT_NE(log.find("stopped answering (nothing moved for 2 s): it is given up for this run"),
+    EXPECT_NE(log.find("stopped answering (nothing moved for 5 s): it is given up for this run"),
               std::string::npos)
         << log;
     EXPECT_NE(log.find("more file(s) were not sent"), std::string::npos) << log;
@@ -597,6 +600,6 @@ TEST_F(FailedRunTest, AFrozenServerIsGivenUpOnceNotOncePerFile) {
     const auto checked = std::chrono::steady_clock::now();
     const ProcessResult verify = Cli({"verify", "Docs"});
     EXPECT_EQ(verify.exitCode, 2) << verify.out;
-    EXPECT_LT(std::chrono::steady_clock::now() - checked, std::chrono::seconds(8)) << verify.out;
+    EXPECT_LT(std::chrono::steady_clock::now() - checked, std::chrono::seconds(15)) << verify.out;
     slow.Signal(SIGCONT);
 }

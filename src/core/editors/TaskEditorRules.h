@@ -7,7 +7,7 @@
 namespace kelvo {
 
 class KBT;
-struct TOptions;
+class TOptions;
 
 // What the task editors decide beyond single settings, for any front end
 // that makes or changes a task: a new task's starting settings, the rules
