@@ -242,3 +242,31 @@ TEST_F(KilledRunTest, ASetNamedByAKilledRunIsListedAndBlocksNoRun) {
         EXPECT_TRUE(Exists(spec.destination + "/" + spec.set + " Old"));
     }
 }
+
+// The same on an FTP server: the set left there takes no name from the next
+// run of the same minute.
+TEST_F(KilledRunTest, ASetNamedOnAServerByAKilledRunBlocksNoRun) {
+    const std::string served = MakeTempFolder("served");
+    ::mkdir((served + "/base").c_str(), 0755);
+    FtpServer server(served);
+    for (const int dtype : {0, 1}) {
+        SCOPED_TRACE(dtype);
+        TaskSpec spec = Spec();
+        spec.name = "Remote" + std::to_string(dtype);
+        spec.set = spec.name + "Set";
+        spec.dtype = dtype;
+        spec.setCollision = "stack";
+        spec.purge = 5;
+        OnFtpServer(spec, server.Port(), "pw");
+        Import(spec);
+        ASSERT_EQ(Run(spec.name).exitCode, 0);
+        ASSERT_EQ(Run(spec.name).exitCode, 0);
+        std::string text = ReadFile(TaskFile(spec.name));
+        const size_t last = text.rfind("<stack>");
+        ASSERT_NE(last, std::string::npos) << text;
+        text.erase(last, text.find("</stack>", last) + 8 - last);
+        WriteFile(TaskFile(spec.name), text);
+        const ProcessResult next = Run(spec.name);
+        EXPECT_EQ(next.exitCode, 0) << next.out << next.err;
+    }
+}

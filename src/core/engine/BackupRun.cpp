@@ -175,16 +175,23 @@ std::string BackupRun::NewStack(TBO& bo) const {
     std::vector<std::string> stacks = task.FDestination.Stacks;
     // A name whose set is there, listed or not, is taken.
     const std::string folder = bo.FOriginalDestDir.empty() ? destination_ : bo.FOriginalDestDir;
+    std::optional<std::vector<std::string>> onServer;
+    const auto there = [&](const std::string& set) {
+        if (OnFtp(task)) {
+            if (!onServer)
+                onServer = DestinationEndpoint(bo.FBackup.Task()).FilesInBase(true);
+            return std::find(onServer->begin(), onServer->end(), set) != onServer->end();
+        }
+        struct stat info {};
+        return !OnDisc(task) && !folder.empty() &&
+               ::lstat(ChildPath(folder, set).c_str(), &info) == 0;
+    };
     const auto taken = [&](const std::string& name) {
         if (std::find(stacks.begin(), stacks.end(), name) != stacks.end())
             return true;
-        if (OnFtp(task) || OnDisc(task) || folder.empty())
-            return false;
-        const std::string set =
-            ChildPath(folder, SetFolderName(task.FGeneral.ArchiveFolderName, name));
-        struct stat info {};
+        const std::string set = SetFolderName(task.FGeneral.ArchiveFolderName, name);
         for (const char* extension : {"", ".zip", ".exe", ".kbc"})
-            if (::lstat((set + extension).c_str(), &info) == 0) {
+            if (there(set + extension)) {
                 stacks.push_back(name); // the next name of the minute is tried
                 return true;
             }

@@ -444,13 +444,13 @@ void TfDestination::DropStagedInBase(const std::string& name) {
     DeleteInBase(RemoteWorkName(name));
 }
 
-std::vector<std::string> TfDestination::FilesInBase() {
+std::vector<std::string> TfDestination::FilesInBase(bool folders) {
     std::vector<std::string> names;
     if (!Connect() || FKind != kFtpServer)
         return names;
     try {
         for (const FtpItem& item : FFtp->List(FtpBase()))
-            if (!item.IsFolder)
+            if (folders || !item.IsFolder)
                 names.push_back(item.Name);
     } catch (const FtpError&) {
     }

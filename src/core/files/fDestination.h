@@ -75,8 +75,9 @@ public:
     // FTP: renames a file or folder of the base folder; false, with
     // FLastError, when the server refuses.
     bool RenameInBase(const std::string& from, const std::string& to);
-    // FTP: the names of the files in the base folder.
-    std::vector<std::string> FilesInBase();
+    // FTP: the names of the files in the base folder, and of its folders too
+    // with folders.
+    std::vector<std::string> FilesInBase(bool folders = false);
     // The work files of uploads that never ended: at the top of the base
     // folder those whose names begin with prefix, and every one below the
     // base folder's sub-folder set (when given). Answers how many went.
