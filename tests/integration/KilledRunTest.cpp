@@ -57,6 +57,28 @@ bool WorkFileBelow(const std::string& folder) {
 
 class KilledRunTest : public CliRunTest {
 protected:
+    // A stacked task of this form.
+    TaskSpec StackedSpec(const std::string& name, int dtype, int purge) {
+        TaskSpec spec = Spec();
+        spec.name = name;
+        spec.set = name + "Set";
+        spec.dtype = dtype;
+        spec.setCollision = "stack";
+        spec.purge = purge;
+        return spec;
+    }
+    // The task file as it was before its last run named its set: the name
+    // of that set.
+    std::string ForgetLastSet(const std::string& task) {
+        std::string text = ReadFile(TaskFile(task));
+        const size_t last = text.rfind("<stack>");
+        EXPECT_NE(last, std::string::npos) << text;
+        const size_t end = text.find("</stack>", last) + 8;
+        const std::string name = text.substr(last + 7, end - 8 - last - 7);
+        text.erase(last, end - last);
+        WriteFile(TaskFile(task), text);
+        return name;
+    }
     void WriteSource(unsigned seed) {
         for (int i = 0; i < 24; ++i) {
             const std::string path = source + "/big" + std::to_string(i) + ".bin";
@@ -203,24 +225,12 @@ TEST_F(KilledRunTest, AKilledRestoreLeavesNoHalfFileAfterTheNextRestore) {
 TEST_F(KilledRunTest, ASetNamedByAKilledRunIsListedAndBlocksNoRun) {
     for (const int dtype : {0, 1}) {
         SCOPED_TRACE(dtype);
-        TaskSpec spec = Spec();
-        spec.name = "Stacked" + std::to_string(dtype);
-        spec.set = spec.name + "Set";
-        spec.dtype = dtype;
-        spec.setCollision = "stack";
-        spec.purge = 3;
+        TaskSpec spec = StackedSpec("Stacked" + std::to_string(dtype), dtype, 3);
         spec.destination = MakeTempFolder("stacks");
         Import(spec);
         ASSERT_EQ(Run(spec.name).exitCode, 0);
         ASSERT_EQ(Run(spec.name).exitCode, 0);
-        // The task file as it was before the second run named its set.
-        std::string text = ReadFile(TaskFile(spec.name));
-        const size_t last = text.rfind("<stack>");
-        ASSERT_NE(last, std::string::npos) << text;
-        const size_t end = text.find("</stack>", last) + 8;
-        const std::string orphan = text.substr(last + 7, end - 8 - last - 7);
-        text.erase(last, end - last);
-        WriteFile(TaskFile(spec.name), text);
+        const std::string orphan = ForgetLastSet(spec.name);
         // A set of another task whose name only begins like this one's stays.
         ::mkdir((spec.destination + "/" + spec.set + " Old").c_str(), 0755);
 
@@ -251,21 +261,12 @@ TEST_F(KilledRunTest, ASetNamedOnAServerByAKilledRunBlocksNoRun) {
     FtpServer server(served);
     for (const int dtype : {0, 1}) {
         SCOPED_TRACE(dtype);
-        TaskSpec spec = Spec();
-        spec.name = "Remote" + std::to_string(dtype);
-        spec.set = spec.name + "Set";
-        spec.dtype = dtype;
-        spec.setCollision = "stack";
-        spec.purge = 5;
+        TaskSpec spec = StackedSpec("Remote" + std::to_string(dtype), dtype, 5);
         OnFtpServer(spec, server.Port(), "pw");
         Import(spec);
         ASSERT_EQ(Run(spec.name).exitCode, 0);
         ASSERT_EQ(Run(spec.name).exitCode, 0);
-        std::string text = ReadFile(TaskFile(spec.name));
-        const size_t last = text.rfind("<stack>");
-        ASSERT_NE(last, std::string::npos) << text;
-        text.erase(last, text.find("</stack>", last) + 8 - last);
-        WriteFile(TaskFile(spec.name), text);
+        ForgetLastSet(spec.name);
         const ProcessResult next = Run(spec.name);
         EXPECT_EQ(next.exitCode, 0) << next.out << next.err;
     }
