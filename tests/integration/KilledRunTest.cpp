@@ -254,7 +254,7 @@ TEST_F(KilledRunTest, ASetNamedByAKilledRunIsListedAndBlocksNoRun) {
 }
 
 // The same on an FTP server: the set left there takes no name from the next
-// run of the same minute.
+// run of the same minute, and is listed again.
 TEST_F(KilledRunTest, ASetNamedOnAServerByAKilledRunBlocksNoRun) {
     const std::string served = MakeTempFolder("served");
     ::mkdir((served + "/base").c_str(), 0755);
@@ -266,8 +266,11 @@ TEST_F(KilledRunTest, ASetNamedOnAServerByAKilledRunBlocksNoRun) {
         Import(spec);
         ASSERT_EQ(Run(spec.name).exitCode, 0);
         ASSERT_EQ(Run(spec.name).exitCode, 0);
-        ForgetLastSet(spec.name);
+        const std::string orphan = ForgetLastSet(spec.name);
         const ProcessResult next = Run(spec.name);
         EXPECT_EQ(next.exitCode, 0) << next.out << next.err;
+        const std::string sets = Cli({"sets", spec.name}).out;
+        EXPECT_NE(sets.find(orphan + "\t"), std::string::npos) << sets;
+        EXPECT_NE(Cli({"log", spec.name}).out.find("is listed again"), std::string::npos);
     }
 }

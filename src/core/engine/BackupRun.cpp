@@ -206,11 +206,29 @@ std::string BackupRun::NewStack(TBO& bo) const {
     return name;
 }
 
+std::vector<std::string> BackupRun::UnlistedOnServer(KBT& task) {
+    TfDestination& to = Destination(task);
+    std::vector<SetEntry> entries;
+    for (const FtpItem& item : to.ItemsInBase())
+        entries.push_back({item.Name, item.IsFolder, item.Time});
+    const RecordNames names = RecordOf(task);
+    const std::string local = TemporaryFolder() + SetManifest::FileName(names.Set);
+    return UnlistedStacks(task, entries, [&](const std::string& set) {
+        const bool fetched = to.DownloadFile(SetManifest::FileName(names.Set), local, set) ||
+                             to.DownloadFile(SetManifest::FileName(names.Task), local, set);
+        const bool whole = fetched && SetManifest::Parse(ReadWholeFile(local).value_or(""));
+        ::unlink(local.c_str());
+        return whole;
+    });
+}
+
 void BackupRun::ListUnlistedSets(TBO& bo) {
     KBT& task = bo.FBackup.Task();
-    if (!Stacking(task) || OnFtp(task) || OnDisc(task))
+    if (!Stacking(task) || OnDisc(task))
         return;
-    for (const std::string& stack : UnlistedStacks(task, destination_)) {
+    const std::vector<std::string> found =
+        OnFtp(task) ? UnlistedOnServer(task) : UnlistedStacks(task, destination_);
+    for (const std::string& stack : found) {
         task.FDestination.Stacks.push_back(stack);
         task.Log().AddEntry(2, kLogStatus,
                             "The set " + SetFolderName(task.FGeneral.ArchiveFolderName, stack) +

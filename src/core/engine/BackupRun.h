@@ -40,6 +40,7 @@ protected:
 private:
     bool OnFtp(const KBT& task) const;
     void TellUnsent(KBT& task);
+    std::vector<std::string> UnlistedOnServer(KBT& task);
     // Sets a killed run completed but could not list yet join the list.
     void ListUnlistedSets(TBO& bo);
     bool OnDisc(const KBT& task) const;

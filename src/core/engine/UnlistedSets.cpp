@@ -4,7 +4,6 @@
 #include "files/FolderListing.h"
 #include "files/SetManifest.h"
 #include "task/KBT.h"
-#include "util/WorkName.h"
 
 #include <algorithm>
 #include <regex>
@@ -25,38 +24,47 @@ bool IsStackName(const std::string& stack) {
     return std::regex_match(stack, pattern);
 }
 
-std::vector<std::string> UnlistedStacks(const KBT& task, const std::string& destination) {
+std::vector<std::string> UnlistedStacks(const KBT& task, const std::vector<SetEntry>& entries,
+                                        const std::function<bool(const std::string&)>& complete) {
     const std::string prefix = task.FGeneral.ArchiveFolderName + " ";
     const bool archive = task.FDestination.dtype != kPlainCopies;
     const std::string extension = archive ? ArchiveExtension(task) : "";
     const std::vector<std::string>& listed = task.FDestination.Stacks;
-    std::vector<ListedEntry> entries;
-    std::vector<std::pair<timespec, std::string>> found;
-    if (!ListFolder(destination, entries, nullptr, LinkRule::Keep))
-        return {};
-    for (const ListedEntry& entry : entries) {
+    std::vector<std::pair<double, std::string>> found;
+    for (const SetEntry& entry : entries) {
         const std::string& name = entry.Name;
-        if (entry.Link || entry.Folder == archive ||
-            name.size() <= prefix.size() + extension.size() ||
+        if (entry.Folder == archive || name.size() <= prefix.size() + extension.size() ||
             name.compare(0, prefix.size(), prefix) != 0 || !name.ends_with(extension))
             continue;
         const std::string stack =
             name.substr(prefix.size(), name.size() - prefix.size() - extension.size());
-        if (!IsStackName(stack) || IsWorkName(stack) ||
-            std::find(listed.begin(), listed.end(), stack) != listed.end())
+        if (!IsStackName(stack) || std::find(listed.begin(), listed.end(), stack) != listed.end())
             continue;
-        if (!archive && !SetManifest::Read(ChildPath(destination, name), RecordOf(task)))
+        if (!archive && !complete(name))
             continue; // not complete, or another task's
-        found.emplace_back(entry.Modified, stack);
+        found.emplace_back(entry.When, stack);
     }
-    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
-        return a.first.tv_sec != b.first.tv_sec ? a.first.tv_sec < b.first.tv_sec
-                                                : a.first.tv_nsec < b.first.tv_nsec;
-    });
+    std::stable_sort(found.begin(), found.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<std::string> stacks;
     for (const auto& [when, stack] : found)
         stacks.push_back(stack);
     return stacks;
+}
+
+std::vector<std::string> UnlistedStacks(const KBT& task, const std::string& destination) {
+    std::vector<ListedEntry> listed;
+    if (!ListFolder(destination, listed, nullptr, LinkRule::Keep))
+        return {};
+    std::vector<SetEntry> entries;
+    for (const ListedEntry& entry : listed)
+        if (!entry.Link)
+            entries.push_back({entry.Name, entry.Folder,
+                               static_cast<double>(entry.Modified.tv_sec) +
+                                   static_cast<double>(entry.Modified.tv_nsec) / 1e9});
+    return UnlistedStacks(task, entries, [&](const std::string& set) {
+        return SetManifest::Read(ChildPath(destination, set), RecordOf(task)).has_value();
+    });
 }
 
 } // namespace kelvo

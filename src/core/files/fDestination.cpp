@@ -446,15 +446,20 @@ void TfDestination::DropStagedInBase(const std::string& name) {
 
 std::vector<std::string> TfDestination::FilesInBase(bool folders) {
     std::vector<std::string> names;
-    if (!Connect() || FKind != kFtpServer)
-        return names;
-    try {
-        for (const FtpItem& item : FFtp->List(FtpBase()))
-            if (folders || !item.IsFolder)
-                names.push_back(item.Name);
-    } catch (const FtpError&) {
-    }
+    for (const FtpItem& item : ItemsInBase())
+        if (folders || !item.IsFolder)
+            names.push_back(item.Name);
     return names;
+}
+
+std::vector<FtpItem> TfDestination::ItemsInBase() {
+    if (!Connect() || FKind != kFtpServer)
+        return {};
+    try {
+        return FFtp->List(FtpBase());
+    } catch (const FtpError&) {
+        return {};
+    }
 }
 
 size_t TfDestination::RemoveWorkInBase(const std::string& prefix, const std::string& set) {

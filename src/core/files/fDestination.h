@@ -2,6 +2,7 @@
 
 #include "files/Connection.h"
 #include "files/Endpoint.h"
+#include "files/ftp/FtpListing.h"
 
 #include <functional>
 #include <memory>
@@ -78,6 +79,8 @@ public:
     // FTP: the names of the files in the base folder, and of its folders too
     // with folders.
     std::vector<std::string> FilesInBase(bool folders = false);
+    // FTP: the entries of the base folder; none when it cannot be listed.
+    std::vector<FtpItem> ItemsInBase();
     // The work files of uploads that never ended: at the top of the base
     // folder those whose names begin with prefix, and every one below the
     // base folder's sub-folder set (when given). Answers how many went.
