@@ -231,3 +231,46 @@ TEST_F(HostileTaskFileTest, AChangeMadeByHandDuringARunIsKept) {
     EXPECT_EQ(ListFolder(destination).size(), 2u)
         << "the run wrote where it began: set and task file";
 }
+
+// A damaged task file is refused naming the damage and where it is, never
+// for a setting it lost on the way.
+TEST_F(HostileTaskFileTest, ADamagedTaskFileIsRefusedNamingTheDamageAndItsLine) {
+    const std::string whole = TaskText(Spec());
+    const size_t destination = whole.find("<DESTINATION>");
+    ASSERT_NE(destination, std::string::npos);
+    const std::string cases[] = {
+        whole.substr(0, destination + 20),
+        whole.substr(0, destination + 20) + std::string(1, '\0') + whole.substr(destination + 20),
+        whole.substr(0, destination + 20) + "\xff\xfe\x01garbage<" + whole.substr(destination + 20),
+    };
+    for (const std::string& text : cases) {
+        WriteFile(media + "/Docs.kbt", text);
+        const ProcessResult imported = Cli({"import", media + "/Docs.kbt"});
+        EXPECT_NE(imported.exitCode, 0);
+        EXPECT_NE(imported.err.find("is no task file: line "), std::string::npos) << imported.err;
+        EXPECT_EQ(imported.err.find("The destination is not set"), std::string::npos)
+            << imported.err;
+        EXPECT_FALSE(Exists(TaskFile("Docs")));
+    }
+}
+
+// A run that fails on a destination it cannot write leaves no work file
+// that the next, successful run keeps.
+TEST_F(HostileTaskFileTest, NoWorkFileOutlivesAFailedRun) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to make the destination immutable";
+    TaskSpec spec = Spec();
+    spec.setCollision = "stack";
+    Import(spec);
+    ASSERT_EQ(Run("Docs").exitCode, 0);
+    if (RunProcess({"/usr/bin/chattr", "+i", destination}).exitCode != 0)
+        GTEST_SKIP() << "the file system here has no immutable flag";
+    WriteFile(source + "/a.txt", "changed");
+    const ProcessResult failed = Run("Docs");
+    RunProcess({"/usr/bin/chattr", "-i", destination});
+    EXPECT_EQ(failed.exitCode, 2) << failed.out;
+    ASSERT_EQ(Run("Docs").exitCode, 0);
+    const ProcessResult left =
+        RunProcess({"/usr/bin/find", destination, home, temporary, "-name", "*.kelvo-part*"});
+    EXPECT_EQ(left.out, "") << left.out;
+}
