@@ -1,11 +1,11 @@
 // The desktop program: decides first whether it is the resident instance,
 // then runs its windows until it is told to end.
-#include "app/DesktopProgram.h"
 #include "app/OSInfo.h"
 #include "app/ProgramStart.h"
 #include "desktop/ApplicationErrors.h"
 #include "platform/Environment.h"
 #include "platform/SessionGuard.h"
+#include "program/DesktopProgram.h"
 
 #include <QMetaObject>
 

@@ -3,9 +3,9 @@
 // What every window test stands on: a hermetic environment, the program's
 // application object, and tasks made from the installed template.
 
-#include "app/DesktopProgram.h"
 #include "desktop/ApplicationErrors.h"
 #include "engine/Backups.h"
+#include "program/DesktopProgram.h"
 #include "support/TestEnvironment.h"
 
 #include <QTest>

@@ -39,6 +39,8 @@ protected:
 
 private:
     bool OnFtp(const KBT& task) const;
+    // Whether the task keeps stacked sets (a disc keeps its sessions instead).
+    static bool Stacking(const KBT& task);
     void TellUnsent(KBT& task);
     std::vector<std::string> UnlistedOnServer(KBT& task);
     // Sets a killed run completed but could not list yet join the list.

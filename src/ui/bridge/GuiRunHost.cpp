@@ -1,11 +1,11 @@
 #include "bridge/GuiRunHost.h"
 
-#include "app/QtText.h"
 #include "bridge/WindowThread.h"
 #include "dialogs/MessageBox.h"
 #include "dialogs/PasswordPrompt.h"
 #include "engine/Backup.h"
 #include "log/MessageTable.h"
+#include "program/QtText.h"
 #include "windows/MainWindow.h"
 
 namespace kelvo::ui {

@@ -1,7 +1,7 @@
 #include "desktop/ApplicationErrors.h"
 
 #include "app/ApplicationError.h"
-#include "app/QtText.h"
+#include "program/QtText.h"
 #include "windows/ReportWindow.h"
 
 namespace kelvo::ui {

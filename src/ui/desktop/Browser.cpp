@@ -2,9 +2,9 @@
 
 #include "app/HelpTopics.h"
 #include "app/InternetShortcuts.h"
-#include "app/QtText.h"
 #include "app/StartupSettings.h"
 #include "platform/ProgramFiles.h"
+#include "program/QtText.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -28,8 +28,8 @@ bool Browser::Open(const QUrl& url) {
 }
 
 void Browser::SetOpener(std::function<bool(const QUrl&)> opener) {
-    Opener() = opener ? std::move(opener)
-                      : [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    Opener() =
+        opener ? std::move(opener) : [](const QUrl& url) { return QDesktopServices::openUrl(url); };
 }
 
 QString Browser::ProgramFile(const QString& name) {

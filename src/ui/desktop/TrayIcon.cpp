@@ -1,8 +1,8 @@
 #include "desktop/TrayIcon.h"
 
-#include "app/QtText.h"
 #include "desktop/Icons.h"
 #include "engine/Backups.h"
+#include "program/QtText.h"
 
 #include <QMenu>
 

@@ -1,10 +1,10 @@
 #include "dialogs/AskPasswordDialog.h"
 
 #include "app/HelpTopics.h"
-#include "app/QtText.h"
 #include "desktop/HelpKey.h"
 #include "dialogs/MessageBox.h"
 #include "log/MessageTable.h"
+#include "program/QtText.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "models/ContentsModel.h"
 
-#include "app/QtText.h"
 #include "desktop/Icons.h"
+#include "program/QtText.h"
 #include "restore/TaskContents.h"
 
 #include <QBrush>

@@ -1,9 +1,9 @@
 #include "models/TaskListModel.h"
 
-#include "app/QtText.h"
 #include "desktop/Icons.h"
 #include "engine/Backups.h"
 #include "engine/RunSnapshot.h"
+#include "program/QtText.h"
 
 #include <QBrush>
 

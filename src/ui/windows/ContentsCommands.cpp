@@ -1,11 +1,11 @@
 #include "windows/ContentsCommands.h"
 
-#include "app/QtText.h"
 #include "dialogs/BrowseForDirDialog.h"
 #include "dialogs/MessageBox.h"
 #include "engine/Backup.h"
 #include "log/MessageTable.h"
 #include "models/ContentsModel.h"
+#include "program/QtText.h"
 #include "restore/ChosenEntries.h"
 #include "restore/ContentsNode.h"
 #include "task/SourceItems.h"

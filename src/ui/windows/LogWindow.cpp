@@ -4,10 +4,10 @@
 #include "desktop/HelpKey.h"
 #include "desktop/Icons.h"
 
-#include "app/QtText.h"
 #include "dialogs/FileDialog.h"
 #include "dialogs/MessageBox.h"
 #include "log/LogEntry.h"
+#include "program/QtText.h"
 
 #include <QCloseEvent>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "app/TaskFilesWatch.h"
+#include "program/TaskFilesWatch.h"
 
-#include "app/QtText.h"
+#include "program/QtText.h"
 
 namespace kelvo::ui {
 
