@@ -6,6 +6,7 @@
 #include "crypto/Container.h"
 #include "crypto/StoredPassword.h"
 #include "files/zip/ZipReader.h"
+#include "files/zip/ZipTreeExtraction.h"
 #include "files/zip/ZipWriter.h"
 
 #include <algorithm>
@@ -52,7 +53,7 @@ int main(int argc, char** argv) {
             return Zip(args);
         if (command == "unzip") {
             fs::create_directories(args.at(1));
-            ZipReader(args.at(0)).ExtractAll(args[1], args.size() > 2 ? args[2] : "");
+            ExtractTree(ZipReader(args.at(0)), args[1], args.size() > 2 ? args[2] : "");
             return 0;
         }
         if (command == "encrypt") {

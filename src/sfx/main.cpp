@@ -1,8 +1,9 @@
 // kelvobackup-sfx: the stub of a self-extracting archive. The archive is
 // appended to this program; run as "A.exe [FOLDER]" it extracts every member
-// into FOLDER (the current folder when none is given), asking for the
-// password on the terminal when members are encrypted.
+// into FOLDER (the current folder when none is given) as a restore would,
+// asking for the password on the terminal when members are encrypted.
 #include "files/zip/ZipReader.h"
+#include "files/zip/ZipTreeExtraction.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -62,8 +63,8 @@ int main(int argc, char** argv) {
         const std::string password = encrypted ? AskPassword() : "";
         if (::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST)
             throw ZipError("Cannot create the folder " + folder + ": " + std::strerror(errno));
-        archive.ExtractAll(folder, password);
-        std::printf("%zu members extracted into %s\n", archive.Members().size(), folder.c_str());
+        const size_t extracted = ExtractTree(archive, folder, password);
+        std::printf("%zu members extracted into %s\n", extracted, folder.c_str());
         return 0;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());

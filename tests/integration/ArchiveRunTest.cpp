@@ -23,14 +23,14 @@ std::string RandomBytes(size_t size, unsigned seed) {
 
 class ArchiveRunTest : public CliRunTest {
 protected:
-    // The members of an archive and their contents, read by Python's zipfile.
+    // The file members of an archive and their contents, read by Python's zipfile.
     std::string Members(const std::string& archive, const std::string& password = "") {
         const ProcessResult read =
             RunProcess({"/usr/bin/python3", "-c",
                         "import zipfile,sys\nz=zipfile.ZipFile(sys.argv[1])\n"
                         "z.setpassword(sys.argv[2].encode() or None)\n"
                         "print(sorted((i.filename.replace(sys.argv[3], '', 1), z.read(i).decode()) "
-                        "for i in z.infolist()))",
+                        "for i in z.infolist() if not i.is_dir()))",
                         archive, password, source.substr(1) + "/"});
         EXPECT_EQ(read.exitCode, 0) << read.err;
         return read.out;

@@ -546,8 +546,9 @@ TEST_F(RestoreRunTest, APrivateFolderStaysPrivateInTheBackupAndOnceRestored) {
     }
     EXPECT_EQ(Snapshot(to + source), original);
 
-    // An archive keeps no folder's permissions: the folders a restore makes
-    // are private, whatever the files in them allow.
+    // An archive keeps each folder's permissions: the folders a restore
+    // makes get them, the owner's own rights kept; a folder above the
+    // source, which the archive says nothing of, is private.
     TaskSpec zip = Spec();
     zip.name = "Zipped";
     zip.dtype = 1;
@@ -555,10 +556,15 @@ TEST_F(RestoreRunTest, APrivateFolderStaysPrivateInTheBackupAndOnceRestored) {
     ASSERT_EQ(Run("Zipped").exitCode, 0);
     const std::string unzipped = MakeTempFolder("unzipped");
     ASSERT_EQ(Cli({"restore", "Zipped", "--to", unzipped}).exitCode, 0);
-    for (const char* folder : {"", "/Sub", "/Sub/Deep"}) {
-        SCOPED_TRACE(folder);
-        EXPECT_EQ(mode(unzipped + source + folder), 0700u);
+    const struct {
+        std::string folder;
+        mode_t restored;
+    } folders[] = {{"", 0750}, {"/Sub", 0700}, {"/Sub/Deep", 0700}, {"/Empty", 0777}};
+    for (const auto& row : folders) {
+        SCOPED_TRACE(row.folder);
+        EXPECT_EQ(mode(unzipped + source + row.folder), row.restored);
     }
+    EXPECT_EQ(mode(unzipped + above), 0700u);
     EXPECT_EQ(mode(unzipped + source + "/a.txt"), mode(source + "/a.txt")) << "files keep theirs";
     ::chmod((source + "/Sub/Deep").c_str(), 0755); // for the clean-up
 }

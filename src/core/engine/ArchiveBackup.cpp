@@ -150,6 +150,7 @@ void ArchiveBackup::Prepare(TfDestination& to, const std::string& destination) {
     if (general.bCount >= 1 && general.ItemCollision == "version" && settings.FSecurity != "AES")
         FetchBase(to, destination);
     Archive().FMemberCount = 0;
+    Archive().FStoredSize = 0;
     if (!Archive().Connect())
         throw std::runtime_error(Msg("_zArchiveConnect") + " " + Working());
 }
@@ -316,8 +317,7 @@ bool ArchiveBackup::Close(TfDestination& to, const std::string& destination,
         ++bo_.FErrorCount;
     }
     bo_.FFilesProcessed = archive.FMemberCount;
-    bo_.FCompressedSize =
-        task.FDestination.Archive.FSplit ? 0 : static_cast<int64_t>(archive.FArchiveSize);
+    bo_.FCompressedSize = static_cast<int64_t>(archive.FStoredSize);
     bo_.FUncompressedSize = uncompressed;
     return delivered;
 }

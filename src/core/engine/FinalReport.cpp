@@ -73,8 +73,10 @@ ReportOutcome BuildFinalReport(const RunStatistics& run,
     if (run.UncompressedSize != 0) {
         lines.push_back(Msg("_UnCompSize") + SizeText(Bytes(run.UncompressedSize)));
         lines.push_back(Msg("_CompSize") + SizeText(Bytes(run.CompressedSize)));
-        const double ratio = static_cast<double>(run.UncompressedSize - run.CompressedSize) *
-                             100.0 / static_cast<double>(run.UncompressedSize);
+        // Stored data may outgrow small files by its headers: no gain, not a loss.
+        const double ratio =
+            static_cast<double>(std::max<int64_t>(0, run.UncompressedSize - run.CompressedSize)) *
+            100.0 / static_cast<double>(run.UncompressedSize);
         lines.push_back(Msg("_CompRatio") + std::to_string(std::llround(ratio)) + "%");
         lines.emplace_back();
     }

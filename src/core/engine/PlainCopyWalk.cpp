@@ -323,21 +323,21 @@ void PlainCopyWalk::CopyEntries(TfSource& from, TfDestination& to, const std::st
 }
 
 void PlainCopyWalk::Visit(const std::string& source, const std::string& statusKey,
-                          const FileAction& each, const FolderAction& empty,
+                          const FileAction& each, const FolderAction& folder,
                           const FileAction& link) {
     std::vector<ListedEntry> entries;
     if (bo_.IsStopRequested() ||
         !ListSource(source, entries, link ? LinkRule::Keep : LinkRule::Follow))
         return;
-    if (entries.empty() && empty)
-        empty(source);
+    if (folder)
+        folder(source);
     for (const ListedEntry& entry : entries) {
         if (bo_.IsStopRequested())
             return;
         const std::string path = ChildPath(source, entry.Name);
         if (entry.Folder) {
             if (!Skipped(path))
-                Visit(path, statusKey, each, empty, link);
+                Visit(path, statusKey, each, folder, link);
             continue;
         }
         if (!scope_.Filter.Accepts(entry.Name))

@@ -62,13 +62,13 @@ public:
               const std::string& target);
     // Calls each for every accepted file below source (its folder and name),
     // the status showing the text of statusKey and the file.
-    // empty, when given, is called for every folder without entries.
+    // folder, when given, is called for every folder before its entries.
     using FileAction = std::function<void(const std::string& folder, const std::string& name)>;
     using FolderAction = std::function<void(const std::string& folder)>;
     // link, when given, is called for each symbolic link instead (a link
     // then stays a link); without it links are followed to their files.
     void Visit(const std::string& source, const std::string& statusKey, const FileAction& each,
-               const FolderAction& empty = {}, const FileAction& link = {});
+               const FolderAction& folder = {}, const FileAction& link = {});
     // Uploads every accepted file below source with the remote set folder.
     void Upload(TfDestination& to, const std::string& source, const std::string& remoteFolder);
     // Deletes from target what no longer exists in source, counting it; the

@@ -16,20 +16,29 @@
 
 namespace kelvo {
 
-bool MakeFolders(const std::string& path, mode_t mode) {
+bool MakeFolders(const std::string& path, mode_t mode, std::vector<std::string>* made) {
     if (path.empty())
         return false;
     // The folder itself first: most often only the last level is missing.
-    if (::mkdir(path.c_str(), mode) == 0)
+    if (::mkdir(path.c_str(), mode) == 0) {
+        if (made)
+            made->push_back(path);
         return true;
+    }
     struct stat info {};
     if (errno == EEXIST)
         return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
     const size_t slash = path.rfind('/');
     if (errno != ENOENT || slash == std::string::npos || slash == 0)
         return false;
-    return MakeFolders(path.substr(0, slash), mode) &&
-           (::mkdir(path.c_str(), mode) == 0 || errno == EEXIST);
+    if (!MakeFolders(path.substr(0, slash), mode, made))
+        return false;
+    if (::mkdir(path.c_str(), mode) == 0) {
+        if (made)
+            made->push_back(path);
+        return true;
+    }
+    return errno == EEXIST;
 }
 
 void KeepFolderMode(const std::string& original, const std::string& copy) {

@@ -7,14 +7,17 @@
 #include <optional>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace kelvo {
 
 constexpr size_t kCopyChunk = 131072;
 
 // Creates the folder and every missing folder above it with mode (before
-// the umask); false when one cannot be created.
-bool MakeFolders(const std::string& path, mode_t mode = 0755);
+// the umask); false when one cannot be created. made, when given, hears
+// of each folder made, the highest first.
+bool MakeFolders(const std::string& path, mode_t mode = 0755,
+                 std::vector<std::string>* made = nullptr);
 // A folder made where the original's permissions are not known.
 constexpr mode_t kPrivateFolder = 0700;
 // A folder's copy takes the original's permissions: a folder others may not

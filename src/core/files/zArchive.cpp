@@ -102,7 +102,11 @@ bool TzArchive::Disconnect() {
     bool done = true;
     try {
         if (FMemberCount == 0)
-            FMemberCount = static_cast<int64_t>(FZip->Members().size());
+            for (const ZipMember& member : FZip->Members())
+                if (!member.IsFolder()) {
+                    ++FMemberCount;
+                    FStoredSize += member.CompressedSize;
+                }
         FArchiveSize = FZip->ArchiveSize();
     } catch (const std::exception& error) {
         DebugTrace(Msg("_zArchiveDisConnect") + " " + error.what());
@@ -136,7 +140,8 @@ ZipResult TzArchive::Build() {
     try {
         ZipResult result = FZip->Add(&progress);
         FBusy &= ~kBusyTransfer;
-        FMemberCount = static_cast<int64_t>(result.Members);
+        FMemberCount = static_cast<int64_t>(result.Members - result.Folders);
+        FStoredSize = result.Compressed;
         return result;
     } catch (...) {
         FBusy &= ~kBusyTransfer;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "util/DateTime.h"
 #include "files/FD.h"
 #include "files/zip/ZipArchiveFile.h"
+#include "util/DateTime.h"
 
 #include <chrono>
 #include <cstdint>
@@ -56,7 +56,8 @@ public:
     SystemTime FStarted{};
     TAr* FSettings;
     std::unique_ptr<ZipArchiveFile> FZip;
-    int64_t FMemberCount = 0;
+    int64_t FMemberCount = 0; // of files, links included, folders not
+    uint64_t FStoredSize = 0; // their data as stored
     uint64_t FArchiveSize = 0;
     int64_t FProgressBytes = 0;
 

@@ -51,6 +51,7 @@ void RestoreRun::RestoreChosen(TBO& bo, const std::vector<ChosenEntry>& entries)
             RestoreEntry(bo, entry);
         }
         PutLinksBack(bo);
+        SettleFolders();
         rule_->ReportKept();
     } catch (const std::exception& error) {
         bo.FBackup.Task().Log().AddEntry(2, kLogError, error.what());
@@ -86,11 +87,15 @@ void RestoreRun::RestoreEntry(TBO& bo, const ChosenEntry& entry) {
     const std::string target = entry.Folder ? targets_->ForFolder(path) : targets_->ForFile(path);
     if (reader_) {
         for (const ZipMember& member : reader_->Members()) {
-            const std::string original = OriginalOfStored(member.Name);
-            if (member.IsFolder() || IsPlugInData(member.Name) || !Holds(entry, path, original))
+            const bool folder = member.IsFolder();
+            const std::string original = OriginalOfStored(
+                folder ? member.Name.substr(0, member.Name.size() - 1) : member.Name);
+            if (IsPlugInData(member.Name) || !Holds(entry, path, original))
                 continue;
             const std::string to = target + original.substr(path.size());
-            if (Inside(to) && MakeFolder(bo, ParentFolder(to)))
+            if (folder)
+                PutFolderMember(bo, member, to);
+            else if (Inside(to) && MakeFolder(bo, ParentFolder(to)))
                 PutMember(bo, member, to, Msg("_ExtractingFile") + member.Name);
         }
     } else if (OnFtp(task)) {

@@ -203,6 +203,9 @@ void RestoreRun::Begin(TBO& bo) {
     realTarget_.clear();
     originalRoots_.clear();
     linkFree_.clear();
+    folders_.clear();
+    made_.clear();
+    lastFolder_.clear();
     for (const auto& folder : task.FSource.Folders)
         originalRoots_.push_back(WithoutTrailingSlash(folder->FullName()));
     for (const auto& file : task.FSource.Files)
@@ -267,6 +270,7 @@ void RestoreRun::Work(TBO& bo) {
     }
     RestoreSingleFiles(bo);
     PutLinksBack(bo);
+    SettleFolders();
     ImportRegistry(bo);
     RestorePlugins(bo);
     rule_->ReportKept();
@@ -558,109 +562,6 @@ bool RestoreRun::Put(TBO& bo, const std::string& from, const std::string& target
     if (bo.FBackup.Task().FDestination.rb == kOpticalDisc)
         ClearReadOnly(target);
     return true;
-}
-
-// A member extracted to target and counted; one that cannot be is passed over.
-bool RestoreRun::ExtractMember(TBO& bo, const ZipMember& member, const std::string& target,
-                               const std::string& status) {
-    bo.SetStatus(status);
-    bool extracted = false;
-    int64_t counted = 0;
-    try {
-        // Progress and a stop come between the pieces of a large member.
-        reader_->Extract(member, target, password_.value_or(""), [&](size_t bytes) {
-            counted += static_cast<int64_t>(bytes);
-            bo.Transferred(static_cast<int64_t>(bytes));
-            bo.Refresh();
-            return !bo.IsStopRequested();
-        });
-        ++bo.FFilesTransferred;
-        extracted = true;
-    } catch (const ZipCancelled&) {
-        bo.Transferred(-counted); // the piece was not kept
-    } catch (const std::exception& error) {
-        bo.Transferred(-counted);
-        bo.FBackup.Task().Log().AddEntry(
-            2, kLogError, Msg("_NotCreatedDestFile") + target + " (" + error.what() + ")");
-    }
-    bo.Refresh();
-    return extracted;
-}
-
-void RestoreRun::RestoreMembers(TBO& bo) {
-    // Mail-client packages come back with their items.
-    std::set<std::string> packages;
-    for (const auto& item : bo.FBackup.Task().FSource.Files)
-        if (item->Special > 0)
-            packages.insert(SpecialPackagePath(bo, *item).substr(1));
-    for (const ZipMember& member : reader_->Members()) {
-        if (bo.IsStopRequested())
-            return;
-        // Plug-in data, the registry export and mail-client packages have
-        // steps of their own.
-        if (IsPlugInData(member.Name) || member.Name == "Registry.reg" ||
-            packages.count(member.Name))
-            continue;
-        if (member.IsFolder())
-            RestoreFolderMember(bo, member);
-        else
-            RestoreMember(bo, member);
-    }
-}
-
-// Empty folders travel as folder members.
-void RestoreRun::RestoreFolderMember(TBO& bo, const ZipMember& member) {
-    const std::string original = OriginalOfStored(member.Name.substr(0, member.Name.size() - 1));
-    const std::string target = original.empty() ? original : targets_->ForMember(original);
-    if (target.empty() || !Inside(target + "/."))
-        bo.FBackup.Task().Log().AddEntry(4, kLogWarning, Msg("_UnsafeNameSkipped") + member.Name);
-    else
-        MakeFolder(bo, target);
-}
-
-// A folder the restore needs; one that cannot be made is an error with the
-// reason. It is made private: an archive or a server keeps no folder's
-// permissions, and a file readable by all may have lain in a private one.
-// Plain copies give a made folder the copy's permissions afterwards.
-bool RestoreRun::MakeFolder(TBO& bo, const std::string& folder) {
-    if (MakeFolders(folder, kPrivateFolder))
-        return true;
-    bo.FBackup.Task().Log().AddEntry(
-        2, kLogError, "Could not create the folder " + folder + " (" + std::strerror(errno) + ")");
-    return false;
-}
-
-void RestoreRun::RestoreMember(TBO& bo, const ZipMember& member) {
-    const std::string original = OriginalOfStored(member.Name);
-    const std::string target = original.empty() ? original : targets_->ForMember(original);
-    if (target.empty() || !Inside(target)) {
-        bo.FBackup.Task().Log().AddEntry(4, kLogWarning, Msg("_UnsafeNameSkipped") + member.Name);
-        return;
-    }
-    if (MakeFolder(bo, ParentFolder(target)))
-        PutMember(bo, member, target, Msg("_ProcessingFile") + target);
-}
-
-void RestoreRun::PutMember(TBO& bo, const ZipMember& member, const std::string& target,
-                           const std::string& status) {
-    if ((member.UnixMode & 0170000) == 0120000) { // a symbolic link, stored as its text
-        const auto seconds =
-            std::chrono::duration_cast<std::chrono::seconds>(member.Modified.time_since_epoch());
-        try {
-            links_.push_back({target,
-                              reader_->Read(member, password_.value_or("")),
-                              {static_cast<time_t>(seconds.count()), 0}});
-        } catch (const std::exception& error) {
-            bo.FBackup.Task().Log().AddEntry(
-                2, kLogError, Msg("_NotCreatedDestFile") + target + " (" + error.what() + ")");
-        }
-        return;
-    }
-    // A file that is there is replaced only as the overwrite rule says.
-    const IncomingFile incoming{static_cast<int64_t>(member.Size),
-                                std::chrono::system_clock::to_time_t(member.Modified)};
-    if (rule_->MayReplace(target, &incoming))
-        ExtractMember(bo, member, target, status);
 }
 
 void RestoreRun::RestoreSingleFiles(TBO& bo) {

@@ -11,7 +11,9 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace kelvo {
@@ -91,6 +93,8 @@ private:
     bool ExtractMember(TBO& bo, const ZipMember& member, const std::string& target,
                        const std::string& status);
     void RestoreFolderMember(TBO& bo, const ZipMember& member);
+    void PutFolderMember(TBO& bo, const ZipMember& member, const std::string& target);
+    void SettleFolders();
     bool MakeFolder(TBO& bo, const std::string& folder);
     void RestoreSingleFiles(TBO& bo);
     void RestoreSpecial(TBO& bo, TFis& item, const ZipMember* member);
@@ -126,6 +130,14 @@ private:
         timespec Modified{};
     };
     std::vector<PendingLink> links_;
+    struct SettledFolder {
+        std::string Path;
+        std::optional<mode_t> Mode;
+        timespec Modified{};
+    };
+    std::vector<SettledFolder> folders_; // folder members put back
+    std::set<std::string> made_;         // folders this restore made
+    std::string lastFolder_;             // made or found by the last MakeFolder
 };
 
 } // namespace kelvo

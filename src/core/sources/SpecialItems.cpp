@@ -5,6 +5,7 @@
 #include "files/FolderListing.h"
 #include "files/LocalFiles.h"
 #include "files/zip/ZipReader.h"
+#include "files/zip/ZipTreeExtraction.h"
 #include "files/zip/ZipWriter.h"
 #include "platform/Environment.h"
 #include "platform/FileIO.h"
@@ -164,7 +165,7 @@ void CollectPackage(TFis& item, const std::string& package, const SpecialPlaces&
 }
 
 void ExtractInto(const std::string& package, const std::string& folder) {
-    ZipReader(package).ExtractAll(folder);
+    ExtractTree(ZipReader(package), folder);
 }
 
 void ApplyPackage(TFis& item, const std::string& package, const SpecialPlaces& places) {

@@ -88,7 +88,7 @@ ZipResult ZipArchiveFile::Add(ZipProgress* progress) {
             return AddLink(writer, entry, progress);
         if (entry.Name.empty() || entry.Name.back() != '/')
             return writer.AddFile(entry.Source, entry.Name, settings_.Level);
-        // A folder queued as such: an empty one, kept as a folder member.
+        // A folder queued as such, kept as a folder member with its mode and time.
         struct stat info {};
         ZipMemberInfo folder{entry.Name, {}, 040755, 0};
         if (::stat(entry.Source.c_str(), &info) == 0) {

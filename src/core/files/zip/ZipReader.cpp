@@ -3,7 +3,10 @@
 
 #include "files/zip/ChunkCompressor.h"
 #include "files/zip/ZipCrypto.h"
+#include "files/zip/ZipEndRecords.h"
+#include "files/zip/ZipFields.h"
 #include "files/zip/ZipFormat.h"
+#include "files/zip/ZipMemberRules.h"
 
 #include <cerrno>
 #include <cstring>
@@ -24,33 +27,10 @@ using namespace zip;
 namespace {
 
 constexpr size_t kChunk = 256 * 1024;
-constexpr size_t kEndRecordSize = 22;
 constexpr size_t kCentralHeaderSize = 46;
 constexpr size_t kLocalHeaderSize = 30;
 // Members up to this size are inflated whole, which is fastest.
 constexpr uint64_t kWholeMember = 16u << 20;
-
-// Little-endian fields of a record already in memory, checked against its length.
-class Fields {
-public:
-    explicit Fields(std::string_view data) : data_(data) {}
-    uint16_t U16(size_t at) const { return static_cast<uint16_t>(Byte(at) | Byte(at + 1) << 8); }
-    uint32_t U32(size_t at) const { return U16(at) | static_cast<uint32_t>(U16(at + 2)) << 16; }
-    uint64_t U64(size_t at) const { return U32(at) | static_cast<uint64_t>(U32(at + 4)) << 32; }
-    std::string_view Slice(size_t at, size_t size) const {
-        if (at > data_.size() || size > data_.size() - at)
-            throw ZipError("The archive is damaged: a record ends early");
-        return data_.substr(at, size);
-    }
-
-private:
-    uint32_t Byte(size_t at) const {
-        if (at >= data_.size())
-            throw ZipError("The archive is damaged: a record ends early");
-        return static_cast<unsigned char>(data_[at]);
-    }
-    std::string_view data_;
-};
 
 // The local hour's start through mktime, remembered: mktime reads the time
 // zone again on every call, which costs more than the rest of a member.
@@ -76,10 +56,28 @@ SystemTime FromDos(uint16_t time, uint16_t date) {
                                                   minutes * 60 + seconds);
 }
 
-// The ZIP64 and timestamp fields of a central header's extra block.
+// The modification time of an NTFS time field (0x000a): tenths of
+// microseconds since 1601, unbounded by 1980 or 2038.
+std::optional<SystemTime> NtfsTime(std::string_view body) {
+    const Fields values(body);
+    for (size_t at = 4; at + 4 <= body.size();) {
+        const uint16_t tag = values.U16(at), size = values.U16(at + 2);
+        if (tag == 1 && size >= 24 && at + 4 + 8 <= body.size()) {
+            constexpr int64_t kTo1970 = 11644473600LL * 10'000'000;
+            const auto ticks = static_cast<int64_t>(values.U64(at + 4) - kTo1970);
+            return SystemTime(std::chrono::duration_cast<SystemTime::duration>(
+                std::chrono::duration<int64_t, std::ratio<1, 10'000'000>>(ticks)));
+        }
+        at += 4 + size;
+    }
+    return std::nullopt;
+}
+
+// The ZIP64 and time fields of a central header's extra block.
 void ReadExtra(std::string_view extra, ZipMember& m) {
     Fields fields(extra);
     size_t at = 0;
+    bool ntfs = false;
     while (at + 4 <= extra.size()) {
         const uint16_t id = fields.U16(at), size = fields.U16(at + 2);
         const std::string_view body = fields.Slice(at + 4, size);
@@ -94,9 +92,15 @@ void ReadExtra(std::string_view extra, ZipMember& m) {
                 m.LocalOffset = values.U64(next), next += 8;
             if (m.Disk == kMax16)
                 m.Disk = values.U32(next);
-        } else if (id == kTimestampExtra && size >= 5 && (body[0] & 1)) {
-            m.Modified = SystemTime(std::chrono::seconds(static_cast<int32_t>(values.U32(1))));
+        } else if (id == kTimestampExtra && size >= 5 && (body[0] & 1) && !ntfs) {
+            // Unsigned, as the writers mean it: 2038 to 2106, not 1901 to 1970.
+            m.Modified = SystemTime(std::chrono::seconds(values.U32(1)));
             m.ExactTime = true;
+        } else if (id == kNtfsExtra) {
+            if (const std::optional<SystemTime> time = NtfsTime(body)) {
+                m.Modified = *time;
+                m.ExactTime = ntfs = true;
+            }
         }
         at += 4 + size;
     }
@@ -107,71 +111,10 @@ std::string Undecodable(const ZipMember& m) {
                        : "The archive is damaged: the member " + m.Name + " does not decompress";
 }
 
-// Creates folder and the folders above it.
-void MakeFolders(const std::string& folder) {
-    for (size_t at = folder.find('/', 1); at != std::string::npos; at = folder.find('/', at + 1)) {
-        const std::string part = folder.substr(0, at);
-        if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST)
-            throw ZipError("Cannot create the folder " + part + ": " + std::strerror(errno));
-    }
-    if (::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST)
-        throw ZipError("Cannot create the folder " + folder + ": " + std::strerror(errno));
-}
-
 } // namespace
 
 ZipReader::ZipReader(std::string path) : input_(std::move(path)) {
     ReadDirectory();
-}
-
-// Finds the end records from the back of the last volume, opens the volumes
-// before it, and answers where the central directory really lies (which may
-// differ from what it states by a prefix).
-ZipReader::Location ZipReader::FindEnd(uint64_t& entries, uint32_t& directoryDisk,
-                                       uint64_t& statedOffset) {
-    const uint64_t size = input_.Size();
-    const uint64_t window = std::min<uint64_t>(size, kEndRecordSize + 0xFFFF);
-    const std::string tail = input_.ReadAt(size - window, window);
-    size_t at = std::string::npos;
-    for (size_t i = tail.size() >= kEndRecordSize ? tail.size() - kEndRecordSize + 1 : 0; i-- > 0;)
-        if (Fields(tail).U32(i) == kEndOfCentralDirectory) {
-            at = i;
-            break;
-        }
-    if (at == std::string::npos)
-        throw ZipError("The archive " + input_.Path() +
-                       " is damaged or no ZIP archive: its end record is missing");
-    const Fields end(std::string_view(tail).substr(at));
-    const uint64_t endOffset = size - window + at;
-    uint32_t thisDisk = end.U16(4);
-    directoryDisk = end.U16(6);
-    entries = end.U16(10);
-    uint64_t statedSize = end.U32(12);
-    statedOffset = end.U32(16);
-    uint64_t directoryEnd = endOffset;
-    if (endOffset >= 20 && Fields(input_.ReadAt(endOffset - 20, 20)).U32(0) == kZip64Locator) {
-        // The record itself sits right before the locator, whatever offset it states.
-        if (endOffset < 20 + 56)
-            throw ZipError("The archive is damaged: its ZIP64 end record is missing");
-        const uint64_t recordOffset = endOffset - 20 - 56;
-        const std::string record = input_.ReadAt(recordOffset, 56);
-        const Fields zip64(record);
-        if (zip64.U32(0) != kZip64EndOfCentralDirectory)
-            throw ZipError("The archive is damaged: its ZIP64 end record is missing");
-        thisDisk = zip64.U32(16);
-        directoryDisk = zip64.U32(20);
-        entries = zip64.U64(32);
-        statedSize = zip64.U64(40);
-        statedOffset = zip64.U64(48);
-        directoryEnd = recordOffset;
-    }
-    if (thisDisk > 0) {
-        input_.OpenSet(thisDisk);
-        directoryEnd += input_.LastVolumeStart();
-    }
-    if (statedSize > directoryEnd)
-        throw ZipError("The archive is damaged: its central directory is larger than the file");
-    return {directoryEnd - statedSize, statedSize};
 }
 
 ZipMember ZipReader::ReadCentralHeader(std::string_view data, size_t& at) const {
@@ -202,18 +145,21 @@ ZipMember ZipReader::ReadCentralHeader(std::string_view data, size_t& at) const 
 }
 
 void ZipReader::ReadDirectory() {
-    uint64_t entries = 0, statedOffset = 0;
-    uint32_t directoryDisk = 0;
-    const Location directory = FindEnd(entries, directoryDisk, statedOffset);
-    prefix_ = static_cast<int64_t>(directory.offset) -
-              static_cast<int64_t>(input_.Locate(directoryDisk, statedOffset));
-    if (entries > directory.size / kCentralHeaderSize)
+    const EndFacts end = ReadEndRecords(input_);
+    prefix_ = end.Prefix;
+    if (end.Entries > end.Size / kCentralHeaderSize)
         throw ZipError("The archive is damaged: it claims more members than it holds");
-    const std::string data = input_.ReadAt(directory.offset, directory.size);
-    members_.reserve(static_cast<size_t>(entries));
+    const std::string data = input_.ReadAt(end.Start, end.Size);
+    members_.reserve(static_cast<size_t>(end.Entries));
     size_t at = 0;
-    for (uint64_t i = 0; i < entries; ++i)
+    for (uint64_t i = 0; i < end.Entries; ++i)
         members_.push_back(ReadCentralHeader(data, at));
+    // A digital signature may close the directory; anything else is members
+    // the end record does not count.
+    if (at != data.size() && !(data.size() - at >= 6 && Fields(data).U32(at) == kDigitalSignature &&
+                               data.size() - at - 6 == Fields(data).U16(at + 4)))
+        throw ZipError("The archive is damaged: its central directory holds more than the " +
+                       std::to_string(end.Entries) + " members its end record counts");
 }
 
 const ZipMember* ZipReader::Find(std::string_view name) const {
@@ -361,9 +307,15 @@ void ZipReader::Inflate(const ZipMember& m, const std::string& password, Sink&& 
 void ZipReader::Extract(const ZipMember& member, const std::string& target,
                         const std::string& password,
                         const std::function<bool(size_t bytes)>& chunk) const {
+    ExtractAt(member, AT_FDCWD, target, password, chunk);
+}
+
+void ZipReader::ExtractAt(const ZipMember& member, int folder, const std::string& target,
+                          const std::string& password,
+                          const std::function<bool(size_t bytes)>& chunk) const {
     const std::string temporary = WorkName(target);
-    const int out =
-        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int out = ::openat(folder, temporary.c_str(),
+                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (out < 0)
         throw ZipError("Cannot create " + target + ": " + std::strerror(errno));
     try {
@@ -383,22 +335,20 @@ void ZipReader::Extract(const ZipMember& member, const std::string& target,
             if (chunk && !chunk(piece))
                 throw ZipCancelled();
         });
-        // No setuid, setgid or sticky bit from an archive: one from anywhere
-        // must not leave a program that runs as whoever extracted it.
-        ::fchmod(out, (member.UnixMode & 0777) ? member.UnixMode & 0777 : 0644);
-        const timespec times[2] = {{0, UTIME_OMIT},
-                                   {std::chrono::system_clock::to_time_t(member.Modified), 0}};
+        ::fchmod(out, FileModeOf(member));
+        const timespec times[2] = {{0, UTIME_OMIT}, TimeOf(member)};
         ::futimens(out, times);
         if (::close(out) != 0)
             throw ZipError("Cannot write " + target + ": " + std::strerror(errno));
     } catch (...) {
         ::close(out);
-        ::unlink(temporary.c_str());
+        ::unlinkat(folder, temporary.c_str(), 0);
         throw;
     }
-    if (::rename(temporary.c_str(), target.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        throw ZipError("Cannot write " + target + ": " + std::strerror(errno));
+    if (::renameat(folder, temporary.c_str(), folder, target.c_str()) != 0) {
+        const int error = errno;
+        ::unlinkat(folder, temporary.c_str(), 0);
+        throw ZipError("Cannot write " + target + ": " + std::strerror(error));
     }
 }
 
@@ -426,22 +376,6 @@ void ZipReader::TestMember(const ZipMember& member, const std::string& password,
         if (chunk && !chunk(size))
             throw ZipCancelled();
     });
-}
-
-void ZipReader::ExtractAll(const std::string& folder, const std::string& password) const {
-    for (const ZipMember& member : members_)
-        if (!IsSafeMemberName(member.Name))
-            throw ZipError("The archive holds a member that would leave its folder: " +
-                           member.Name);
-    for (const ZipMember& member : members_) {
-        const std::string target = folder + "/" + member.Name;
-        if (member.IsFolder()) {
-            MakeFolders(target);
-            continue;
-        }
-        MakeFolders(target.substr(0, target.rfind('/')));
-        Extract(member, target, password);
-    }
 }
 
 bool IsSafeMemberName(std::string_view name) {

@@ -44,12 +44,14 @@ public:
     void Extract(const ZipMember& member, const std::string& target,
                  const std::string& password = {},
                  const std::function<bool(size_t bytes)>& chunk = {}) const;
+    // The same below an open folder (AT_FDCWD: the current one); target is
+    // never followed when it is a link, but replaced.
+    void ExtractAt(const ZipMember& member, int folder, const std::string& target,
+                   const std::string& password = {},
+                   const std::function<bool(size_t bytes)>& chunk = {}) const;
     // Into memory; refused for members larger than limit.
     std::string Read(const ZipMember& member, const std::string& password = {},
                      uint64_t limit = 256u << 20) const;
-    // Every member below folder, with its folders, modes and times. Names that
-    // would leave the folder are refused before anything is written.
-    void ExtractAll(const std::string& folder, const std::string& password = {}) const;
     // size bytes of the member's stored (compressed, maybe encrypted) data from at.
     std::string ReadRaw(const ZipMember& member, uint64_t at, uint64_t size) const;
     // Whether password opens the member (its check byte; 1 in 256 wrong ones pass).
@@ -61,11 +63,7 @@ public:
                     const std::function<bool(size_t bytes)>& chunk = {}) const;
 
 private:
-    struct Location {
-        uint64_t offset, size;
-    };
     void ReadDirectory();
-    Location FindEnd(uint64_t& entries, uint32_t& directoryDisk, uint64_t& statedOffset);
     ZipMember ReadCentralHeader(std::string_view data, size_t& at) const;
     uint64_t DataOffset(const ZipMember& member) const;
     static bool HeaderFits(const ZipMember& member, std::string header, class ZipCrypto& crypto);

@@ -1,5 +1,7 @@
 #include "files/zip/ZipRecords.h"
 
+#include <algorithm>
+
 namespace kelvo::zip {
 
 namespace {
@@ -12,13 +14,31 @@ uint16_t VersionNeeded(const EntryRecord& entry, bool zip64) {
     return zip64 ? kVersionZip64 : kVersion;
 }
 
-void PutTimestamp(std::string& extra, SystemTime modified) {
-    Put16(extra, kTimestampExtra);
-    Put16(extra, 5);
-    extra += '\x01'; // modification time present
+// The Unix time field where the time fits its unsigned 32 bits (1970 to
+// 2106), else the NTFS one: the DOS time alone holds 1980 to 2107 by steps
+// of two seconds.
+void PutTime(std::string& extra, SystemTime modified) {
     const auto seconds =
         std::chrono::duration_cast<std::chrono::seconds>(modified.time_since_epoch()).count();
-    Put32(extra, static_cast<uint32_t>(seconds));
+    if (seconds >= 0 && seconds <= kMax32) {
+        Put16(extra, kTimestampExtra);
+        Put16(extra, 5);
+        extra += '\x01'; // modification time present
+        Put32(extra, static_cast<uint32_t>(seconds));
+        return;
+    }
+    constexpr int64_t kTo1970 = 11644473600LL * 10'000'000;
+    using Ticks = std::chrono::duration<int64_t, std::ratio<1, 10'000'000>>;
+    const int64_t since1970 =
+        std::chrono::duration_cast<Ticks>(modified.time_since_epoch()).count();
+    const auto ticks = static_cast<uint64_t>(std::max(since1970, -kTo1970) + kTo1970);
+    Put16(extra, kNtfsExtra);
+    Put16(extra, 32);
+    Put32(extra, 0); // reserved
+    Put16(extra, 1); // the times
+    Put16(extra, 24);
+    for (int time = 0; time < 3; ++time) // modified, accessed, created
+        Put64(extra, ticks);
 }
 
 } // namespace
@@ -32,7 +52,7 @@ std::string LocalHeader(const EntryRecord& e) {
         Put64(extra, described ? 0 : e.Size);
         Put64(extra, described ? 0 : e.Compressed);
     }
-    PutTimestamp(extra, e.Modified);
+    PutTime(extra, e.Modified);
     std::string header;
     Put32(header, kLocalHeader);
     Put16(header, VersionNeeded(e, e.BigSizes));
@@ -81,7 +101,7 @@ std::string CentralHeader(const EntryRecord& e, bool forceZip64) {
         Put16(extra, static_cast<uint16_t>(zip64.size()));
         extra += zip64;
     }
-    PutTimestamp(extra, e.Modified);
+    PutTime(extra, e.Modified);
     std::string header;
     Put32(header, kCentralHeader);
     Put16(header, kMadeByUnix | kVersionZip64);

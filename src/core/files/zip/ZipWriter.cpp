@@ -195,6 +195,7 @@ void ZipWriter::WriteDirectory(ZipResult& result) {
         facts.LastDisk = at.Disk;
         result.Compressed += e.Compressed;
         result.Original += e.Size;
+        result.Folders += !e.Name.empty() && e.Name.back() == '/';
     }
     out_->Reserve(kLargestEndRecords);
     if (first)

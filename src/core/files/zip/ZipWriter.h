@@ -37,6 +37,7 @@ public:
 
 struct ZipResult {
     uint64_t Members = 0;
+    uint64_t Folders = 0;             // of the members
     uint64_t ArchiveSize = 0;         // all volumes, a prefix included
     uint64_t Compressed = 0;          // member data as stored
     uint64_t Original = 0;            // member data as read
