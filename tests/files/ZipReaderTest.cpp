@@ -6,6 +6,7 @@
 #include <chrono>
 #include <gtest/gtest.h>
 #include <random>
+#include <span>
 #include <sys/stat.h>
 
 using namespace kelvo;
@@ -232,5 +233,87 @@ TEST_F(ZipReaderTest, AMemberKeepsItsModeButNoSetuidBit) {
         struct stat info {};
         ASSERT_EQ(::stat((folder + "/" + name).c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 07777, mode) << name;
+    }
+}
+
+// Each end record field damaged is refused, naming what is wrong, and
+// whatever unzip or 7-Zip refuses of a damaged end is refused too.
+TEST_F(ZipReaderTest, EveryEndRecordFieldIsCheckedAsStrictlyAsTheCommonReaders) {
+    struct Field {
+        const char* name;
+        size_t fromEnd, size; // where it lies, counted from the end of the file
+        const char* named;    // in the error
+    };
+    const Field zip64[] = {
+        {"ZIP64 record signature", 98, 4, "ZIP64 end record is missing"},
+        {"ZIP64 record length", 94, 8, "length other than its own"},
+        {"ZIP64 volume number", 82, 4, "on another volume"},
+        {"ZIP64 directory volume", 78, 4, "starts on a volume after the last one"},
+        {"ZIP64 members on the volume", 74, 8, "members on the last volume"},
+        {"ZIP64 members", 66, 8, "members on the last volume"},
+        {"ZIP64 directory size", 58, 8, "central directory"},
+        {"ZIP64 directory offset", 50, 8, "places the central directory elsewhere"},
+        {"locator signature", 42, 4, "whose locator is missing"},
+        {"locator volume", 38, 4, "on another volume"},
+        {"locator offset", 34, 8, "locator points elsewhere"},
+        {"locator volume count", 26, 4, "volumes, not 1"},
+        {"end signature", 22, 4, "end record is missing"},
+        {"end volume number", 18, 2, "the number of the last volume"},
+        {"end directory volume", 16, 2, "the volume of the central directory"},
+        {"end members on the volume", 14, 2, "the members on the last volume"},
+        {"end members", 12, 2, "the number of members"},
+        {"end directory size", 10, 4, "the size of the central directory"},
+        {"end directory offset", 6, 4, "the offset of the central directory"},
+        {"end comment length", 2, 2, "comment runs past the end"},
+    };
+    const Field plain[] = {
+        {"end signature", 22, 4, "end record is missing"},
+        {"end directory volume", 16, 2, "starts on a volume after the last one"},
+        {"end members on the volume", 14, 2, "members on the last volume"},
+        {"end members", 12, 2, "members on the last volume"},
+        {"end directory size", 10, 4, "central directory"},
+        {"end directory offset", 4, 2, "places the central directory elsewhere"},
+        {"end comment length", 2, 2, "comment runs past the end"},
+    };
+    const std::string archive = folder + "/end.zip", damaged = folder + "/damaged.zip";
+    const auto refusal = [&](const std::string& data) -> std::string {
+        test::WriteFile(damaged, data);
+        try {
+            ZipReader zip(damaged);
+            zip.Test("");
+            return {};
+        } catch (const ZipError& error) {
+            return error.what();
+        }
+    };
+    for (const bool big : {true, false}) {
+        {
+            ZipWriter writer(archive);
+            if (big)
+                writer.ForceZip64ForTesting();
+            writer.AddData("hello", {"a.txt", when, 0100644, 6});
+            writer.AddData("world", {"b/c.txt", when, 0100644, 6});
+            writer.Finish();
+        }
+        const std::string good = test::ReadFile(archive);
+        ASSERT_EQ(refusal(good), "");
+        for (const Field& field :
+             big ? std::span<const Field>(zip64) : std::span<const Field>(plain))
+            for (size_t byte = 0; byte < field.size; ++byte) {
+                SCOPED_TRACE(std::string(field.name) + " byte " + std::to_string(byte));
+                std::string data = good;
+                data[good.size() - field.fromEnd + byte] ^= 0x02;
+                EXPECT_NE(refusal(data).find(field.named), std::string::npos) << refusal(data);
+            }
+        // Whatever a peer refuses, of a bit flipped anywhere in the end records.
+        for (size_t back = 1; back <= (big ? 98u : 22u); ++back) {
+            std::string data = good;
+            data[good.size() - back] ^= 0x10;
+            const std::string ours = refusal(data);
+            const bool unzip = RunProcess({"/usr/bin/unzip", "-tqq", damaged}).exitCode != 0;
+            const bool sevenZip = RunProcess({"/usr/bin/7z", "t", damaged}).exitCode != 0;
+            EXPECT_TRUE(ours != "" || (!unzip && !sevenZip))
+                << back << " bytes from the end: unzip " << unzip << ", 7-Zip " << sevenZip;
+        }
     }
 }

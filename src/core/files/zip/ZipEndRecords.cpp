@@ -100,6 +100,9 @@ EndFacts ReadEndRecords(ZipVolumeReader& input) {
     if (zip64) {
         stated = zip64->Fields;
         directoryEnd = zip64->RecordAt;
+    } else if (stated.ThisDisk == kMax16 || stated.DirectoryDisk == kMax16 ||
+               stated.Size == kMax32 || stated.Offset == kMax32) {
+        Damaged("its end record refers to a ZIP64 end record, whose locator is missing");
     }
     if (stated.DirectoryDisk > stated.ThisDisk)
         Damaged("its central directory starts on a volume after the last one");
@@ -117,14 +120,22 @@ EndFacts ReadEndRecords(ZipVolumeReader& input) {
         Damaged("its central directory is larger than the file");
     EndFacts facts{stated.Entries, stated.DirectoryDisk, directoryEnd - stated.Size, stated.Size};
     // What the directory's offset states, against where it lies: the bytes of
-    // a stub before the archive, never less than none.
+    // a stub before the archive, never less than none. The ZIP64 locator
+    // tells them first, and the directory must agree.
     const uint64_t located = input.Locate(stated.DirectoryDisk, stated.Offset);
-    if (located > facts.Start)
-        Damaged("its end record places the central directory after where it lies");
-    facts.Prefix = static_cast<int64_t>(facts.Start - located);
-    if (zip64 && input.Locate(stated.ThisDisk, zip64->StatedAt) + facts.Prefix !=
-                     lastStart + zip64->RecordAt)
-        Damaged("its ZIP64 locator points elsewhere than its ZIP64 end record");
+    if (zip64) {
+        const uint64_t recordAt = lastStart + zip64->RecordAt;
+        const uint64_t statedAt = input.Locate(stated.ThisDisk, zip64->StatedAt);
+        if (statedAt > recordAt)
+            Damaged("its ZIP64 locator points elsewhere than its ZIP64 end record");
+        facts.Prefix = static_cast<int64_t>(recordAt - statedAt);
+        if (located + static_cast<uint64_t>(facts.Prefix) != facts.Start)
+            Damaged("its end record places the central directory elsewhere than it lies");
+    } else {
+        if (located > facts.Start)
+            Damaged("its end record places the central directory elsewhere than it lies");
+        facts.Prefix = static_cast<int64_t>(facts.Start - located);
+    }
     return facts;
 }
 
