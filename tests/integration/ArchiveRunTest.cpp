@@ -241,3 +241,13 @@ TEST_F(ArchiveRunTest, RegistryKeysAreAMemberAndTheExportIsGoneAfterTheBuild) {
         << member.err;
     EXPECT_TRUE(HasLine(run.out, "Files processed: 4")) << run.out;
 }
+
+// Folders travel as members of their own, yet the report counts files; and
+// small files cost their headers, which is no negative ratio.
+TEST_F(ArchiveRunTest, TheReportCountsFilesAndNeverANegativeRatio) {
+    Import(Archived());
+    const ProcessResult run = Run("Docs");
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("Files processed: 3\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Compression ratio: 0%\n"), std::string::npos) << run.out;
+}
