@@ -120,6 +120,21 @@ TEST_F(HostileTaskFileTest, ASecurityThatIsNoneOfOursIsADamagedTaskFile) {
     EXPECT_TRUE(ListFolder(destination).empty());
 }
 
+// Volumes too small to hold the end records are refused, never made larger
+// without a word.
+TEST_F(HostileTaskFileTest, ASplitSizeBelowTheSmallestVolumeIsRefused) {
+    TaskSpec spec = Spec();
+    spec.dtype = 1;
+    spec.split = 1000;
+    const std::string file = media + "/Docs.kbt";
+    WriteFile(file, TaskText(spec));
+    const ProcessResult imported = Cli({"import", file});
+    EXPECT_NE(imported.exitCode, 0);
+    EXPECT_NE(imported.err.find("65536 bytes (64 KB) at the least"), std::string::npos)
+        << imported.err;
+    EXPECT_FALSE(Exists(TaskFile("Docs")));
+}
+
 TEST_F(HostileTaskFileTest, ASelfExtractingArchiveIsTheOwnersAlone) {
     TaskSpec spec = Spec();
     spec.dtype = 2;

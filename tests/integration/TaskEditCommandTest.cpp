@@ -124,6 +124,7 @@ TEST_F(TaskEditCommandTest, WrongSettingsAreRefusedAndNothingIsRegistered) {
     } rows[] = {
         {{"Colour=blue"}, "\"Colour\""},
         {{"archive.quality=12"}, "from 0 to 9"},
+        {{"archive=true", "archive.split=1000"}, "65536 bytes (64 KB) at the least"},
         {{"archive=maybe"}, "true or false"},
         {{"SetCollision=sometimes"}, "\"replace\", \"stack\""},
         {{"TaskGUID={1}"}, "kept by the program"},

@@ -1,6 +1,7 @@
 #include "editors/TaskEditorRules.h"
 
 #include "app/Options.h"
+#include "files/zip/ZipVolumeWriter.h"
 #include "log/MessageTable.h"
 #include "platform/FileSystem.h"
 #include "sync/SyncEditor.h"
@@ -64,6 +65,8 @@ void ArchiveRules(KBT& task, const std::set<std::string>& chosen, bool newTask) 
         destination.archive = true;
     if (archive.FSelfExtracting && archive.FSplit)
         Fail("archive.split", "a self-extracting archive is one file: it cannot be split");
+    if (archive.FSplit && archive.FSplitSize < ZipVolumeWriter::kMinimumVolume)
+        Fail("archive.split", SplitSizeText(archive.FSplitSize));
     if (destination.rb == kOpticalDisc && destination.archive && !archive.FSplit &&
         !archive.FSelfExtracting && !Chose(chosen, "archive.split")) {
         archive.FSplit = true;

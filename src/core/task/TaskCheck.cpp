@@ -1,5 +1,6 @@
 #include "task/TaskCheck.h"
 
+#include "files/zip/ZipVolumeWriter.h"
 #include "platform/FileIO.h"
 #include "task/KBT.h"
 #include "task/TaskName.h"
@@ -95,6 +96,10 @@ void ValidateTask(const KBT& task) {
                                  std::to_string(destination.rb) + ") is unknown.");
     if (task.FGeneral.Type != 1)
         ValidateProtection(task);
+    const TAr& archive = destination.Archive;
+    if (task.FGeneral.Type != 1 && destination.archive && archive.FSplit &&
+        archive.FSplitSize < ZipVolumeWriter::kMinimumVolume)
+        throw std::runtime_error(SplitSizeText(archive.FSplitSize));
     for (const auto& folder : task.FSource.Folders)
         if (folder->Endpoint.Kind != kFtpServer)
             RequireAbsolute("The source folder", folder->FullName());

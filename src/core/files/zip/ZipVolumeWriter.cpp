@@ -40,12 +40,18 @@ void WriteAll(int fd, const char* data, size_t size, const std::string& path) {
 
 } // namespace
 
+std::string SplitSizeText(uint64_t size) {
+    return "A split size of " + std::to_string(size) + " bytes is too small: volumes hold " +
+           std::to_string(ZipVolumeWriter::kMinimumVolume) +
+           " bytes (64 KB) at the least, and 0 makes one file.";
+}
+
 ZipVolumeWriter::ZipVolumeWriter(std::string path, uint64_t volumeSize, const std::string& prefix)
     : path_(std::move(path)), volumeSize_(volumeSize) {
     if (volumeSize_ != 0 && !prefix.empty())
         throw ZipError("A self-extracting archive cannot be split");
     if (volumeSize_ != 0 && volumeSize_ < kMinimumVolume)
-        volumeSize_ = kMinimumVolume;
+        throw ZipError(SplitSizeText(volumeSize_));
     buffer_.reserve(kBufferSize);
     StartVolume();
     if (!prefix.empty())

@@ -19,6 +19,7 @@ struct ZipPosition {
 // removes them, so a failed build leaves the previous archive as it was.
 class ZipVolumeWriter {
 public:
+    // Smaller volumes would not hold the end records with their neighbours.
     static constexpr uint64_t kMinimumVolume = 64 * 1024;
 
     // volumeSize 0: one file. prefix: path of a file copied before the archive.
@@ -63,5 +64,8 @@ private:
     std::vector<char> buffer_;
     bool committed_ = false, executable_ = false;
 };
+
+// Why a split size below the smallest volume is refused.
+std::string SplitSizeText(uint64_t size);
 
 } // namespace kelvo
