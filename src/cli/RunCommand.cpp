@@ -70,8 +70,12 @@ TakenInTask TakeInTaskFile(LoadedRegistry& loaded, const std::string& file) {
                 std::cerr << "No terminal to ask: the task \"" << name << "\" is kept.\n";
             return answer && (*answer == "y" || *answer == "Y" || *answer == "yes");
         });
+        const KBT& task = taken.Entry->Task();
         std::cerr << "Taken in " << taken.Entry->Name()
-                  << " (its backup: " << taken.Entry->Task().FDestination.Folder.FullName()
+                  << " (its backup: " << task.FDestination.Folder.FullName()
+                  << (task.FDestination.rb == kFtpServer ? ", on its FTP server"
+                      : taken.Beside                     ? ", the one beside the task file"
+                                     : ", where it was made: there is none beside the task file")
                   << ")\n";
         return taken;
     } catch (const std::exception& error) {

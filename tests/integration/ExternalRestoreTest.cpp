@@ -136,3 +136,21 @@ TEST_F(ExternalRestoreTest, ARenamedTaskFileFindsItsSetsRecord) {
     EXPECT_EQ(back.exitCode, 0) << back.out;
     EXPECT_NE(back.out.find("is sound"), std::string::npos) << back.out;
 }
+
+// A copy of a backup with its task file: the copy is restored, not the
+// backup still at the place the task was made for.
+TEST_F(ExternalRestoreTest, TheBackupBesideTheTaskFileIsTheOneRestored) {
+    Import(Spec());
+    ASSERT_EQ(Run("Docs").exitCode, 0);
+    ASSERT_EQ(RunProcess({"/bin/cp", "-a", destination + "/.", carried}).exitCode, 0);
+    WriteFile(source + "/a.txt", "changed after the copy");
+    ASSERT_EQ(Run("Docs").exitCode, 0);
+    const std::string to = MakeTempFolder("restored");
+    const ProcessResult run = Elsewhere(
+        {"restore", "--from", carried + "/DocsSet/Docs.kbt", "--to", to, "--overwrite", "all"});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(ReadFile(to + source + "/a.txt"), "alpha");
+    EXPECT_NE(run.err.find("(its backup: " + carried + ", the one beside the task file)"),
+              std::string::npos)
+        << run.err;
+}

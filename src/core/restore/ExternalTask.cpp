@@ -39,8 +39,8 @@ std::string LocateBackup(const KBT& task, const std::string& taskFile) {
     const std::string recorded = WithoutTrailingSlash(task.FDestination.Folder.FullName());
     if (task.FDestination.rb == kFtpServer)
         return recorded;
-    if (!recorded.empty() && HoldsBackup(task, recorded))
-        return recorded;
+    // The backup the user picked the file of comes first: the recorded place
+    // may hold another, older or newer, of the same task.
     const std::string beside = ParentFolder(taskFile);
     if (HoldsBackup(task, beside))
         return beside;
@@ -48,6 +48,8 @@ std::string LocateBackup(const KBT& task, const std::string& taskFile) {
     const std::string above = ParentFolder(beside);
     if (beside != above && HoldsBackup(task, above) && HoldsSet(above, NameOfPath(beside)))
         return above;
+    if (!recorded.empty() && HoldsBackup(task, recorded))
+        return recorded;
     return {};
 }
 
@@ -61,6 +63,8 @@ TakenInTask ImportForRestore(TBackups& backups, const std::string& taskFile,
         const std::string found = LocateBackup(task, taskFile);
         if (found.empty())
             throw std::runtime_error(Msg("_NoSource") + " (" + ParentFolder(taskFile) + ")");
+        taken.Beside =
+            found == ParentFolder(taskFile) || found == ParentFolder(ParentFolder(taskFile));
         if (found != WithoutTrailingSlash(task.FDestination.Folder.FullName())) {
             task.FDestination.Folder.SetPath(found);
             if (task.FDestination.rb == kLanFolder || task.FDestination.rb == kOpticalDisc) {

@@ -15,8 +15,8 @@ class TBackups;
 bool HoldsBackup(const KBT& task, const std::string& folder);
 
 // Where the backup of a task whose file was found at taskFile lies: the
-// recorded destination when the backup is there, else the task file's
-// folder, or the folder above when the file lies in the set itself. Empty
+// task file's folder, or the folder above when the file lies in the set
+// itself, else the recorded destination when the backup is there. Empty
 // when none holds it. An FTP task's backup stays where it was recorded.
 std::string LocateBackup(const KBT& task, const std::string& taskFile);
 
@@ -24,6 +24,7 @@ std::string LocateBackup(const KBT& task, const std::string& taskFile);
 struct TakenInTask {
     TBackup* Entry = nullptr;
     std::optional<std::string> Replaced;
+    bool Beside = false; // its backup is the one beside the file, not the recorded one
 };
 
 // A task file of another machine or disk taken in for a restore: copied
