@@ -38,11 +38,15 @@ TEST(ZipTreeExtractionTest, NothingIsWrittenThroughALink) {
         const char* what;
         std::string members;
         bool plantLink; // the folder holds "into", a link to elsewhere
+        const char* says;
     } cases[] = {
         {"a link, then a file below its name",
-         "(('into',0o120777,'" + elsewhere + "'),('into/f',0o100644,'x'))", false},
-        {"a file below a link of the folder", "(('into/f',0o100644,'x'),)", true},
-        {"a folder below a link of the folder", "(('into/d/',0o40755,''),)", true},
+         "(('into',0o120777,'" + elsewhere + "'),('into/f',0o100644,'x'))", false,
+         "Cannot create the link"},
+        {"a file below a link of the folder", "(('into/f',0o100644,'x'),)", true,
+         "a link is there, and it is not followed"},
+        {"a folder below a link of the folder", "(('into/d/',0o40755,''),)", true,
+         "a link is there, and it is not followed"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -50,7 +54,12 @@ TEST(ZipTreeExtractionTest, NothingIsWrittenThroughALink) {
         const std::string to = test::MakeTempFolder("to");
         if (c.plantLink)
             ASSERT_EQ(::symlink(elsewhere.c_str(), (to + "/into").c_str()), 0);
-        EXPECT_THROW(ExtractTree(ZipReader(archive), to), ZipError);
+        try {
+            ExtractTree(ZipReader(archive), to);
+            ADD_FAILURE() << "extracted";
+        } catch (const ZipError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.says), std::string::npos) << error.what();
+        }
         EXPECT_TRUE(test::ListFolder(elsewhere).empty());
     }
     // Names that leave the folder: refused before anything is written.

@@ -76,10 +76,16 @@ private:
                 next = ::openat(folder.Get(), parts[i].c_str(),
                                 O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             }
-            if (next < 0)
-                throw ZipError("Cannot create the folder " + folder_ + "/" + path + ": " +
-                               (errno == ELOOP ? "a link is there, and it is not followed"
-                                               : std::strerror(errno)));
+            if (next < 0) {
+                const int error = errno;
+                struct stat info {};
+                const bool link =
+                    ::fstatat(folder.Get(), parts[i].c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                    S_ISLNK(info.st_mode);
+                throw ZipError(
+                    "Cannot create the folder " + folder_ + "/" + path + ": " +
+                    (link ? "a link is there, and it is not followed" : std::strerror(error)));
+            }
             folder = OwnedFd(next);
         }
         return folder;
