@@ -312,12 +312,14 @@ void ZipReader::Extract(const ZipMember& member, const std::string& target,
 
 void ZipReader::ExtractAt(const ZipMember& member, int folder, const std::string& target,
                           const std::string& password,
-                          const std::function<bool(size_t bytes)>& chunk) const {
+                          const std::function<bool(size_t bytes)>& chunk,
+                          const std::string& shown) const {
+    const std::string& named = shown.empty() ? target : shown;
     const std::string temporary = WorkName(target);
     const int out = ::openat(folder, temporary.c_str(),
                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (out < 0)
-        throw ZipError("Cannot create " + target + ": " + std::strerror(errno));
+        throw ZipError("Cannot create " + named + ": " + std::strerror(errno));
     try {
         Inflate(member, password, [&](const uint8_t* data, size_t size) {
             const size_t piece = size;
@@ -327,7 +329,7 @@ void ZipReader::ExtractAt(const ZipMember& member, int folder, const std::string
                 if (written < 0 && errno == EINTR)
                     continue;
                 if (written <= 0)
-                    throw ZipError("Cannot write " + target + ": " +
+                    throw ZipError("Cannot write " + named + ": " +
                                    std::strerror(written < 0 ? errno : ENOSPC));
                 data += written;
                 size -= static_cast<size_t>(written);
@@ -339,7 +341,7 @@ void ZipReader::ExtractAt(const ZipMember& member, int folder, const std::string
         const timespec times[2] = {{0, UTIME_OMIT}, TimeOf(member)};
         ::futimens(out, times);
         if (::close(out) != 0)
-            throw ZipError("Cannot write " + target + ": " + std::strerror(errno));
+            throw ZipError("Cannot write " + named + ": " + std::strerror(errno));
     } catch (...) {
         ::close(out);
         ::unlinkat(folder, temporary.c_str(), 0);
@@ -348,7 +350,7 @@ void ZipReader::ExtractAt(const ZipMember& member, int folder, const std::string
     if (::renameat(folder, temporary.c_str(), folder, target.c_str()) != 0) {
         const int error = errno;
         ::unlinkat(folder, temporary.c_str(), 0);
-        throw ZipError("Cannot write " + target + ": " + std::strerror(error));
+        throw ZipError("Cannot write " + named + ": " + std::strerror(error));
     }
 }
 

@@ -45,10 +45,12 @@ public:
                  const std::string& password = {},
                  const std::function<bool(size_t bytes)>& chunk = {}) const;
     // The same below an open folder (AT_FDCWD: the current one); target is
-    // never followed when it is a link, but replaced.
+    // never followed when it is a link, but replaced. Errors name shown
+    // (default: target).
     void ExtractAt(const ZipMember& member, int folder, const std::string& target,
                    const std::string& password = {},
-                   const std::function<bool(size_t bytes)>& chunk = {}) const;
+                   const std::function<bool(size_t bytes)>& chunk = {},
+                   const std::string& shown = {}) const;
     // Into memory; refused for members larger than limit.
     std::string Read(const ZipMember& member, const std::string& password = {},
                      uint64_t limit = 256u << 20) const;

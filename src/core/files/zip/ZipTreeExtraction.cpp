@@ -50,7 +50,8 @@ public:
                 links_.push_back({member.Name, &member});
             } else {
                 const OwnedFd parent = Open(parts, parts.size() - 1);
-                reader_.ExtractAt(member, parent.Get(), parts.back(), password_);
+                reader_.ExtractAt(member, parent.Get(), parts.back(), password_, {},
+                                  folder_ + "/" + member.Name);
             }
             ++extracted;
         }
