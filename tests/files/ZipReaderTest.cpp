@@ -317,3 +317,29 @@ TEST_F(ZipReaderTest, EveryEndRecordFieldIsCheckedAsStrictlyAsTheCommonReaders) 
         }
     }
 }
+
+// 7-Zip keeps times in the NTFS field, and Unix times after 2038 are
+// unsigned; a field out of any clock's range is clamped, never overflowed.
+TEST_F(ZipReaderTest, TimesComeFromTheNtfsAndUnixFieldsOverTheDosTime) {
+    const std::string archive = folder + "/times.zip";
+    const test::ProcessResult made =
+        RunProcess({"/usr/bin/python3", "-c",
+                    "import struct,sys,zipfile\nz=zipfile.ZipFile(sys.argv[1],'w')\n"
+                    "def ntfs(t): return struct.pack('<HHIHH3Q',10,32,0,1,24,t,t,t)\n"
+                    "def unix(t): return struct.pack('<HHBI',0x5455,5,1,t)\n"
+                    "for name,extra in (('1975',ntfs(170856000*10**7+116444736000000000)),"
+                    "('2099',unix(4083998400)),('huge',ntfs(2**64-1))):\n"
+                    "  i=zipfile.ZipInfo(name);i.extra=extra;z.writestr(i,'x')\n",
+                    archive});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    ZipReader zip(archive);
+    const auto seconds = [&](const char* name) {
+        return std::chrono::duration_cast<std::chrono::seconds>(
+                   zip.Find(name)->Modified.time_since_epoch())
+            .count();
+    };
+    EXPECT_EQ(seconds("1975"), 170856000);
+    EXPECT_EQ(seconds("2099"), 4083998400);
+    EXPECT_GT(seconds("huge"), 4083998400) << "clamped to the clock's last day";
+    EXPECT_TRUE(zip.Find("huge")->ExactTime);
+}

@@ -8,11 +8,13 @@
 #include "files/zip/ZipFormat.h"
 #include "files/zip/ZipMemberRules.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <libdeflate.h>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <sys/stat.h>
@@ -64,7 +66,13 @@ std::optional<SystemTime> NtfsTime(std::string_view body) {
         const uint16_t tag = values.U16(at), size = values.U16(at + 2);
         if (tag == 1 && size >= 24 && at + 4 + 8 <= body.size()) {
             constexpr int64_t kTo1970 = 11644473600LL * 10'000'000;
-            const auto ticks = static_cast<int64_t>(values.U64(at + 4) - kTo1970);
+            // Clamped to what the clock holds (1678 to 2262): a damaged
+            // field is no reason to overflow.
+            constexpr uint64_t kMost = std::numeric_limits<int64_t>::max() / 100;
+            const uint64_t since1601 = values.U64(at + 4), epoch = kTo1970;
+            const int64_t ticks = since1601 >= epoch
+                                      ? static_cast<int64_t>(std::min(since1601 - epoch, kMost))
+                                      : -static_cast<int64_t>(std::min(epoch - since1601, kMost));
             return SystemTime(std::chrono::duration_cast<SystemTime::duration>(
                 std::chrono::duration<int64_t, std::ratio<1, 10'000'000>>(ticks)));
         }
