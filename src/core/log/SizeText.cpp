@@ -9,9 +9,6 @@
 
 namespace kelvo {
 
-namespace {
-
-// value rounded to hundredths, printed without trailing zeros
 std::string Hundredths(uint64_t bytes, uint64_t unit, char separator) {
     const long double exact = static_cast<long double>(bytes) / static_cast<long double>(unit);
     const uint64_t hundredths = static_cast<uint64_t>(std::llround(exact * 100.0L));
@@ -25,8 +22,6 @@ std::string Hundredths(uint64_t bytes, uint64_t unit, char separator) {
     }
     return text;
 }
-
-} // namespace
 
 std::string SizeText(uint64_t bytes, char decimalSeparator) {
     constexpr uint64_t kKB = 1024, kMB = kKB * 1024, kGB = kMB * 1024;

@@ -10,6 +10,9 @@ namespace kelvo {
 std::string SizeText(uint64_t bytes, char decimalSeparator);
 std::string SizeText(uint64_t bytes);
 
+// bytes / unit rounded to hundredths, in its shortest form ("1.5", "2").
+std::string Hundredths(uint64_t bytes, uint64_t unit, char separator);
+
 // The decimal separator of the user's locale (LC_NUMERIC from the environment).
 char UserDecimalSeparator();
 
