@@ -113,50 +113,65 @@ void ApplyFormRules(KBT& task, const std::set<std::string>& chosen, bool newTask
     HistoryRules(task, chosen);
 }
 
-void Check(const KBT& task, const std::vector<std::string>& otherNames, const TOptions* options) {
+void CheckPage(const KBT& task, int page, const TOptions* options) {
     const TmGeneral& general = task.FGeneral;
     const TmDestination& destination = task.FDestination;
     const bool sync = general.Type == 1;
-    if (general.Name.empty() || general.Name == "default")
-        Fail("Name", sync ? Msg(general.Name.empty() ? "_EnterTaskName" : "_TaskNameNotDefault")
-                          : "Please reenter name");
-    try {
-        ValidateTaskName(general.Name);
-    } catch (const std::exception& error) {
-        Fail("Name", error.what());
+    if (page == kGeneralPage) {
+        if (general.Name.empty() || general.Name == "default")
+            Fail("Name", sync ? Msg(general.Name.empty() ? "_EnterTaskName" : "_TaskNameNotDefault")
+                              : "Please reenter name");
+        try {
+            ValidateTaskName(general.Name);
+        } catch (const std::exception& error) {
+            Fail("Name", error.what());
+        }
+        if (!sync && general.ArchiveFolderName.empty())
+            Fail("ArchiveFolderName", "Please reenter Archive / Folder");
+    } else if (page == kDestinationPage) {
+        const auto& ftp = destination.Folder.Endpoint.Ftp;
+        if (destination.rb == kFtpServer && (!ftp || ftp->Host.empty()))
+            Fail("ftp.Host",
+                 sync ? Msg("_ReEnterHost") : "Please enter a valid value on \"Host name\"");
+        if (!sync && destination.rb == kFtpServer && ftp->InitDir.empty())
+            Fail("ftp.InitDir", "Please enter a valid value on \"Initial remote directory\"");
+        const std::string& folder = destination.Folder.FullName();
+        if (destination.rb == kLanFolder && (folder.empty() || folder == Msg("_MyNetworkPlaces")))
+            Fail("path", Msg("_ChooseLanFolder"));
+        if (destination.rb != kFtpServer && destination.rb != kLanFolder && folder.empty())
+            Fail("path", Msg("_ChooseFolder"));
+        for (const auto& source : task.FSource.Folders)
+            if (destination.rb != kFtpServer && !folder.empty() &&
+                WithoutTrailingSlash(source->FullName()) == WithoutTrailingSlash(folder))
+                Fail("path", "the destination is the source folder " + folder +
+                                 " itself: every run would take in the backups before it");
+        if (sync && task.FSource.Folders.empty())
+            Fail("--source", "a synchronization needs its first folder");
+    } else if (page == kEventsPage) {
+        const bool email = general.OnSummaryEmail || general.OnWarningEmail || general.OnErrorEmail;
+        if (email && options && options->SMTPServer.empty())
+            Fail("OnSummary-show.email", "Please fill SMTP details in Options window.");
+        if (email && general.Email.empty())
+            Fail("Email", "Please enter a notification email first.");
+    } else if (page == kOptionsPage) {
+        const TAr& archive = destination.Archive;
+        if (!sync && destination.archive && archive.FSplit &&
+            archive.FSplitSize < ZipVolumeWriter::kMinimumVolume)
+            Fail("archive.split", SplitSizeText(archive.FSplitSize));
     }
-    if (!sync && general.ArchiveFolderName.empty())
-        Fail("ArchiveFolderName", "Please reenter Archive / Folder");
-    const auto& ftp = destination.Folder.Endpoint.Ftp;
-    if (destination.rb == kFtpServer && (!ftp || ftp->Host.empty()))
-        Fail("ftp.Host",
-             sync ? Msg("_ReEnterHost") : "Please enter a valid value on \"Host name\"");
-    if (!sync && destination.rb == kFtpServer && ftp->InitDir.empty())
-        Fail("ftp.InitDir", "Please enter a valid value on \"Initial remote directory\"");
-    const std::string& folder = destination.Folder.FullName();
-    if (destination.rb == kLanFolder && (folder.empty() || folder == Msg("_MyNetworkPlaces")))
-        Fail("path", Msg("_ChooseLanFolder"));
-    if (destination.rb != kFtpServer && destination.rb != kLanFolder && folder.empty())
-        Fail("path", Msg("_ChooseFolder"));
-    for (const auto& source : task.FSource.Folders)
-        if (destination.rb != kFtpServer && !folder.empty() &&
-            WithoutTrailingSlash(source->FullName()) == WithoutTrailingSlash(folder))
-            Fail("path", "the destination is the source folder " + folder +
-                             " itself: every run would take in the backups before it");
-    if (sync && task.FSource.Folders.empty())
-        Fail("--source", "a synchronization needs its first folder");
-    const bool email = general.OnSummaryEmail || general.OnWarningEmail || general.OnErrorEmail;
-    if (email && options && options->SMTPServer.empty())
-        Fail("OnSummary-show.email", "Please fill SMTP details in Options window.");
-    if (email && general.Email.empty())
-        Fail("Email", "Please enter a notification email first.");
+}
+
+void Check(const KBT& task, const std::vector<std::string>& otherNames, const TOptions* options) {
+    const TmGeneral& general = task.FGeneral;
+    for (int page : {kGeneralPage, kDestinationPage, kEventsPage, kOptionsPage})
+        CheckPage(task, page, options);
     for (const std::string& other : otherNames)
         if (other == general.Name)
             Fail("Name", Msg("_CantHave2TaskWithSameName"));
     try {
         ValidateTask(task);
     } catch (const std::exception& error) {
-        Fail(sync ? "path" : "ArchiveFolderName", error.what());
+        Fail(general.Type == 1 ? "path" : "ArchiveFolderName", error.what());
     }
 }
 

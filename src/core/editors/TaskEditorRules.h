@@ -27,9 +27,20 @@ void StartNewTask(KBT& task, bool synchronization, const std::string& name,
 // breaks one is refused (std::invalid_argument naming the settings).
 void ApplyFormRules(KBT& task, const std::set<std::string>& chosen, bool newTask);
 
-// The editor's checks in their order: raises std::invalid_argument with
-// "KEY: message" at the first that fails. otherNames are the names of the
-// other tasks.
+// The pages whose settings have checks, numbered as the backup editor's.
+enum CheckedPage : int {
+    kGeneralPage = 0,
+    kDestinationPage = 2,
+    kOptionsPage = 3,
+    kEventsPage = 5
+};
+// The checks of one page, in their order: raises std::invalid_argument with
+// "KEY: message" at the first that fails. The archive password's two
+// fields are the page's own (BackupForm::PasswordProblem).
+void CheckPage(const KBT& task, int page, const TOptions* options);
+// Every page's checks (general, destination, events, options), then the
+// name against otherNames, the names of the other tasks, and the task file
+// rules: raises as CheckPage does.
 void Check(const KBT& task, const std::vector<std::string>& otherNames, const TOptions* options);
 // Refuses a backup task whose set would be another task's: the same archive
 // or folder name in the same destination, where one task's runs would

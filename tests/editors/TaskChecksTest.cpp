@@ -1,0 +1,95 @@
+#include "app/Options.h"
+#include "editors/BackupForm.h"
+#include "editors/TaskEditorRules.h"
+#include "files/Connection.h"
+#include "platform/AutostartEntry.h"
+#include "support/TestEnvironment.h"
+#include "task/KBT.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace kelvo;
+using namespace kelvo::TaskEditorRules;
+
+// Each page's check names the setting at fault and says what to do; a page
+// without fault passes whatever the others hold.
+TEST(TaskChecksTest, EachPageNamesTheSettingAtFault) {
+    const std::string tasks = test::MakeTempFolder("tasks") + "/";
+    TOptions options{test::MakeTempFolder("options"), "ann", TheAutostartEntry()};
+    options.SMTPServer = "";
+    const struct {
+        const char* what;
+        std::function<void(KBT&)> change;
+        int page;
+        const char* key;
+        const char* message;
+    } rows[] = {
+        {"no name", [](KBT& t) { t.FGeneral.Name = ""; }, kGeneralPage, "Name",
+         "Please reenter name"},
+        {"the template's name", [](KBT& t) { t.FGeneral.Name = "default"; }, kGeneralPage, "Name",
+         "Please reenter name"},
+        {"no set name", [](KBT& t) { t.FGeneral.ArchiveFolderName = ""; }, kGeneralPage,
+         "ArchiveFolderName", "Please reenter Archive / Folder"},
+        {"an FTP server without a host",
+         [](KBT& t) { BackupForm::ChooseDestination(t, kFtpServer, false, ""); }, kDestinationPage,
+         "ftp.Host", "Please enter a valid value on \"Host name\""},
+        {"an FTP server without a folder",
+         [](KBT& t) {
+             BackupForm::ChooseDestination(t, kFtpServer, false, "");
+             t.FDestination.Folder.Endpoint.Ftp->Host = "nas";
+         },
+         kDestinationPage, "ftp.InitDir",
+         "Please enter a valid value on \"Initial remote directory\""},
+        {"a LAN folder not chosen",
+         [](KBT& t) { BackupForm::ChooseDestination(t, kLanFolder, false, ""); }, kDestinationPage,
+         "path", "Please choose a LAN Folder"},
+        {"no folder", [](KBT& t) { t.FDestination.Folder.SetPath(""); }, kDestinationPage, "path",
+         "Please choose a Folder"},
+        {"mail without a server",
+         [](KBT& t) {
+             BackupForm::SetNotificationBox(t, BackupForm::kErrors, BackupForm::kEmail, true);
+         },
+         kEventsPage, "OnSummary-show.email", "Please fill SMTP details in Options window."},
+        {"volumes too small",
+         [](KBT& t) {
+             BackupForm::ChooseCompression(t, true);
+             BackupForm::SetSplit(t, true, "1000");
+         },
+         kOptionsPage, "archive.split", "65536 bytes (64 KB) at the least"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        KBT task(tasks, "Docs");
+        task.FGeneral.Type = 0;
+        task.FGeneral.ArchiveFolderName = "Docs";
+        task.FDestination.Folder.SetPath("/home/ann/Backup");
+        for (int page : {kGeneralPage, kDestinationPage, kOptionsPage, kEventsPage})
+            EXPECT_NO_THROW(CheckPage(task, page, &options)) << page;
+        row.change(task);
+        for (int page : {kGeneralPage, kDestinationPage, kOptionsPage, kEventsPage}) {
+            if (page != row.page) {
+                EXPECT_NO_THROW(CheckPage(task, page, &options)) << page;
+                continue;
+            }
+            try {
+                CheckPage(task, page, &options);
+                ADD_FAILURE() << "passed";
+            } catch (const std::invalid_argument& error) {
+                const std::string text = error.what();
+                EXPECT_EQ(text.substr(0, text.find(':')), row.key);
+                EXPECT_NE(text.find(row.message), std::string::npos) << text;
+            }
+        }
+    }
+    // With a server, the mail needs an address: the General page's field.
+    KBT task(tasks, "Docs");
+    options.SMTPServer = "mail.example.org";
+    task.FGeneral.OnSummaryEmail = true;
+    try {
+        CheckPage(task, kEventsPage, &options);
+        ADD_FAILURE() << "passed";
+    } catch (const std::invalid_argument& error) {
+        EXPECT_STREQ(error.what(), "Email: Please enter a notification email first.");
+    }
+}
