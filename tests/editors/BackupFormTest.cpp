@@ -69,6 +69,16 @@ TEST_F(BackupFormTest, ANewTaskOnAFolderStartsPlainAndIncremental) {
     EXPECT_EQ(summary.Type, "Replace");
 }
 
+TEST_F(BackupFormTest, TheSetsNameFollowsTheTasksUntilItIsMadeAnother) {
+    SetName(task, "Docs2");
+    SetName(task, "Documents");
+    EXPECT_EQ(task.FGeneral.ArchiveFolderName, "Documents");
+    task.FGeneral.ArchiveFolderName = "Mine";
+    SetName(task, "Papers");
+    EXPECT_EQ(task.FGeneral.ArchiveFolderName, "Mine");
+    EXPECT_EQ(SummaryOf(task).Name, "Papers");
+}
+
 TEST_F(BackupFormTest, FtpAndDiscsTakeAZipAndADiscSplitsAt650Mb) {
     ChooseDestination(task, kFtpServer, true, "/x");
     EXPECT_TRUE(task.FDestination.archive);
@@ -178,10 +188,11 @@ TEST_F(BackupFormTest, TheSummaryRowLocksTheOthersBoxes) {
     SetNotificationBox(task, kSummary, kEmail, true);
     EXPECT_TRUE(task.FGeneral.OnErrorEmail);
     EXPECT_TRUE(task.FGeneral.OnWarningEmail);
-    EXPECT_FALSE(NotificationOf(task, kErrors).EmailEnabled);
-    EXPECT_TRUE(NotificationOf(task, kErrors).ShowEnabled);
+    EXPECT_TRUE(NotificationOf(task, kErrors).EmailLocked);
+    EXPECT_FALSE(NotificationOf(task, kErrors).ShowLocked);
+    EXPECT_FALSE(NotificationOf(task, kSummary).EmailLocked);
     SetNotificationBox(task, kSummary, kEmail, false);
-    EXPECT_TRUE(NotificationOf(task, kErrors).EmailEnabled);
+    EXPECT_FALSE(NotificationOf(task, kErrors).EmailLocked);
     EXPECT_TRUE(task.FGeneral.OnErrorEmail) << "unlocked, still checked";
 
     SetNotification(task, kErrors, false);

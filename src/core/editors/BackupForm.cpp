@@ -61,7 +61,6 @@ NotificationView RowView(const std::string& show, bool play, bool email) {
     view.Play = play;
     view.Email = email;
     view.On = view.Show || play || email;
-    view.ShowEnabled = view.PlayEnabled = view.EmailEnabled = view.On;
     return view;
 }
 
@@ -91,6 +90,13 @@ void SetBox(RowFields fields, Box box, bool checked) {
 }
 
 } // namespace
+
+void SetName(KBT& task, const std::string& name) {
+    TmGeneral& general = task.FGeneral;
+    if (general.ArchiveFolderName == general.Name)
+        general.ArchiveFolderName = name;
+    general.Name = name;
+}
 
 std::string NoIncrementalWithZipText() {
     return "The Incremental/Diferential option is available only if there is no compression!";
@@ -317,9 +323,9 @@ NotificationView NotificationOf(const KBT& task, BackupForm::Row row) {
     // What the summary row asks of, the error and warning rows cannot refuse.
     if (row != kSummary) {
         const NotificationView summary = NotificationOf(task, kSummary);
-        view.ShowEnabled = view.ShowEnabled && !summary.Show;
-        view.PlayEnabled = view.PlayEnabled && !summary.Play;
-        view.EmailEnabled = view.EmailEnabled && !summary.Email;
+        view.ShowLocked = summary.Show;
+        view.PlayLocked = summary.Play;
+        view.EmailLocked = summary.Email;
     }
     return view;
 }

@@ -19,6 +19,9 @@ namespace BackupForm {
 
 enum Page : int { kGeneral = 0, kSource, kDestination, kOptions, kScheduler, kEvents };
 
+// The task's name; the set's name follows it until the user makes it another.
+void SetName(KBT& task, const std::string& name);
+
 // The warning shown when incremental or differential copies are chosen for
 // a ZIP.
 std::string NoIncrementalWithZipText();
@@ -99,7 +102,8 @@ DestinationPanels PanelsOf(int rb);
 enum Row : int { kErrors = 0, kWarnings, kSummary };
 struct NotificationView {
     bool On = false, Show = false, Play = false, Email = false;
-    bool ShowEnabled = false, PlayEnabled = false, EmailEnabled = false;
+    // Held checked by the summary row: its box cannot be unchecked.
+    bool ShowLocked = false, PlayLocked = false, EmailLocked = false;
 };
 NotificationView NotificationOf(const KBT& task, Row row);
 void SetNotification(KBT& task, Row row, bool on);

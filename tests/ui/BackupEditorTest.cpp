@@ -1,0 +1,197 @@
+// The pages of the backup task editor, driven by their inputs' names: what
+// the user does goes into the task through the core's rules, and the page
+// shows what the rules made of it.
+#include "UiTest.h"
+
+#include "dialogs/FileDialog.h"
+#include "dialogs/MessageBox.h"
+#include "editors/EventsPage.h"
+#include "editors/GeneralPage.h"
+#include "editors/OptionsPage.h"
+#include "task/KBT.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+
+using namespace kelvo;
+using namespace kelvo::test;
+using namespace kelvo::ui;
+
+namespace {
+
+// A page over a task of its own, shown again after each change as the
+// editor shows every page.
+template <typename Page> struct Shown {
+    std::string tasks = MakeTempFolder("tasks") + "/";
+    KBT task{tasks, "Docs"};
+    Page page{task, nullptr};
+    Shown() {
+        task.FGeneral.Type = 0;
+        task.FGeneral.ArchiveFolderName = "Docs";
+        task.FGeneral.ItemCollision = "version";
+        QObject::connect(&page, &EditorPage::Changed, &page, [this] { page.Load(); });
+        page.Load();
+        page.show();
+    }
+    template <typename Widget> Widget* Input(const char* name) {
+        auto* widget = page.template findChild<Widget*>(name);
+        if (!widget)
+            qFatal("no input %s", name);
+        return widget;
+    }
+    void Type(const char* name, const QString& text) {
+        auto* field = Input<QLineEdit>(name);
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, text);
+    }
+};
+
+} // namespace
+
+class BackupEditorTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void TheSetsNameFollowsTheTasksNameUntilChanged();
+    void HistoryBoxesRefuseAZipWithTheWarning();
+    void EncryptionQualityAndAPasswordSelectAZip();
+    void ThePasswordsMustAgreeBeforeTheyAreStored();
+    void SelfExtractingAndSplitExcludeEachOther();
+    void TheSummaryRowLocksTheOtherRowsBoxes();
+    void ProgramsAndPowerActions();
+};
+
+void BackupEditorTest::TheSetsNameFollowsTheTasksNameUntilChanged() {
+    Shown<GeneralPage> s;
+    s.Type("edtName", "Papers");
+    QCOMPARE(s.task.FGeneral.Name, std::string("Papers"));
+    QCOMPARE(s.Input<QLineEdit>("edtArchiveFolderName")->text(), QString("Papers"));
+    s.Type("edtArchiveFolderName", "Mine");
+    s.Type("edtName", "Letters");
+    QCOMPARE(s.task.FGeneral.ArchiveFolderName, std::string("Mine"));
+    s.Type("edtEmail", "ann@example.org");
+    QCOMPARE(s.task.FGeneral.Email, std::string("ann@example.org"));
+    QCOMPARE(s.page.WidgetFor("Email"), static_cast<QWidget*>(s.Input<QLineEdit>("edtEmail")));
+}
+
+void BackupEditorTest::HistoryBoxesRefuseAZipWithTheWarning() {
+    Shown<OptionsPage> s;
+    auto* incremental = s.Input<QCheckBox>("checkVersionControl");
+    auto* differential = s.Input<QCheckBox>("checkDifferentialBackup");
+    QVERIFY(incremental->isChecked() && incremental->isEnabled());
+    differential->click();
+    QVERIFY(s.task.FGeneral.Complementary);
+    QCOMPARE(s.task.FGeneral.ItemCollision, std::string("full"));
+    QVERIFY(incremental->isChecked());
+    s.Input<QRadioButton>("rbZipCompression")->click();
+    QVERIFY(!incremental->isChecked() && !incremental->isEnabled());
+    QVERIFY(!s.task.FGeneral.Complementary);
+    // The rules refuse what a box that is enabled asks: the warning, unchecked.
+    s.Input<QRadioButton>("rbNoCompression")->click();
+    s.task.FDestination.archive = true; // as a ZIP chosen elsewhere would
+    MessageBox::SetNextAnswer(QMessageBox::Ok);
+    incremental->click();
+    QCOMPARE(MessageBox::LastText(),
+             QString("The Incremental/Diferential option is available only if there is no "
+                     "compression!"));
+    QVERIFY(!incremental->isChecked());
+    QCOMPARE(s.task.FGeneral.ItemCollision, std::string("full"));
+    // Stacking: keep the last N.
+    s.Input<QRadioButton>("rbStack")->click();
+    auto* keep = s.Input<QCheckBox>("checkKeepOnlyTheLast");
+    QVERIFY(keep->isEnabled());
+    keep->setChecked(false);
+    QCOMPARE(s.task.FGeneral.purge, int64_t(0));
+    keep->setChecked(true);
+    QCOMPARE(s.task.FGeneral.purge, int64_t(3));
+}
+
+void BackupEditorTest::EncryptionQualityAndAPasswordSelectAZip() {
+    Shown<OptionsPage> s;
+    auto* zip = s.Input<QRadioButton>("rbZipCompression");
+    s.Input<QSlider>("tbQuality")->setValue(4);
+    QVERIFY(zip->isChecked());
+    QCOMPARE(s.task.FDestination.Archive.FQuality, int64_t(4));
+    s.Input<QRadioButton>("rbNoCompression")->click();
+    QVERIFY(!s.Input<QSlider>("tbQuality")->isEnabled());
+    s.Type("editEnterPassword", "s");
+    QVERIFY(zip->isChecked());
+    QVERIFY(s.Input<QRadioButton>("rbZipPassword")->isChecked());
+    s.Input<QRadioButton>("rbAesEncryption")->click();
+    QCOMPARE(s.task.FDestination.Archive.FSecurity, std::string("AES"));
+    s.Input<QRadioButton>("rbNoEncryption")->click();
+    QVERIFY(s.Input<QLineEdit>("editEnterPassword")->text().isEmpty());
+}
+
+void BackupEditorTest::ThePasswordsMustAgreeBeforeTheyAreStored() {
+    Shown<OptionsPage> s;
+    s.Input<QRadioButton>("rbZipPassword")->click();
+    s.Type("editEnterPassword", "secret");
+    s.Type("editRetypePassword", "secreT");
+    const std::optional<PageProblem> problem = s.page.CheckInputs();
+    QVERIFY(problem);
+    QCOMPARE(problem->Message, std::string("Passwords aren't identical!"));
+    QCOMPARE(s.page.WidgetFor(problem->Field),
+             static_cast<QWidget*>(s.Input<QLineEdit>("editEnterPassword")));
+    QVERIFY(s.Input<QLineEdit>("editRetypePassword")->text().isEmpty());
+    QVERIFY(s.task.FDestination.Archive.FPassword.empty());
+    s.Type("editRetypePassword", "secret");
+    QVERIFY(!s.page.CheckInputs());
+    QCOMPARE(s.task.FDestination.Archive.FPassword, std::string("secret"));
+}
+
+void BackupEditorTest::SelfExtractingAndSplitExcludeEachOther() {
+    Shown<OptionsPage> s;
+    s.Input<QRadioButton>("rbZipCompression")->click();
+    auto* split = s.Input<QCheckBox>("cbSplitArchive");
+    auto* list = s.Input<QComboBox>("comboSplitSize");
+    QVERIFY(!list->isEnabled());
+    split->click();
+    QVERIFY(list->isEnabled());
+    list->setCurrentText("100 MB");
+    QCOMPARE(s.task.FDestination.Archive.FSplitSize, uint64_t(104857600));
+    s.Input<QCheckBox>("cbSelfExtracting")->click();
+    QVERIFY(!split->isChecked());
+    QCOMPARE(s.task.FDestination.Archive.FSplitSize, uint64_t(0));
+    split->click();
+    QVERIFY(!s.Input<QCheckBox>("cbSelfExtracting")->isChecked());
+    QCOMPARE(s.task.FDestination.Archive.FSplitSize, uint64_t(104857600));
+}
+
+void BackupEditorTest::TheSummaryRowLocksTheOtherRowsBoxes() {
+    Shown<EventsPage> s;
+    auto* errorsMail = s.Input<QCheckBox>("errorsSendEmail");
+    QVERIFY2(!errorsMail->isEnabled(), "the row is off");
+    s.Input<QCheckBox>("checkNotifyOnSummary")->click();
+    auto* summaryMail = s.Input<QCheckBox>("summarySendEmail");
+    QVERIFY(summaryMail->isEnabled());
+    summaryMail->click();
+    QVERIFY(s.task.FGeneral.OnErrorEmail && s.task.FGeneral.OnWarningEmail);
+    QVERIFY(errorsMail->isChecked() && !errorsMail->isEnabled());
+    QVERIFY(s.Input<QCheckBox>("checkNotifyOnErrors")->isChecked());
+    summaryMail->click();
+    QVERIFY(errorsMail->isChecked() && errorsMail->isEnabled());
+    s.Input<QCheckBox>("checkNotifyOnErrors")->click();
+    QVERIFY(!s.task.FGeneral.OnErrorEmail);
+    QVERIFY(!errorsMail->isChecked() && !errorsMail->isEnabled());
+}
+
+void BackupEditorTest::ProgramsAndPowerActions() {
+    Shown<EventsPage> s;
+    FileDialog::SetNextFileName("/usr/bin/true");
+    s.Input<QPushButton>("btnStartRunBrowse")->click();
+    QCOMPARE(s.task.FGeneral.StartRunPath, std::string("/usr/bin/true"));
+    s.Input<QCheckBox>("cbEndRunWait")->click();
+    QVERIFY(s.task.FGeneral.EndRunWait);
+    s.Input<QCheckBox>("chkShutdownComputer")->click();
+    s.Input<QCheckBox>("chkLogOffComputer")->click();
+    QVERIFY(s.task.FGeneral.LogOff && !s.task.FGeneral.ShutDown);
+    QVERIFY(!s.Input<QCheckBox>("chkShutdownComputer")->isChecked());
+}
+
+KELVO_UI_TEST_MAIN(BackupEditorTest)
+#include "BackupEditorTest.moc"
