@@ -2,7 +2,11 @@
 // folder ("screenshots/") for a person to look at.
 #include "UiTest.h"
 
+#include "editors/EventsPage.h"
+#include "editors/GeneralPage.h"
+#include "editors/OptionsPage.h"
 #include "restore/TaskContents.h"
+#include "task/KBT.h"
 #include "windows/AboutWindow.h"
 #include "windows/LogWindow.h"
 #include "windows/MainWindow.h"
@@ -43,6 +47,9 @@ class ScreenshotsTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void TheWindowsAsAUserSeesThem();
+
+private:
+    void ShootEditorPages(KBT& task);
 };
 
 void ScreenshotsTest::TheWindowsAsAUserSeesThem() {
@@ -89,6 +96,19 @@ void ScreenshotsTest::TheWindowsAsAUserSeesThem() {
     Shoot(report, "report-window");
     AboutWindow about;
     Shoot(about, "about-window");
+    ShootEditorPages(docs->Task());
+}
+
+// The task editor's pages as they show the first task.
+void ScreenshotsTest::ShootEditorPages(KBT& task) {
+    GeneralPage general(task, nullptr);
+    OptionsPage options(task, nullptr);
+    EventsPage events(task, nullptr);
+    for (EditorPage* page : std::initializer_list<EditorPage*>{&general, &options, &events}) {
+        page->Load();
+        page->resize(page->sizeHint().expandedTo(QSize(560, 200)));
+        Shoot(*page, "backup-editor-" + page->Id());
+    }
 }
 
 KELVO_UI_TEST_MAIN(ScreenshotsTest)

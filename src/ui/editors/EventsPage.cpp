@@ -94,6 +94,7 @@ QWidget* EventsPage::ProgramsBox() {
 QWidget* EventsPage::NotificationsBox() {
     auto* group = new QGroupBox("Notifications", this);
     auto* grid = new QGridLayout(group);
+    grid->setColumnMinimumWidth(0, 16);
     const struct {
         const char *name, *prefix, *text;
     } rows[] = {
@@ -105,12 +106,12 @@ QWidget* EventsPage::NotificationsBox() {
     for (int row = 0; row < 3; ++row) {
         NotificationRow& r = rows_[static_cast<size_t>(row)];
         r.On = Box(group, rows[row].name, rows[row].text);
-        grid->addWidget(r.On, row * 2, 0, 1, 3);
+        grid->addWidget(r.On, row * 2, 0, 1, 4);
         const auto which = static_cast<BackupForm::Row>(row);
         for (int box = 0; box < 3; ++box) {
             QCheckBox* check = r.Boxes[static_cast<size_t>(box)] =
                 Box(group, QString(rows[row].prefix) + boxes[box], captions[box]);
-            grid->addWidget(check, row * 2 + 1, box);
+            grid->addWidget(check, row * 2 + 1, box + 1); // below the main box, indented
             connect(check, &QCheckBox::toggled, this, [this, which, box](bool on) {
                 if (Loading())
                     return;
