@@ -5,6 +5,8 @@
 
 #include "dialogs/FileDialog.h"
 #include "dialogs/MessageBox.h"
+#include "editors/BackupEditor.h"
+#include "editors/BackupForm.h"
 #include "editors/EventsPage.h"
 #include "editors/GeneralPage.h"
 #include "editors/OptionsPage.h"
@@ -12,10 +14,13 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QStackedWidget>
+#include <QTabBar>
 
 using namespace kelvo;
 using namespace kelvo::test;
@@ -63,6 +68,9 @@ private Q_SLOTS:
     void SelfExtractingAndSplitExcludeEachOther();
     void TheSummaryRowLocksTheOtherRowsBoxes();
     void ProgramsAndPowerActions();
+    void AFaultTurnsToItsPageAndField();
+    void ClosingAfterChangesAsks();
+    void TheWizardGoesPageByPage();
 };
 
 void BackupEditorTest::TheSetsNameFollowsTheTasksNameUntilChanged() {
@@ -191,6 +199,95 @@ void BackupEditorTest::ProgramsAndPowerActions() {
     s.Input<QCheckBox>("chkLogOffComputer")->click();
     QVERIFY(s.task.FGeneral.LogOff && !s.task.FGeneral.ShutDown);
     QVERIFY(!s.Input<QCheckBox>("chkShutdownComputer")->isChecked());
+}
+
+namespace {
+
+// An editor over a task of its own.
+struct Editing {
+    std::string tasks = MakeTempFolder("tasks") + "/";
+    KBT task{tasks, "Docs"};
+    std::unique_ptr<BackupEditor> editor;
+    explicit Editing(BackupEditorSetup setup = {}) {
+        task.FGeneral.Type = 0;
+        task.FGeneral.ArchiveFolderName = "Docs";
+        task.FDestination.Folder.SetPath(MakeTempFolder("backup"));
+        editor = std::make_unique<BackupEditor>(task, std::move(setup));
+        editor->show();
+    }
+    template <typename Widget> Widget* Input(const char* name) {
+        return editor->findChild<Widget*>(name);
+    }
+    QPushButton* Button(const char* name) { return Input<QPushButton>(name); }
+    void Type(const char* name, const QString& text) {
+        auto* field = Input<QLineEdit>(name);
+        field->setText(text);
+        Q_EMIT field->textEdited(text);
+    }
+};
+
+} // namespace
+
+void BackupEditorTest::AFaultTurnsToItsPageAndField() {
+    Editing e({.Wizard = false, .Existing = true, .OtherNames = {"Photos"}});
+    QCOMPARE(e.editor->windowTitle(), QString("Backup Properties"));
+    QCOMPARE(e.Input<QLabel>("summaryName")->text(), QString("Docs"));
+    // Leaving a page checks it.
+    e.Type("edtName", "");
+    MessageBox::SetNextAnswer(QMessageBox::Ok);
+    Q_EMIT e.Input<QTabBar>("pages")->tabBarClicked(1);
+    QCOMPARE(MessageBox::LastText(), QString("Please reenter name"));
+    QCOMPARE(e.editor->CurrentPage(), int(BackupForm::kGeneral));
+    QCOMPARE(e.editor->focusWidget(), static_cast<QWidget*>(e.Input<QLineEdit>("edtName")));
+    // Saving checks every page: a mail without an address turns back to it.
+    e.Type("edtName", "Photos");
+    QCOMPARE(e.Input<QLabel>("summaryName")->text(), QString("Photos"));
+    e.task.FGeneral.OnErrorEmail = true;
+    Q_EMIT e.Input<QTabBar>("pages")->tabBarClicked(2);
+    QCOMPARE(e.editor->CurrentPage(), int(BackupForm::kEvents));
+    MessageBox::SetNextAnswer(QMessageBox::Ok);
+    e.Button("btnSave")->click();
+    QCOMPARE(MessageBox::LastText(), QString("Please enter a notification email first."));
+    QCOMPARE(e.editor->CurrentPage(), int(BackupForm::kGeneral));
+    QCOMPARE(e.editor->focusWidget(), static_cast<QWidget*>(e.Input<QLineEdit>("edtEmail")));
+    // Another task's name.
+    e.task.FGeneral.Email = "ann@example.org";
+    MessageBox::SetNextAnswer(QMessageBox::Ok);
+    e.Button("btnSave")->click();
+    QCOMPARE(MessageBox::LastText(), QString("You cann't have two tasks with the same name!"));
+    QVERIFY(e.editor->isVisible());
+    e.task.FGeneral.Name = "Docs";
+    e.Button("btnRunBackpNow")->click();
+    QCOMPARE(e.editor->result(), int(QDialog::Accepted));
+    QVERIFY(e.editor->StartNow());
+}
+
+void BackupEditorTest::ClosingAfterChangesAsks() {
+    Editing e;
+    QVERIFY2(!e.Button("btnRunBackpNow"), "only for a task that exists");
+    MessageBox::SetNextAnswer(QMessageBox::No);
+    e.Button("btnClose")->click();
+    QCOMPARE(MessageBox::LastText(), QString("Do you really want to quit this task?"));
+    QVERIFY(e.editor->isVisible());
+    MessageBox::SetNextAnswer(QMessageBox::Yes);
+    e.Button("btnClose")->click();
+    QCOMPARE(e.editor->result(), int(QDialog::Rejected));
+    QVERIFY(!e.editor->StartNow());
+}
+
+void BackupEditorTest::TheWizardGoesPageByPage() {
+    Editing e({.Wizard = true});
+    QVERIFY(!e.Button("btnSave"));
+    QVERIFY(!e.Button("btnBack")->isEnabled());
+    QVERIFY2(e.task.FGeneral.OnErrorShow == "Tray" && e.task.FGeneral.OnWarningPlay,
+             "the wizard starts with errors and warnings shown and heard");
+    e.Button("btnNext")->click();
+    QVERIFY(e.Button("btnBack")->isEnabled());
+    e.Button("btnNext")->click();
+    QCOMPARE(e.editor->CurrentPage(), int(BackupForm::kEvents));
+    QCOMPARE(e.Button("btnNext")->text(), QString("Finish"));
+    e.Button("btnNext")->click();
+    QCOMPARE(e.editor->result(), int(QDialog::Accepted));
 }
 
 KELVO_UI_TEST_MAIN(BackupEditorTest)

@@ -2,6 +2,7 @@
 // folder ("screenshots/") for a person to look at.
 #include "UiTest.h"
 
+#include "editors/BackupEditor.h"
 #include "editors/EventsPage.h"
 #include "editors/GeneralPage.h"
 #include "editors/OptionsPage.h"
@@ -109,6 +110,9 @@ void ScreenshotsTest::ShootEditorPages(KBT& task) {
         page->resize(page->sizeHint().expandedTo(QSize(560, 200)));
         Shoot(*page, "backup-editor-" + page->Id());
     }
+    BackupEditor editor(task, {.Existing = true});
+    editor.resize(editor.sizeHint());
+    Shoot(editor, "backup-editor");
 }
 
 KELVO_UI_TEST_MAIN(ScreenshotsTest)
