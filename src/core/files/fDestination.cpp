@@ -61,11 +61,15 @@ void TfDestination::ConnectFtp() {
         status("Connected to " + settings.Host + " as " + settings.UserName + ", in " + FHomeDir);
     } catch (const FtpError& error) {
         FFtp.reset();
-        const std::string reason =
-            error.Code == 67 ? Msg("_LoginIncorrect") : std::string(error.what());
-        DebugTrace(Msg("_fSourceConnect") + " " + reason);
-        throw std::runtime_error(Msg("_CannotConnectFtp") + " (" + reason + ")");
+        DebugTrace(Msg("_fSourceConnect") + " " + error.what());
+        throw std::runtime_error(FtpConnectFailure(error));
     }
+}
+
+std::string FtpConnectFailure(const FtpError& error) {
+    const std::string reason =
+        error.Code == 67 ? Msg("_LoginIncorrect") : std::string(error.what());
+    return Msg("_CannotConnectFtp") + " (" + reason + ")";
 }
 
 std::string TfDestination::FtpBase() const {

@@ -10,7 +10,12 @@
 namespace kelvo {
 
 class FtpClient;
+struct FtpError;
 struct ManifestEntry;
+
+// What a failed connection to an FTP server tells the user: "Cannot connect
+// to FTP (reason)", a refused login in the program's words.
+std::string FtpConnectFailure(const FtpError& error);
 
 // The endpoint of the destination root: a removable disk (kind 0), a local
 // folder (1), a LAN share (2) reached where it is mounted, or the staging
