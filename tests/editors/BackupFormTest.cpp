@@ -57,6 +57,22 @@ TEST(BackupFormSizes, DataSizeInKbMbAndGb) {
     EXPECT_EQ(DataSizeText(1048576 + 10486, '.'), "1.01 Gb");
 }
 
+TEST(BackupFormDrives, TheFolderPicksTheDriveItLiesOn) {
+    std::vector<TDriveRow> rows(3);
+    rows[0].MountPoint = "/media/ann/USB";
+    rows[1].MountPoint = "/media/ann/USB/inner";
+    rows[2].MountPoint = "/media/ann/CARD/";
+    EXPECT_EQ(DriveOfFolder(rows, "/media/ann/USB/Backups"), 0u);
+    EXPECT_EQ(DriveOfFolder(rows, "/media/ann/USB/inner/x"), 1u);
+    EXPECT_EQ(DriveOfFolder(rows, "/media/ann/CARD"), 2u);
+    EXPECT_EQ(DriveOfFolder(rows, "/media/ann/USB2/x"), std::nullopt);
+    EXPECT_EQ(DriveOfFolder(rows, ""), std::nullopt);
+    EXPECT_TRUE(DriveOptionsFor(kOpticalDisc) & doNoFloppy);
+    EXPECT_FALSE(DriveOptionsFor(kOpticalDisc) & doNoCDROM);
+    EXPECT_TRUE(DriveOptionsFor(kRemovableDisk) & doNoCDROM);
+    EXPECT_FALSE(DriveOptionsFor(kRemovableDisk) & doNoFloppy);
+}
+
 TEST_F(BackupFormTest, ANewTaskOnAFolderStartsPlainAndIncremental) {
     const OptionsView view = OptionsOf(task);
     EXPECT_FALSE(view.Zip);

@@ -10,6 +10,7 @@
 #include "editors/EventsPage.h"
 #include "editors/GeneralPage.h"
 #include "editors/OptionsPage.h"
+#include "support/FtpServer.h"
 #include "task/KBT.h"
 
 #include <QCheckBox>
@@ -71,6 +72,9 @@ private Q_SLOTS:
     void AFaultTurnsToItsPageAndField();
     void ClosingAfterChangesAsks();
     void TheWizardGoesPageByPage();
+    void EachKindShowsItsPanel();
+    void ARemovableDiskIsChosenFromItsDrives();
+    void TestConnectionLogsInForReal();
 };
 
 void BackupEditorTest::TheSetsNameFollowsTheTasksNameUntilChanged() {
@@ -243,7 +247,7 @@ void BackupEditorTest::AFaultTurnsToItsPageAndField() {
     e.Type("edtName", "Photos");
     QCOMPARE(e.Input<QLabel>("summaryName")->text(), QString("Photos"));
     e.task.FGeneral.OnErrorEmail = true;
-    Q_EMIT e.Input<QTabBar>("pages")->tabBarClicked(2);
+    Q_EMIT e.Input<QTabBar>("pages")->tabBarClicked(3);
     QCOMPARE(e.editor->CurrentPage(), int(BackupForm::kEvents));
     MessageBox::SetNextAnswer(QMessageBox::Ok);
     e.Button("btnSave")->click();
@@ -283,11 +287,101 @@ void BackupEditorTest::TheWizardGoesPageByPage() {
              "the wizard starts with errors and warnings shown and heard");
     e.Button("btnNext")->click();
     QVERIFY(e.Button("btnBack")->isEnabled());
+    QCOMPARE(e.editor->CurrentPage(), int(BackupForm::kDestination));
+    e.Button("btnNext")->click();
     e.Button("btnNext")->click();
     QCOMPARE(e.editor->CurrentPage(), int(BackupForm::kEvents));
     QCOMPARE(e.Button("btnNext")->text(), QString("Finish"));
     e.Button("btnNext")->click();
     QCOMPARE(e.editor->result(), int(QDialog::Accepted));
+}
+
+void BackupEditorTest::EachKindShowsItsPanel() {
+    Editing e({.Destination = {.LocalFolder = "/home/ann/Backup"}});
+    Q_EMIT e.Input<QTabBar>("pages")->tabBarClicked(1);
+    auto* caption = e.Input<QLabel>("lblDestinationCaption");
+    QVERIFY2(!e.Input<QRadioButton>("rbCdDvd")->isEnabled(), "no writer, no disc");
+    e.Input<QRadioButton>("rbFtpDest")->click();
+    QCOMPARE(caption->text(), QString("Backup to remote location using FTP"));
+    QVERIFY(e.Input<QLineEdit>("edtFTPHost")->isVisibleTo(e.editor.get()));
+    QVERIFY(!e.Input<QLineEdit>("edtDestinationFolder")->isVisibleTo(e.editor.get()));
+    QVERIFY2(e.task.FDestination.archive, "a new task on a server is a ZIP");
+    QCOMPARE(e.Input<QLabel>("summaryDestination")->text(), QString("FTP"));
+    e.Type("edtFTPHost", "nas.local");
+    QCOMPARE(e.task.FDestination.Folder.Endpoint.Ftp->Host, std::string("nas.local"));
+    // Saving names the first empty field of the server.
+    MessageBox::SetNextAnswer(QMessageBox::Ok);
+    e.Button("btnClose")->setFocus();
+    Q_EMIT e.Input<QTabBar>("pages")->tabBarClicked(0);
+    QCOMPARE(MessageBox::LastText(),
+             QString("Please enter a valid value on \"Initial remote directory\""));
+    QCOMPARE(e.editor->focusWidget(),
+             static_cast<QWidget*>(e.Input<QLineEdit>("edtFTPInitialDir")));
+
+    e.Input<QRadioButton>("rbLANFolder")->click();
+    QCOMPARE(e.Input<QLineEdit>("edtDestinationFolder")->text(), QString("My Network Places"));
+    auto* login = e.Input<QCheckBox>("cbDifferentUser");
+    QVERIFY(login->isVisibleTo(e.editor.get()));
+    QVERIFY(!e.Input<QLineEdit>("edtLUser")->isVisibleTo(e.editor.get()));
+    login->click();
+    e.Type("edtLUser", "ann");
+    QCOMPARE(e.task.FDestination.Folder.Endpoint.UserName, std::string("ann"));
+    login->click();
+    QVERIFY(e.task.FDestination.Folder.Endpoint.UserName.empty());
+
+    e.Input<QRadioButton>("rbLocalFolder")->click();
+    QCOMPARE(e.task.FDestination.Folder.FullName(), std::string("/home/ann/Backup"));
+    QVERIFY2(!e.task.FDestination.archive, "a new task on a folder: plain copies");
+    FileDialog::SetNextFileName("/media/ann/Backups");
+    e.Button("btnBrowseDestination")->click();
+    QCOMPARE(e.Input<QLineEdit>("edtDestinationFolder")->text(), QString("/media/ann/Backups"));
+}
+
+void BackupEditorTest::ARemovableDiskIsChosenFromItsDrives() {
+    DestinationSetup destination;
+    destination.Drives = [] {
+        return std::vector<DriveInfo>{
+            {.MountPoint = "/", .Kind = DriveKind::Fixed},
+            {.MountPoint = "/media/ann/USB", .Label = "USB", .Kind = DriveKind::Removable},
+            {.MountPoint = "/media/ann/CARD", .Label = "CARD", .Kind = DriveKind::Removable},
+            {.MountPoint = "/media/cdrom", .Kind = DriveKind::Optical}};
+    };
+    Editing e({.Existing = true, .Destination = destination});
+    Q_EMIT e.Input<QTabBar>("pages")->tabBarClicked(1);
+    e.Input<QRadioButton>("rbRemovableDisk")->click();
+    auto* drives = e.Input<QComboBox>("cmbDrive");
+    QCOMPARE(drives->count(), 2);
+    QCOMPARE(drives->currentIndex(), 0);
+    QCOMPARE(e.task.FDestination.Folder.FullName(), std::string("/media/ann/USB"));
+    Q_EMIT drives->activated(1);
+    QCOMPARE(e.task.FDestination.Folder.FullName(), std::string("/media/ann/CARD"));
+    QVERIFY(e.Input<QCheckBox>("chkFormat")->isVisibleTo(e.editor.get()));
+    QVERIFY2(!e.Input<QCheckBox>("chkSplit")->isEnabled(), "split files need a ZIP");
+    e.Input<QCheckBox>("chkFormat")->click();
+    QVERIFY(e.task.FGeneral.FormatDisk);
+}
+
+void BackupEditorTest::TestConnectionLogsInForReal() {
+    FtpServer server(MakeTempFolder("served"));
+    const std::string connections = MakeTempFolder("program") + "/FTPConnections.txt";
+    Editing e({.Existing = true, .Destination = {.ConnectionsFile = connections}});
+    e.Input<QRadioButton>("rbFtpDest")->click();
+    e.Type("edtFTPHost", "127.0.0.1");
+    e.Type("edtFTPPort", QString::number(server.Port()));
+    e.Type("edtFtpUsername", "u");
+    e.Type("edtFTPPassword", "pw");
+    e.Type("edtFTPInitialDir", "base");
+    e.Input<QCheckBox>("cbFTPPasive")->click();
+    auto* status = e.Input<QLabel>("lblFTPStatus");
+    e.Button("btnTestConnection")->click();
+    QCOMPARE(status->text(), QString("Status: Connecting to host ..."));
+    QVERIFY(WaitFor([&] { return status->text() == "Status: Connected gracefully."; }));
+    e.Type("edtFTPPassword", "wrong");
+    e.Button("btnTestConnection")->click();
+    QVERIFY(WaitFor([&] { return status->text().startsWith("Status: Cannot connect to FTP"); }));
+    e.Button("btnSaveConnection")->click();
+    QCOMPARE(status->text(), QString("Status: FTP Connection saved successfully."));
+    QVERIFY(ReadFile(connections).find("127.0.0.1|") != std::string::npos);
 }
 
 KELVO_UI_TEST_MAIN(BackupEditorTest)

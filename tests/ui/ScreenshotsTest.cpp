@@ -3,6 +3,8 @@
 #include "UiTest.h"
 
 #include "editors/BackupEditor.h"
+#include "editors/BackupForm.h"
+#include "editors/DestinationPage.h"
 #include "editors/EventsPage.h"
 #include "editors/GeneralPage.h"
 #include "editors/OptionsPage.h"
@@ -113,6 +115,22 @@ void ScreenshotsTest::ShootEditorPages(KBT& task) {
     BackupEditor editor(task, {.Existing = true});
     editor.resize(editor.sizeHint());
     Shoot(editor, "backup-editor");
+    // The destination page with each of its panels.
+    const struct {
+        int rb;
+        const char* name;
+    } kinds[] = {{kLocalFolder, "destination"},
+                 {kLanFolder, "destination-lan"},
+                 {kFtpServer, "destination-ftp"}};
+    const std::string folder = task.FDestination.Folder.FullName();
+    for (const auto& kind : kinds) {
+        DestinationPage page(task, {}, nullptr);
+        BackupForm::ChooseDestination(task, kind.rb, false, folder);
+        page.Load();
+        page.resize(page.sizeHint().expandedTo(QSize(560, 200)));
+        Shoot(page, QString("backup-editor-") + kind.name);
+    }
+    BackupForm::ChooseDestination(task, kLocalFolder, false, folder);
 }
 
 KELVO_UI_TEST_MAIN(ScreenshotsTest)

@@ -314,6 +314,31 @@ DestinationPanels PanelsOf(int rb) {
     return panels;
 }
 
+unsigned DriveOptionsFor(int rb) {
+    if (rb == kOpticalDisc)
+        return doNoFloppy | doNoFixed | doNoNetwork | doNoFree | doNoABDrives;
+    return doNoFixed | doNoCDROM | doNoNetwork | doNoFree;
+}
+
+std::optional<size_t> DriveOfFolder(const std::vector<TDriveRow>& rows, const std::string& folder) {
+    std::optional<size_t> found;
+    size_t longest = 0;
+    for (size_t row = 0; row < rows.size(); ++row) {
+        std::string mount = rows[row].MountPoint;
+        if (mount.size() > 1 && mount.back() == '/')
+            mount.pop_back();
+        const bool below =
+            folder == mount || mount == "/" ||
+            (folder.size() > mount.size() && folder.compare(0, mount.size(), mount) == 0 &&
+             folder[mount.size()] == '/');
+        if (below && (!found || mount.size() > longest)) {
+            found = row;
+            longest = mount.size();
+        }
+    }
+    return found;
+}
+
 NotificationView NotificationOf(const KBT& task, BackupForm::Row row) {
     const TmGeneral& g = task.FGeneral;
     NotificationView view = row == kErrors ? RowView(g.OnErrorShow, g.OnErrorPlay, g.OnErrorEmail)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/DriveList.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -97,6 +99,13 @@ struct DestinationPanels {
          EraseBoxes = false;
 };
 DestinationPanels PanelsOf(int rb);
+
+// The drive list's options for a kind: removable disks, or drives that may
+// hold a disc.
+unsigned DriveOptionsFor(int rb);
+// The listed drive (by its mount point) the folder lies on, the deepest
+// when they nest; none when no listed drive holds it.
+std::optional<size_t> DriveOfFolder(const std::vector<TDriveRow>& rows, const std::string& folder);
 
 // The notification rows: errors, warnings, summary.
 enum Row : int { kErrors = 0, kWarnings, kSummary };

@@ -48,6 +48,8 @@ BackupEditor::BackupEditor(KBT& task, BackupEditorSetup setup, QWidget* parent)
     tabs_->setObjectName("pages");
     stack_ = new QStackedWidget(this);
     AddPage(BackupForm::kGeneral, new GeneralPage(task_, this));
+    setup_.Destination.NewTask = !setup_.Existing;
+    AddPage(BackupForm::kDestination, new DestinationPage(task_, setup_.Destination, this));
     AddPage(BackupForm::kOptions, new OptionsPage(task_, this));
     AddPage(BackupForm::kEvents, new EventsPage(task_, this));
     auto* pageSide = new QVBoxLayout;

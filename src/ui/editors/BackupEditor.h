@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editors/DestinationPage.h"
+
 #include <QDialog>
 #include <string>
 #include <vector>
@@ -25,6 +27,7 @@ struct BackupEditorSetup {
     TOptions* Options = nullptr;
     std::vector<std::string> OtherNames; // the other tasks' names
     std::vector<const KBT*> OtherTasks;
+    DestinationSetup Destination;
 };
 
 // "Backup Properties": the pages over the task being edited, the summary

@@ -1,0 +1,180 @@
+#include "editors/FtpSettingsPanel.h"
+
+#include "dialogs/MessageBox.h"
+#include "editors/FtpPanel.h"
+#include "program/QtText.h"
+#include "task/KBT.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
+#include <thread>
+
+namespace kelvo::ui {
+
+namespace {
+
+QLineEdit* Field(QWidget* parent, const char* name) {
+    auto* field = new QLineEdit(parent);
+    field->setObjectName(name);
+    return field;
+}
+
+} // namespace
+
+FtpSettingsPanel::FtpSettingsPanel(KBT& task, std::string connectionsFile, int64_t stallSeconds,
+                                   QWidget* parent)
+    : QWidget(parent), task_(task), connectionsFile_(std::move(connectionsFile)),
+      stallSeconds_(stallSeconds) {
+    host_ = Field(this, "edtFTPHost");
+    port_ = Field(this, "edtFTPPort");
+    port_->setMaxLength(5);
+    port_->setValidator(new QIntValidator(1, 99999, port_));
+    user_ = Field(this, "edtFtpUsername");
+    password_ = Field(this, "edtFTPPassword");
+    password_->setEchoMode(QLineEdit::Password);
+    folder_ = Field(this, "edtFTPInitialDir");
+    passive_ = new QCheckBox("Passive mode", this);
+    passive_->setObjectName("cbFTPPasive");
+    proxy_ = new QCheckBox("Use proxy", this);
+    proxy_->setObjectName("cbFTPProxy");
+    auto* view = new QToolButton(this);
+    view->setObjectName("btnViewFtpPassword");
+    view->setText("*");
+    view->setCheckable(true);
+    save_ = new QPushButton("Save Connection", this);
+    save_->setObjectName("btnSaveConnection");
+    test_ = new QPushButton("Test Connection", this);
+    test_->setObjectName("btnTestConnection");
+    status_ = new QLabel(this);
+    status_->setObjectName("lblFTPStatus");
+    status_->setWordWrap(true);
+    auto* passwordRow = new QHBoxLayout;
+    passwordRow->addWidget(password_);
+    passwordRow->addWidget(view);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(save_);
+    buttons->addWidget(test_);
+    buttons->addStretch();
+    auto* form = new QFormLayout(this);
+    form->setContentsMargins(0, 0, 0, 0);
+    form->addRow("Host name:", host_);
+    form->addRow("Port:", port_);
+    form->addRow("Username:", user_);
+    form->addRow("Password:", passwordRow);
+    form->addRow("Initial remote directory:", folder_);
+    form->addRow(passive_);
+    form->addRow(proxy_);
+    form->addRow(buttons);
+    form->addRow(status_);
+    const std::pair<QLineEdit*, std::string TConnection::*> texts[] = {
+        {host_, &TConnection::Host},
+        {user_, &TConnection::UserName},
+        {password_, &TConnection::Pass},
+        {folder_, &TConnection::InitDir}};
+    for (const auto& [field, member] : texts)
+        connect(field, &QLineEdit::textEdited, this, [this, member](const QString& text) {
+            Connection().*member = S(text);
+            Q_EMIT Changed();
+        });
+    connect(port_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        Connection().Port = text.toLongLong();
+        Q_EMIT Changed();
+    });
+    const std::pair<QCheckBox*, bool TConnection::*> boxes[] = {{passive_, &TConnection::PsvMode},
+                                                                {proxy_, &TConnection::SavProx}};
+    for (const auto& [box, member] : boxes)
+        connect(box, &QCheckBox::toggled, this, [this, member](bool on) {
+            if (loading_)
+                return;
+            Connection().*member = on;
+            Q_EMIT Changed();
+        });
+    connect(view, &QToolButton::toggled, this, [this](bool plain) {
+        password_->setEchoMode(plain ? QLineEdit::Normal : QLineEdit::Password);
+    });
+    connect(save_, &QPushButton::clicked, this, &FtpSettingsPanel::Save);
+    connect(test_, &QPushButton::clicked, this, &FtpSettingsPanel::Test);
+}
+
+FtpSettingsPanel::~FtpSettingsPanel() {
+    *closing_ = true;
+}
+
+TConnection& FtpSettingsPanel::Connection() {
+    auto& ftp = task_.FDestination.Folder.Endpoint.Ftp;
+    if (!ftp)
+        ftp = std::make_shared<TConnection>();
+    return *ftp;
+}
+
+void FtpSettingsPanel::Show(bool loading) {
+    loading_ = loading;
+    const TConnection& c = Connection();
+    const std::pair<QLineEdit*, QString> texts[] = {
+        {host_, Q(c.Host)},
+        {port_, c.Port > 0 ? QString::number(c.Port) : QString()},
+        {user_, Q(c.UserName)},
+        {password_, Q(c.Pass)},
+        {folder_, Q(c.InitDir)}};
+    for (const auto& [field, text] : texts)
+        if (field->text() != text && !(field == port_ && field->hasFocus()))
+            field->setText(text);
+    passive_->setChecked(c.PsvMode);
+    proxy_->setChecked(c.SavProx);
+    loading_ = false;
+}
+
+void FtpSettingsPanel::Save() {
+    const FtpPanel::SaveOutcome outcome =
+        FtpPanel::SaveConnection(connectionsFile_, Connection(), S(port_->text()));
+    if (outcome.Saved)
+        status_->setText(Q(outcome.Text));
+    else
+        MessageBox::Inform(this, window()->windowTitle(), Q(outcome.Text));
+}
+
+// The login goes on in a thread of its own; the answer comes back through
+// the event loop, and a panel gone by then hears nothing.
+void FtpSettingsPanel::Test() {
+    status_->setText(Q(FtpPanel::ConnectingText()));
+    test_->setEnabled(false);
+    QPointer<FtpSettingsPanel> panel(this);
+    std::thread([panel, connection = Connection(), stall = stallSeconds_, closing = closing_] {
+        const std::string status =
+            FtpPanel::TestConnection(connection, stall, [closing] { return closing->load(); });
+        if (closing->load())
+            return;
+        QMetaObject::invokeMethod(
+            qApp,
+            [panel, status] {
+                if (!panel)
+                    return;
+                panel->status_->setText(Q(status));
+                panel->test_->setEnabled(true);
+                Q_EMIT panel->Tested();
+            },
+            Qt::QueuedConnection);
+    }).detach();
+}
+
+QString FtpSettingsPanel::Status() const {
+    return status_->text();
+}
+
+QWidget* FtpSettingsPanel::WidgetFor(const std::string& field) {
+    if (field == "ftp.Host")
+        return host_;
+    if (field == "ftp.InitDir")
+        return folder_;
+    return nullptr;
+}
+
+} // namespace kelvo::ui
