@@ -13,8 +13,10 @@
 #include "support/FtpServer.h"
 #include "task/KBT.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -22,6 +24,8 @@
 #include <QSlider>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QTimeEdit>
+#include <QTimer>
 
 using namespace kelvo;
 using namespace kelvo::test;
@@ -75,6 +79,7 @@ private Q_SLOTS:
     void EachKindShowsItsPanel();
     void ARemovableDiskIsChosenFromItsDrives();
     void TestConnectionLogsInForReal();
+    void TheScheduleIsSavedWithTheTask();
 };
 
 void BackupEditorTest::TheSetsNameFollowsTheTasksNameUntilChanged() {
@@ -247,7 +252,7 @@ void BackupEditorTest::AFaultTurnsToItsPageAndField() {
     e.Type("edtName", "Photos");
     QCOMPARE(e.Input<QLabel>("summaryName")->text(), QString("Photos"));
     e.task.FGeneral.OnErrorEmail = true;
-    Q_EMIT e.Input<QTabBar>("pages")->tabBarClicked(3);
+    Q_EMIT e.Input<QTabBar>("pages")->tabBarClicked(4);
     QCOMPARE(e.editor->CurrentPage(), int(BackupForm::kEvents));
     MessageBox::SetNextAnswer(QMessageBox::Ok);
     e.Button("btnSave")->click();
@@ -288,6 +293,7 @@ void BackupEditorTest::TheWizardGoesPageByPage() {
     e.Button("btnNext")->click();
     QVERIFY(e.Button("btnBack")->isEnabled());
     QCOMPARE(e.editor->CurrentPage(), int(BackupForm::kDestination));
+    e.Button("btnNext")->click();
     e.Button("btnNext")->click();
     e.Button("btnNext")->click();
     QCOMPARE(e.editor->CurrentPage(), int(BackupForm::kEvents));
@@ -382,6 +388,54 @@ void BackupEditorTest::TestConnectionLogsInForReal() {
     e.Button("btnSaveConnection")->click();
     QCOMPARE(status->text(), QString("Status: FTP Connection saved successfully."));
     QVERIFY(ReadFile(connections).find("127.0.0.1|") != std::string::npos);
+}
+
+void BackupEditorTest::TheScheduleIsSavedWithTheTask() {
+    Editing e({.Existing = true});
+    Q_EMIT e.Input<QTabBar>("pages")->tabBarClicked(3);
+    QCOMPARE(e.editor->CurrentPage(), int(BackupForm::kScheduler));
+    QVERIFY(e.Input<QRadioButton>("rbNotScheduled")->isChecked());
+    QVERIFY(!e.Button("btnSetDays")->isEnabled());
+    e.Input<QRadioButton>("rbDayOfWeek")->click();
+    QVERIFY(e.Button("btnSetDays")->isEnabled());
+    QVERIFY(!e.Input<QLineEdit>("edtDays")->isEnabled());
+    e.Input<QRadioButton>("rbWeekTime")->click();
+    QVERIFY(e.Input<QTimeEdit>("tmWeekHour")->isEnabled());
+    e.Input<QTimeEdit>("tmWeekHour")->setTime(QTime(10, 0));
+    // The days: none is refused, Monday, Wednesday and Friday taken.
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        QCOMPARE(dialog->windowTitle(), QString("Day Select"));
+        for (QCheckBox* box : dialog->findChildren<QCheckBox*>())
+            box->setChecked(false);
+        MessageBox::SetNextAnswer(QMessageBox::Ok);
+        dialog->findChild<QDialogButtonBox*>()->buttons().first()->click();
+        QCOMPARE(MessageBox::LastText(), QString("You must select at least one day!"));
+        for (const char* day : {"Monday", "Wednesday", "Friday"})
+            dialog->findChild<QCheckBox*>(day)->setChecked(true);
+        dialog->findChild<QDialogButtonBox*>()->buttons().first()->click();
+    });
+    e.Button("btnSetDays")->click();
+    QVERIFY2(e.task.FGeneral.SNotScheduled, "nothing stored before Save");
+    // The days field refuses what is not 0 to 99.
+    e.Input<QRadioButton>("rbRunEvery")->click();
+    for (const char* text : {"100", "1a", ""}) {
+        e.Type("edtDays", text);
+        MessageBox::SetNextAnswer(QMessageBox::Ok);
+        Q_EMIT e.Input<QLineEdit>("edtDays")->editingFinished();
+        QCOMPARE(MessageBox::LastText(),
+                 QString("You must enter a numeric value between 0 and 99"));
+    }
+    e.Type("edtDays", "0");
+    e.Input<QRadioButton>("rbDayOfWeek")->click();
+    e.Button("btnSave")->click();
+    QCOMPARE(e.editor->result(), int(QDialog::Accepted));
+    const TmGeneral& g = e.task.FGeneral;
+    QVERIFY(g.SWeeks && !g.SNotScheduled && g.EnabledScheduler);
+    QCOMPARE(g.SWeeks_days, int64_t(135));
+    QCOMPARE(g.SWeeks_when, int64_t(2));
+    QCOMPARE(QString::fromStdString(g.NextRunTime).endsWith(" at 10:00:00 o'clock"), true);
 }
 
 KELVO_UI_TEST_MAIN(BackupEditorTest)

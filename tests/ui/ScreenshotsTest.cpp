@@ -8,6 +8,8 @@
 #include "editors/EventsPage.h"
 #include "editors/GeneralPage.h"
 #include "editors/OptionsPage.h"
+#include "editors/SchedulerPage.h"
+#include "pickers/DaySelectDialog.h"
 #include "restore/TaskContents.h"
 #include "task/KBT.h"
 #include "windows/AboutWindow.h"
@@ -131,6 +133,12 @@ void ScreenshotsTest::ShootEditorPages(KBT& task) {
         Shoot(page, QString("backup-editor-") + kind.name);
     }
     BackupForm::ChooseDestination(task, kLocalFolder, false, folder);
+    SchedulerPage scheduler(task, false, nullptr);
+    scheduler.Load();
+    scheduler.resize(scheduler.sizeHint().expandedTo(QSize(560, 200)));
+    Shoot(scheduler, "backup-editor-scheduler");
+    DaySelectDialog days(135, nullptr);
+    Shoot(days, "day-select");
 }
 
 KELVO_UI_TEST_MAIN(ScreenshotsTest)

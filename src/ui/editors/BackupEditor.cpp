@@ -6,6 +6,7 @@
 #include "editors/EventsPage.h"
 #include "editors/GeneralPage.h"
 #include "editors/OptionsPage.h"
+#include "editors/SchedulerPage.h"
 #include "editors/TaskEditorRules.h"
 #include "program/QtText.h"
 #include "task/KBT.h"
@@ -51,6 +52,7 @@ BackupEditor::BackupEditor(KBT& task, BackupEditorSetup setup, QWidget* parent)
     setup_.Destination.NewTask = !setup_.Existing;
     AddPage(BackupForm::kDestination, new DestinationPage(task_, setup_.Destination, this));
     AddPage(BackupForm::kOptions, new OptionsPage(task_, this));
+    AddPage(BackupForm::kScheduler, new SchedulerPage(task_, setup_.Wizard, this));
     AddPage(BackupForm::kEvents, new EventsPage(task_, this));
     auto* pageSide = new QVBoxLayout;
     pageSide->addWidget(tabs_);
@@ -217,7 +219,7 @@ void BackupEditor::Save() {
     if (!Leave(stack_->currentIndex()))
         return;
     for (int index : {BackupForm::kGeneral, BackupForm::kSource, BackupForm::kDestination,
-                      BackupForm::kEvents, BackupForm::kOptions})
+                      BackupForm::kEvents, BackupForm::kOptions, BackupForm::kScheduler})
         for (size_t position = 0; position < pages_.size(); ++position)
             if (pages_[position].Index == index && !Leave(static_cast<int>(position)))
                 return;
@@ -229,6 +231,8 @@ void BackupEditor::Save() {
         Problem(field, message, IsWarning(field));
         return;
     }
+    for (const Placed& placed : pages_)
+        placed.Page->Commit();
     saved_ = true;
     startNow_ = startNowChosen_;
     if (setup_.Options && task_.FDestination.rb == kLocalFolder) {

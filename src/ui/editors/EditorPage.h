@@ -43,6 +43,8 @@ public:
     // What the page checks of its own inputs beyond the task (two password
     // fields that must agree); none when it may be left.
     virtual std::optional<PageProblem> CheckInputs() { return std::nullopt; }
+    // The editor saves: what the page keeps until then goes into the task.
+    virtual void Commit() {}
 
 Q_SIGNALS:
     void Changed();
