@@ -5,11 +5,11 @@
 
 #include "dialogs/FileDialog.h"
 #include "dialogs/MessageBox.h"
-#include "editors/BackupEditor.h"
 #include "editors/BackupForm.h"
-#include "editors/EventsPage.h"
-#include "editors/GeneralPage.h"
-#include "editors/OptionsPage.h"
+#include "forms/BackupEditor.h"
+#include "forms/EventsPage.h"
+#include "forms/GeneralPage.h"
+#include "forms/OptionsPage.h"
 #include "support/FtpServer.h"
 #include "task/KBT.h"
 

@@ -1,4 +1,4 @@
-#include "editors/FtpSettingsPanel.h"
+#include "forms/FtpSettingsPanel.h"
 
 #include "dialogs/MessageBox.h"
 #include "editors/FtpPanel.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/DriveList.h"
-#include "editors/EditorPage.h"
+#include "forms/EditorPage.h"
 
 #include <vector>
 

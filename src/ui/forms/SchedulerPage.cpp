@@ -1,4 +1,4 @@
-#include "editors/SchedulerPage.h"
+#include "forms/SchedulerPage.h"
 
 #include "dialogs/MessageBox.h"
 #include "pickers/DaySelectDialog.h"

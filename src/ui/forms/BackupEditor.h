@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editors/DestinationPage.h"
+#include "forms/DestinationPage.h"
 
 #include <QDialog>
 #include <string>

@@ -1,4 +1,4 @@
-#include "editors/GeneralPage.h"
+#include "forms/GeneralPage.h"
 
 #include "editors/BackupForm.h"
 #include "program/QtText.h"

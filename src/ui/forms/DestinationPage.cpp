@@ -1,8 +1,8 @@
-#include "editors/DestinationPage.h"
+#include "forms/DestinationPage.h"
 
 #include "dialogs/FileDialog.h"
 #include "editors/BackupForm.h"
-#include "editors/FtpSettingsPanel.h"
+#include "forms/FtpSettingsPanel.h"
 #include "program/QtText.h"
 #include "task/KBT.h"
 

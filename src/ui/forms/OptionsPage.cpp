@@ -1,4 +1,4 @@
-#include "editors/OptionsPage.h"
+#include "forms/OptionsPage.h"
 
 #include "dialogs/MessageBox.h"
 #include "editors/BackupForm.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editors/EditorPage.h"
+#include "forms/EditorPage.h"
 
 #include <array>
 

@@ -1,13 +1,13 @@
-#include "editors/BackupEditor.h"
+#include "forms/BackupEditor.h"
 
 #include "app/Options.h"
 #include "dialogs/MessageBox.h"
 #include "editors/BackupForm.h"
-#include "editors/EventsPage.h"
-#include "editors/GeneralPage.h"
-#include "editors/OptionsPage.h"
-#include "editors/SchedulerPage.h"
 #include "editors/TaskEditorRules.h"
+#include "forms/EventsPage.h"
+#include "forms/GeneralPage.h"
+#include "forms/OptionsPage.h"
+#include "forms/SchedulerPage.h"
 #include "program/QtText.h"
 #include "task/KBT.h"
 

@@ -1,4 +1,4 @@
-#include "editors/EventsPage.h"
+#include "forms/EventsPage.h"
 
 #include "dialogs/FileDialog.h"
 #include "editors/BackupForm.h"
