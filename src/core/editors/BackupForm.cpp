@@ -13,8 +13,6 @@ namespace kelvo::BackupForm {
 
 namespace {
 
-constexpr uint64_t kDiscVolume = 650ull * 1024 * 1024;
-
 bool FtpOrDisc(const KBT& task) {
     return task.FDestination.rb == kFtpServer || task.FDestination.rb == kOpticalDisc;
 }
@@ -296,11 +294,8 @@ void ChooseDestination(KBT& task, int rb, bool newTask, const std::string& local
         if (rb == kFtpServer)
             endpoint.Ftp = std::make_shared<TConnection>();
     }
-    TAr& archive = destination.Archive;
-    if (rb == kOpticalDisc && destination.archive && !archive.FSplit) {
+    if (rb == kOpticalDisc && destination.archive && !destination.Archive.FSplit)
         SetSplit(task, true, SizeText(kDiscVolume));
-        archive.FSplitSize = kDiscVolume;
-    }
 }
 
 DestinationPanels PanelsOf(int rb) {

@@ -19,6 +19,9 @@ class KBT;
 // OptionsOf and EventsOf read it.
 namespace BackupForm {
 
+// The volumes a disc's archive is split into.
+constexpr uint64_t kDiscVolume = 650ull * 1024 * 1024;
+
 enum Page : int { kGeneral = 0, kSource, kDestination, kOptions, kScheduler, kEvents };
 
 // The task's name; the set's name follows it until the user makes it another.

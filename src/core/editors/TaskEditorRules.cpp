@@ -1,6 +1,7 @@
 #include "editors/TaskEditorRules.h"
 
 #include "app/Options.h"
+#include "editors/BackupForm.h"
 #include "files/zip/ZipVolumeWriter.h"
 #include "log/MessageTable.h"
 #include "platform/FileSystem.h"
@@ -15,8 +16,6 @@
 namespace kelvo::TaskEditorRules {
 
 namespace {
-
-constexpr uint64_t kDiscVolume = 650ull * 1024 * 1024;
 
 const char* const kNoIncrementalWithZip =
     "The Incremental/Diferential option is available only if there is no compression!";
@@ -70,7 +69,7 @@ void ArchiveRules(KBT& task, const std::set<std::string>& chosen, bool newTask) 
     if (destination.rb == kOpticalDisc && destination.archive && !archive.FSplit &&
         !archive.FSelfExtracting && !Chose(chosen, "archive.split")) {
         archive.FSplit = true;
-        archive.FSplitSize = kDiscVolume;
+        archive.FSplitSize = BackupForm::kDiscVolume;
     }
     if (!destination.archive) {
         archive.FSecurity.clear();

@@ -91,10 +91,8 @@ void RestoreRun::PutFolderMember(TBO& bo, const ZipMember& member, const std::st
 void RestoreRun::SettleFolders() {
     std::vector<SettledFolder> folders;
     folders.swap(folders_);
-    std::stable_sort(folders.begin(), folders.end(), [](const auto& a, const auto& b) {
-        return std::count(a.Path.begin(), a.Path.end(), '/') >
-               std::count(b.Path.begin(), b.Path.end(), '/');
-    });
+    std::stable_sort(folders.begin(), folders.end(),
+                     [](const auto& a, const auto& b) { return DeeperFirst(a.Path, b.Path); });
     for (const SettledFolder& folder : folders) {
         if (!made_.count(folder.Path))
             continue;
@@ -102,20 +100,16 @@ void RestoreRun::SettleFolders() {
         // been taken over since.
         const OwnedFd fd(
             ::open(folder.Path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (fd.Get() < 0)
-            continue;
-        if (folder.Mode)
-            ::fchmod(fd.Get(), *folder.Mode);
-        const timespec times[2] = {{0, UTIME_OMIT}, folder.Modified};
-        ::futimens(fd.Get(), times);
+        if (fd.Get() >= 0)
+            SettleFolder(fd.Get(), folder.Mode, folder.Modified);
     }
     made_.clear();
 }
 
 // A folder the restore needs; one that cannot be made is an error with the
-// reason. It is made private: an archive or a server keeps no folder's
-// permissions, and a file readable by all may have lain in a private one.
-// Plain copies give a made folder the copy's permissions afterwards.
+// reason. It is made private: a file readable by all may have lain in a
+// private folder. A folder member, or the plain copy's folder, gives it its
+// permissions once its contents are in; without either it stays private.
 bool RestoreRun::MakeFolder(TBO& bo, const std::string& folder) {
     if (folder == lastFolder_)
         return true;

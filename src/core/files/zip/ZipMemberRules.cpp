@@ -1,5 +1,8 @@
 #include "files/zip/ZipMemberRules.h"
 
+#include <algorithm>
+#include <sys/stat.h>
+
 namespace kelvo {
 
 bool IsLinkMember(const ZipMember& member) {
@@ -22,6 +25,17 @@ timespec TimeOf(const ZipMember& member) {
     auto seconds = std::chrono::floor<std::chrono::seconds>(since);
     const auto rest = std::chrono::duration_cast<std::chrono::nanoseconds>(since - seconds);
     return {static_cast<time_t>(seconds.count()), static_cast<long>(rest.count())};
+}
+
+bool DeeperFirst(const std::string& a, const std::string& b) {
+    return std::count(a.begin(), a.end(), '/') > std::count(b.begin(), b.end(), '/');
+}
+
+void SettleFolder(int folder, const std::optional<mode_t>& mode, const timespec& modified) {
+    if (mode)
+        ::fchmod(folder, *mode);
+    const timespec times[2] = {{0, UTIME_OMIT}, modified};
+    ::futimens(folder, times);
 }
 
 } // namespace kelvo

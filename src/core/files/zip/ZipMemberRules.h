@@ -4,6 +4,7 @@
 
 #include <ctime>
 #include <optional>
+#include <string>
 #include <sys/types.h>
 
 namespace kelvo {
@@ -22,5 +23,11 @@ mode_t FileModeOf(const ZipMember& member);
 std::optional<mode_t> FolderModeOf(const ZipMember& member);
 // The modification time, as exact as the archive keeps it.
 timespec TimeOf(const ZipMember& member);
+
+// Folders get their facts last and the deepest first: filling a folder
+// changes its time.
+bool DeeperFirst(const std::string& a, const std::string& b);
+// An open folder takes the mode (when the archive keeps one) and the time.
+void SettleFolder(int folder, const std::optional<mode_t>& mode, const timespec& modified);
 
 } // namespace kelvo

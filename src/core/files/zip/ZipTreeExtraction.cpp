@@ -114,8 +114,7 @@ private:
     // deepest first: writing into a folder changes its time.
     void SettleFolders() {
         std::stable_sort(folders_.begin(), folders_.end(), [](const auto& a, const auto& b) {
-            return std::count(a.first.begin(), a.first.end(), '/') >
-                   std::count(b.first.begin(), b.first.end(), '/');
+            return DeeperFirst(a.first, b.first);
         });
         for (const auto& [name, member] : folders_) {
             const std::vector<std::string> parts = Parts(name);
@@ -124,11 +123,7 @@ private:
                 path += (path.empty() ? "" : "/") + part;
             if (!made_.count(path))
                 continue;
-            const OwnedFd folder = Open(parts, parts.size());
-            if (const std::optional<mode_t> mode = FolderModeOf(*member))
-                ::fchmod(folder.Get(), *mode);
-            const timespec times[2] = {{0, UTIME_OMIT}, TimeOf(*member)};
-            ::futimens(folder.Get(), times);
+            SettleFolder(Open(parts, parts.size()).Get(), FolderModeOf(*member), TimeOf(*member));
         }
     }
 
