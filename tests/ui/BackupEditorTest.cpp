@@ -244,7 +244,7 @@ void BackupEditorTest::AFaultTurnsToItsPageAndField() {
     // Leaving a page checks it.
     e.Type("edtName", "");
     MessageBox::SetNextAnswer(QMessageBox::Ok);
-    Q_EMIT e.Input<QTabBar>("pages")->tabBarClicked(1);
+    Q_EMIT e.Input<QTabBar>("pages")->tabBarClicked(BackupForm::kSource);
     QCOMPARE(MessageBox::LastText(), QString("Please reenter name"));
     QCOMPARE(e.editor->CurrentPage(), int(BackupForm::kGeneral));
     QCOMPARE(e.editor->focusWidget(), static_cast<QWidget*>(e.Input<QLineEdit>("edtName")));
@@ -252,7 +252,7 @@ void BackupEditorTest::AFaultTurnsToItsPageAndField() {
     e.Type("edtName", "Photos");
     QCOMPARE(e.Input<QLabel>("summaryName")->text(), QString("Photos"));
     e.task.FGeneral.OnErrorEmail = true;
-    Q_EMIT e.Input<QTabBar>("pages")->tabBarClicked(4);
+    Q_EMIT e.Input<QTabBar>("pages")->tabBarClicked(BackupForm::kEvents);
     QCOMPARE(e.editor->CurrentPage(), int(BackupForm::kEvents));
     MessageBox::SetNextAnswer(QMessageBox::Ok);
     e.Button("btnSave")->click();
@@ -292,6 +292,8 @@ void BackupEditorTest::TheWizardGoesPageByPage() {
              "the wizard starts with errors and warnings shown and heard");
     e.Button("btnNext")->click();
     QVERIFY(e.Button("btnBack")->isEnabled());
+    QCOMPARE(e.editor->CurrentPage(), int(BackupForm::kSource));
+    e.Button("btnNext")->click();
     QCOMPARE(e.editor->CurrentPage(), int(BackupForm::kDestination));
     e.Button("btnNext")->click();
     e.Button("btnNext")->click();
@@ -304,7 +306,7 @@ void BackupEditorTest::TheWizardGoesPageByPage() {
 
 void BackupEditorTest::EachKindShowsItsPanel() {
     Editing e({.Destination = {.LocalFolder = "/home/ann/Backup"}});
-    Q_EMIT e.Input<QTabBar>("pages")->tabBarClicked(1);
+    Q_EMIT e.Input<QTabBar>("pages")->tabBarClicked(BackupForm::kDestination);
     auto* caption = e.Input<QLabel>("lblDestinationCaption");
     QVERIFY2(!e.Input<QRadioButton>("rbCdDvd")->isEnabled(), "no writer, no disc");
     e.Input<QRadioButton>("rbFtpDest")->click();
@@ -318,7 +320,7 @@ void BackupEditorTest::EachKindShowsItsPanel() {
     // Saving names the first empty field of the server.
     MessageBox::SetNextAnswer(QMessageBox::Ok);
     e.Button("btnClose")->setFocus();
-    Q_EMIT e.Input<QTabBar>("pages")->tabBarClicked(0);
+    Q_EMIT e.Input<QTabBar>("pages")->tabBarClicked(BackupForm::kGeneral);
     QCOMPARE(MessageBox::LastText(),
              QString("Please enter a valid value on \"Initial remote directory\""));
     QCOMPARE(e.editor->focusWidget(),
@@ -353,7 +355,7 @@ void BackupEditorTest::ARemovableDiskIsChosenFromItsDrives() {
             {.MountPoint = "/media/cdrom", .Kind = DriveKind::Optical}};
     };
     Editing e({.Existing = true, .Destination = destination});
-    Q_EMIT e.Input<QTabBar>("pages")->tabBarClicked(1);
+    Q_EMIT e.Input<QTabBar>("pages")->tabBarClicked(BackupForm::kDestination);
     e.Input<QRadioButton>("rbRemovableDisk")->click();
     auto* drives = e.Input<QComboBox>("cmbDrive");
     QCOMPARE(drives->count(), 2);
@@ -392,7 +394,7 @@ void BackupEditorTest::TestConnectionLogsInForReal() {
 
 void BackupEditorTest::TheScheduleIsSavedWithTheTask() {
     Editing e({.Existing = true});
-    Q_EMIT e.Input<QTabBar>("pages")->tabBarClicked(3);
+    Q_EMIT e.Input<QTabBar>("pages")->tabBarClicked(BackupForm::kScheduler);
     QCOMPARE(e.editor->CurrentPage(), int(BackupForm::kScheduler));
     QVERIFY(e.Input<QRadioButton>("rbNotScheduled")->isChecked());
     QVERIFY(!e.Button("btnSetDays")->isEnabled());

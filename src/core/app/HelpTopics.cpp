@@ -5,8 +5,31 @@
 namespace kelvo {
 
 std::vector<std::string> HelpTopics() {
-    return {help::kWelcome, help::kSupport,       help::kQuickTour, help::kMyTasks,
-            help::kTaskLog, help::kNotifications, help::kPasswords, help::kTray};
+    using namespace help;
+    return {kWelcome,
+            kSupport,
+            kQuickTour,
+            kMyTasks,
+            kTaskLog,
+            kNotifications,
+            kPasswords,
+            kTray,
+            kNewBackupTask,
+            kBackupSource,
+            kLocalFolder,
+            kLanFolder,
+            kRemovableDisk,
+            kCdDvd,
+            kFtpLocation,
+            kBackupOptions,
+            kScheduleTasks,
+            kSetupEvents,
+            kSynchronizeTasks,
+            kGeneralSettings,
+            kEmailSettings,
+            kFtpConnections,
+            kMasks,
+            kLogs};
 }
 
 std::string HelpPageOf(const std::string& topic) {

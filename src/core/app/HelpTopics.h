@@ -15,6 +15,25 @@ inline constexpr const char* kTaskLog = "::/Using\\Task_Log.htm";
 inline constexpr const char* kNotifications = "::/Using\\Notifications.htm";
 inline constexpr const char* kPasswords = "::/Using\\Passwords.htm";
 inline constexpr const char* kTray = "::/Using\\Tray_Icon.htm";
+// The task editors' pages.
+inline constexpr const char* kNewBackupTask = "::/Functions&Concepts\\Create_New_Backup_Task.htm";
+inline constexpr const char* kBackupSource = "::/Functions&Concepts\\Backup_Source.htm";
+inline constexpr const char* kLocalFolder = "::/Functions&Concepts\\Local_Folder.htm";
+inline constexpr const char* kLanFolder =
+    "::/Functions&Concepts\\Local_Area_Network_(LAN_Folder).htm";
+inline constexpr const char* kRemovableDisk = "::/Functions&Concepts\\Removable_Disk_Device.htm";
+inline constexpr const char* kCdDvd = "::/Functions&Concepts\\CD_DVD.htm";
+inline constexpr const char* kFtpLocation = "::/Functions&Concepts\\Remote_Location_Using_FTP.htm";
+inline constexpr const char* kBackupOptions = "::/Functions&Concepts\\Backup_Options.htm";
+inline constexpr const char* kScheduleTasks = "::/Functions&Concepts\\Schedule_Tasks.htm";
+inline constexpr const char* kSetupEvents = "::/Functions&Concepts\\Setup_Events.htm";
+inline constexpr const char* kSynchronizeTasks = "::/Functions&Concepts\\Synchronize_Tasks.htm";
+// The options' pages and the masks.
+inline constexpr const char* kGeneralSettings = "::/General_Information\\General_Settings.htm";
+inline constexpr const char* kEmailSettings = "::/General_Information\\Email_Settings.htm";
+inline constexpr const char* kFtpConnections = "::/General_Information\\FTP_Connections.htm";
+inline constexpr const char* kMasks = "::/General_Information\\Masks.htm";
+inline constexpr const char* kLogs = "::/General_Information\\Logs.htm";
 } // namespace help
 
 // Every topic above: each has its page.

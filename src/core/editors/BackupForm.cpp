@@ -1,5 +1,7 @@
 #include "editors/BackupForm.h"
 
+#include "app/HelpTopics.h"
+
 #include "files/Connection.h"
 #include "log/MessageTable.h"
 #include "log/SizeText.h"
@@ -400,6 +402,34 @@ std::optional<std::string> PasswordProblem(const std::string& entered, const std
     if (entered != retyped)
         return std::string("Passwords aren't identical!");
     return std::nullopt;
+}
+
+const char* HelpTopicOf(const KBT& task, int page) {
+    switch (page) {
+    case kGeneral:
+        return help::kNewBackupTask;
+    case kSource:
+        return help::kBackupSource;
+    case kDestination:
+        switch (task.FDestination.rb) {
+        case kLanFolder:
+            return help::kLanFolder;
+        case kRemovableDisk:
+            return help::kRemovableDisk;
+        case kOpticalDisc:
+            return help::kCdDvd;
+        case kFtpServer:
+            return help::kFtpLocation;
+        default:
+            return help::kLocalFolder;
+        }
+    case kOptions:
+        return help::kBackupOptions;
+    case kScheduler:
+        return help::kScheduleTasks;
+    default:
+        return help::kSetupEvents;
+    }
 }
 
 } // namespace kelvo::BackupForm

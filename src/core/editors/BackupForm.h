@@ -133,6 +133,9 @@ struct Summary {
 };
 Summary SummaryOf(const KBT& task);
 
+// The help topic of a page; the destination's by its kind.
+const char* HelpTopicOf(const KBT& task, int page);
+
 // The two archive password fields: none when they may be stored.
 std::optional<std::string> PasswordProblem(const std::string& entered, const std::string& retyped);
 

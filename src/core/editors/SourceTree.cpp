@@ -91,6 +91,16 @@ void ReplaceFilesAndFolders(KBT& task, const std::vector<std::string>& paths) {
     AddSourceItems(source, paths);
 }
 
+void ReplaceRegistryKeys(KBT& task, const std::vector<std::string>& paths) {
+    TRegCollection& keys = task.FSource.Registry;
+    while (keys.Count() > 0)
+        keys.Remove(keys.Item(0).Path);
+    for (const std::string& path : paths) {
+        const size_t slash = path.rfind('\\');
+        keys.Add({slash == std::string::npos ? path : path.substr(slash + 1), "", path});
+    }
+}
+
 void RemoveSourceItem(KBT& task, SourceBranch branch, const std::string& item) {
     TmSource& source = task.FSource;
     if (branch == kFilesBranch) {

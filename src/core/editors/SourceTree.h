@@ -35,6 +35,9 @@ void AddPathNodes(SourceNode& branch, const std::string& path, char separator);
 // The files-and-folders picker's result: the task's folders and files are
 // those paths (a folder with the task's masks), those still there.
 void ReplaceFilesAndFolders(KBT& task, const std::vector<std::string>& paths);
+// The registry key picker's result: the task's keys are those, each named
+// by its last level; a key listed twice is kept once.
+void ReplaceRegistryKeys(KBT& task, const std::vector<std::string>& paths);
 // "Remove" on a leaf: its item leaves the task.
 void RemoveSourceItem(KBT& task, SourceBranch branch, const std::string& item);
 

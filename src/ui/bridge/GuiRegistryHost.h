@@ -16,12 +16,16 @@ public:
     std::function<void()> StartupChanged; // the logon entry must follow
     std::function<void()> MonitorsChanged;
     std::function<void()> Cleared;
+    std::function<bool(TBackup&, const TaskEditRequest&)> Edit; // opens the task's editor
 
     void ShowEntry(TBackup& entry) override { Call(Shown, &entry); }
     void RemoveEntry(TBackup&) override { Call(Removed); }
     void StartupTasksChanged() override { Call(StartupChanged); }
     void FolderMonitorsChanged() override { Call(MonitorsChanged); }
     void ContentsCleared() override { Call(Cleared); }
+    bool EditTask(TBackup& entry, const TaskEditRequest& request) override {
+        return Edit && Edit(entry, request);
+    }
 
 private:
     template <typename Function, typename... Args> static void Call(Function& f, Args... args) {

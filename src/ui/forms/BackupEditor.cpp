@@ -1,6 +1,7 @@
 #include "forms/BackupEditor.h"
 
 #include "app/Options.h"
+#include "desktop/Browser.h"
 #include "dialogs/MessageBox.h"
 #include "editors/BackupForm.h"
 #include "editors/TaskEditorRules.h"
@@ -8,6 +9,7 @@
 #include "forms/GeneralPage.h"
 #include "forms/OptionsPage.h"
 #include "forms/SchedulerPage.h"
+#include "log/SizeText.h"
 #include "program/QtText.h"
 #include "task/KBT.h"
 
@@ -16,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -49,6 +52,9 @@ BackupEditor::BackupEditor(KBT& task, BackupEditorSetup setup, QWidget* parent)
     tabs_->setObjectName("pages");
     stack_ = new QStackedWidget(this);
     AddPage(BackupForm::kGeneral, new GeneralPage(task_, this));
+    source_ = new SourcePage(task_, setup_.Source, this);
+    AddPage(BackupForm::kSource, source_);
+    connect(source_, &SourcePage::SizeChanged, this, &BackupEditor::ShowSize);
     setup_.Destination.NewTask = !setup_.Existing;
     AddPage(BackupForm::kDestination, new DestinationPage(task_, setup_.Destination, this));
     AddPage(BackupForm::kOptions, new OptionsPage(task_, this));
@@ -68,6 +74,8 @@ BackupEditor::BackupEditor(KBT& task, BackupEditorSetup setup, QWidget* parent)
         if (position != tabs_->currentIndex() && Leave(tabs_->currentIndex()))
             TurnTo(position);
     });
+    auto* helpKey = new QShortcut(QKeySequence::HelpContents, this);
+    connect(helpKey, &QShortcut::activated, this, &BackupEditor::Help);
     if (setup_.Wizard)
         BackupForm::StartNotifications(task_);
     ShowAll();
@@ -99,6 +107,12 @@ QWidget* BackupEditor::SummaryPanel() {
     form->addRow("Compresion:", compression_);
     form->addRow("Security:", security_);
     form->addRow("Backup Type:", type_);
+    dataSize_ = new QLabel(panel);
+    dataSize_->setObjectName("summaryDataSize");
+    items_ = new QLabel(panel);
+    items_->setObjectName("summaryItems");
+    form->addRow("Data Size:", dataSize_);
+    form->addRow("Backup Items:", items_);
     return panel;
 }
 
@@ -106,6 +120,10 @@ QWidget* BackupEditor::Buttons() {
     auto* row = new QWidget(this);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
+    auto* help = new QLabel("<a href=\"help\">Press F1 for Help</a>", row);
+    help->setObjectName("lblHelp");
+    connect(help, &QLabel::linkActivated, this, &BackupEditor::Help);
+    layout->addWidget(help);
     layout->addStretch();
     if (setup_.Wizard) {
         back_ = new QPushButton("Back", row);
@@ -149,6 +167,16 @@ void BackupEditor::ShowAll() {
     compression_->setText(Q(summary.Compression));
     security_->setText(Q(summary.Security));
     type_->setText(Q(summary.Type));
+    ShowSize();
+}
+
+void BackupEditor::ShowSize() {
+    dataSize_->setText(Q(BackupForm::DataSizeText(source_->DataKb(), UserDecimalSeparator())));
+    items_->setText(QString::number(source_->Items()));
+}
+
+void BackupEditor::Help() {
+    Browser::OpenHelp(Q(BackupForm::HelpTopicOf(task_, CurrentPage())));
 }
 
 EditorPage* BackupEditor::Page(const QString& id) const {
@@ -240,6 +268,12 @@ void BackupEditor::Save() {
         setup_.Options->Save();
     }
     accept();
+}
+
+// However the editor ends, the count ends with it.
+void BackupEditor::done(int result) {
+    source_->StopCount();
+    QDialog::done(result);
 }
 
 void BackupEditor::reject() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "forms/DestinationPage.h"
+#include "forms/SourcePage.h"
 
 #include <QDialog>
 #include <string>
@@ -28,6 +29,7 @@ struct BackupEditorSetup {
     std::vector<std::string> OtherNames; // the other tasks' names
     std::vector<const KBT*> OtherTasks;
     DestinationSetup Destination;
+    SourceSetup Source;
 };
 
 // "Backup Properties": the pages over the task being edited, the summary
@@ -45,6 +47,7 @@ public:
     // "Start backup now" ended the editor: the caller runs the task once saved.
     bool StartNow() const { return startNow_; }
     void reject() override;
+    void done(int result) override;
 
 private:
     void AddPage(int index, EditorPage* page);
@@ -67,7 +70,11 @@ private:
     std::vector<Placed> pages_;
     QTabBar* tabs_ = nullptr;
     QStackedWidget* stack_ = nullptr;
-    QLabel *name_, *destination_, *compression_, *security_, *type_;
+    void ShowSize();
+    void Help();
+
+    SourcePage* source_ = nullptr;
+    QLabel *name_, *destination_, *compression_, *security_, *type_, *dataSize_, *items_;
     QPushButton *back_ = nullptr, *next_ = nullptr, *save_ = nullptr, *runNow_ = nullptr;
     bool saved_ = false, startNowChosen_ = false, startNow_ = false;
 };

@@ -17,6 +17,7 @@
 #include "platform/SessionControl.h"
 #include "platform/ShutdownWatch.h"
 #include "program/QtText.h"
+#include "program/TaskEditors.h"
 #include "program/TaskFilesWatch.h"
 #include "schedule/LogonEntryRule.h"
 #include "windows/AboutWindow.h"
@@ -98,6 +99,8 @@ void DesktopProgram::CreateWindows() {
     main_ = std::make_unique<MainWindow>(*registry_, *options_, TheRegistry(), *log_);
     runHost_ = std::make_unique<GuiRunHost>(*main_);
     tray_ = std::make_unique<TrayIcon>(*registry_);
+    editors_ = std::make_unique<TaskEditors>(*registry_, *options_, plugins_, TheRegistry());
+    editors_->Parent = main_.get();
     ConnectWindows();
     ConnectRegistry();
 }
@@ -122,8 +125,11 @@ void DesktopProgram::ConnectWindows() {
     connect(welcome, &WelcomeWindow::FirstShown, this, [] {
         WriteUninstallShortcut(CurrentStartup().InstallPath, CurrentStartup().LanguageId);
     });
+    connect(main, &MainWindow::NewTaskRequested, this, [this](bool sync) { NewTask(sync, false); });
+    connect(main, &MainWindow::EditTaskRequested, this, &DesktopProgram::EditTask);
+    connect(welcome, &WelcomeWindow::BackupRequested, this, [this] { NewTask(false, true); });
     // Their windows come with later parts of the program.
-    for (const char* unbuilt : {"backup", "restore", "options", "news"})
+    for (const char* unbuilt : {"restore", "options", "news"})
         welcome->SetAvailable(unbuilt, false);
     TrayIcon* tray = tray_.get();
     connect(tray, &TrayIcon::OpenRequested, this, &DesktopProgram::ShowWelcome);
@@ -150,6 +156,36 @@ void DesktopProgram::ConnectRegistry() {
             scheduler_->RegisterFolderMonitors(*monitor_);
     };
     registryHost_.Cleared = [main] { main->Contents().Clear(); };
+    registryHost_.Edit = [this](TBackup& entry, const TaskEditRequest& request) {
+        return editors_->Edit(entry, request);
+    };
+}
+
+// A new task from the editor's wizard; from the welcome window, the user
+// may run it at once.
+void DesktopProgram::NewTask(bool synchronization, bool offerRun) {
+    TBackup* made = synchronization ? registry_->NewSyncTask() : registry_->NewBackupTask();
+    if (!made)
+        return;
+    main_->ReloadTasks();
+    main_->Select(made);
+    if (offerRun && MessageBox::YesNo(welcome_.get(), AppName(),
+                                      "Would you like to run the backup task now?")) {
+        ShowTasks();
+        main_->StartTask(*made);
+    }
+}
+
+void DesktopProgram::EditTask(TBackup* entry) {
+    if (entry->Busy())
+        return;
+    if (registry_->EditProperties(*entry)) {
+        main_->ReloadTasks();
+        main_->Select(entry);
+        if (editors_->StartNowChosen())
+            main_->StartTask(*entry);
+    }
+    main_->LoadContents();
 }
 
 bool DesktopProgram::AskProgramPassword() {

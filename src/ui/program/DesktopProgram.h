@@ -24,6 +24,7 @@ namespace kelvo::ui {
 class GuiRunHost;
 class LogWindow;
 class MainWindow;
+class TaskEditors;
 class TaskFilesWatch;
 class TrayIcon;
 class WelcomeWindow;
@@ -76,6 +77,8 @@ private:
     void Quit();
     void QuitWhenIdle();
     void About();
+    void NewTask(bool synchronization, bool offerRun);
+    void EditTask(TBackup* entry);
     void Help(const QString& topic);
     void UrlFile(const QString& name);
     void TellAFriend();
@@ -95,6 +98,7 @@ private:
     std::unique_ptr<FolderMonitor> monitor_;
     std::unique_ptr<ShutdownWatch> shutdownWatch_;
     std::unique_ptr<TaskFilesWatch> taskFiles_;
+    std::unique_ptr<TaskEditors> editors_;
     QTimer timed_, changes_, shutdownTicks_, idleCheck_;
     bool endWhenIdle_ = false;
 };

@@ -162,6 +162,12 @@ void MainWindow::Connect() {
         }
     });
     on(a.Duplicate, [this] { DuplicateSelected(); });
+    on(a.NewBackup, [this] { Q_EMIT NewTaskRequested(false); });
+    on(a.NewSync, [this] { Q_EMIT NewTaskRequested(true); });
+    on(a.Edit, [this] {
+        if (TBackup* entry = Selected())
+            Q_EMIT EditTaskRequested(entry);
+    });
     on(a.Import, [this] { ImportTask(); });
     on(a.Refresh, [this] { LoadContents(); });
     on(a.EntryRemove, [this] { entryCommands_->RemoveChosen(); });
@@ -235,6 +241,7 @@ void MainWindow::UpdateCommands() {
 void MainWindow::ApplyStates(const TaskCommandStates& s) {
     MainActions& a = *actions_;
     a.Duplicate->setEnabled(s.Duplicate);
+    a.Edit->setEnabled(s.Edit);
     a.Delete->setEnabled(s.Delete);
     a.Refresh->setEnabled(s.Refresh);
     a.EntryRefresh->setEnabled(s.Refresh);
@@ -261,10 +268,10 @@ void MainWindow::ApplyStates(const TaskCommandStates& s) {
     a.ToolStart->setIcon(ActionIcon(stop ? "process-stop" : "media-playback-start"));
     a.ToolStart->setEnabled(stop ? s.Stop : (s.StartBackup || s.Execute));
     a.EntryExecute->setEnabled(s.EntryExecute);
-    // Their windows come with the task editor, the restore window, the
-    // options and the decryption tool.
-    for (QAction* unbuilt : {a.NewBackup, a.NewSync, a.Edit, a.Restore, a.RestoreTo, a.Options,
-                             a.Decrypt, a.PopupDecrypt})
+    // Their windows come with the synchronization editor, the restore
+    // window, the options and the decryption tool.
+    for (QAction* unbuilt :
+         {a.NewSync, a.Restore, a.RestoreTo, a.Options, a.Decrypt, a.PopupDecrypt})
         unbuilt->setEnabled(false);
 }
 

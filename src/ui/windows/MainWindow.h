@@ -78,6 +78,9 @@ public:
     void Notify(const RunNotification& notification);
 
 Q_SIGNALS:
+    // "New Backup" (false) or "New Synchronize" (true).
+    void NewTaskRequested(bool synchronization);
+    void EditTaskRequested(TBackup* entry);
     void ExitRequested();
     void WelcomeRequested();
     void AboutRequested();

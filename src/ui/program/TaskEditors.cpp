@@ -1,0 +1,66 @@
+#include "program/TaskEditors.h"
+
+#include "app/FtpConnections.h"
+#include "app/Options.h"
+#include "app/StartupSettings.h"
+#include "engine/Backups.h"
+#include "forms/BackupEditor.h"
+#include "platform/DiscWriter.h"
+#include "task/KBT.h"
+
+#include <QApplication>
+
+namespace kelvo::ui {
+
+namespace {
+
+bool WriterFound() {
+    const std::unique_ptr<DiscWriter> writer = MakeDiscWriter();
+    return writer && writer->LayerReady() && !ChosenDiscDevice(*writer).empty();
+}
+
+} // namespace
+
+TaskEditors::TaskEditors(TBackups& registry, TOptions& options,
+                         const TKelvoPluginsCollection& plugins, RegistryStore& store)
+    : registry_(registry), options_(options), plugins_(plugins), store_(store) {}
+
+bool TaskEditors::Edit(TBackup& entry, const TaskEditRequest& request) {
+    startNow_ = false;
+    if (request.Synchronization)
+        return false;
+    return EditBackup(entry, request.EditMode == TaskEditRequest::Mode::Wizard);
+}
+
+bool TaskEditors::EditBackup(TBackup& entry, bool wizard) {
+    BackupEditorSetup setup;
+    setup.Wizard = wizard;
+    setup.Existing = !wizard;
+    setup.Options = &options_;
+    // An existing task may keep its own name; a new one is not listed yet.
+    for (const auto& other : registry_.Items())
+        if (other.get() != &entry) {
+            setup.OtherNames.push_back(other->Task().FGeneral.Name);
+            setup.OtherTasks.push_back(&other->Task());
+        }
+    const StartupSettings& startup = CurrentStartup();
+    setup.Destination.LocalFolder = startup.BackupFolder;
+    setup.Destination.ConnectionsFile = startup.InstallPath + FtpConnections::kFileName;
+    setup.Destination.StallSeconds = options_.StallTimeout;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    setup.Destination.DiscWriter = WriterFound();
+    QApplication::restoreOverrideCursor();
+    setup.Source.Plugins = &plugins_;
+    setup.Source.Registry = &store_;
+    setup.Source.Options = &options_;
+    setup.Source.EditMaskLists = [this] {
+        if (OpenOptions)
+            OpenOptions(3);
+    };
+    BackupEditor editor(entry.Task(), std::move(setup), Parent);
+    const bool ok = editor.exec() == QDialog::Accepted;
+    startNow_ = ok && editor.StartNow();
+    return ok;
+}
+
+} // namespace kelvo::ui
