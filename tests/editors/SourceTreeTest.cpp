@@ -83,4 +83,13 @@ TEST(SourceTreeTest, TheTasksItemsFillTheFourBranchesAndLeaveItByRemove) {
     EXPECT_EQ(LeafCount(SourceTreeOf(task, &plugins)[kMailsBranch]), 1u);
     ReplaceFilesAndFolders(task, {});
     EXPECT_TRUE(task.FSource.Folders.empty());
+
+    // The registry picker's keys replace the task's, each named by its last level.
+    task.FSource.Registry.Add({"Old", "", "HKEY_CURRENT_USER\\Old"});
+    ReplaceRegistryKeys(task, {"HKEY_CURRENT_USER\\Software\\Kelvo", "HKEY_LOCAL_MACHINE",
+                               "HKEY_CURRENT_USER\\Software\\Kelvo"});
+    ASSERT_EQ(task.FSource.Registry.Count(), 2u) << "a key listed twice is kept once";
+    EXPECT_EQ(task.FSource.Registry.Item(0).Name, "Kelvo");
+    EXPECT_EQ(task.FSource.Registry.Item(1).Name, "HKEY_LOCAL_MACHINE");
+    EXPECT_EQ(LeafCount(SourceTreeOf(task, &plugins)[kRegistryBranch]), 2u);
 }

@@ -13,9 +13,14 @@ ModalRun::Handler& NextHandler() {
 
 bool ModalRun::Exec(QDialog& dialog) {
     if (ModalRun::Handler handler = std::exchange(NextHandler(), nullptr)) {
-        const bool ok = handler(dialog);
-        dialog.done(ok ? QDialog::Accepted : QDialog::Rejected);
-        return ok;
+        // As the user's OK or Cancel: a dialog that checks its fields on OK
+        // may stay open.
+        dialog.setResult(QDialog::Rejected);
+        if (handler(dialog))
+            dialog.accept();
+        else
+            dialog.reject();
+        return dialog.result() == QDialog::Accepted;
     }
     return dialog.exec() == QDialog::Accepted;
 }
