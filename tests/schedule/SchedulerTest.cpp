@@ -144,6 +144,18 @@ TEST_F(SchedulerTest, TheStartupDelayHoldsTimedRunsBack) {
         << "the next planned day";
 }
 
+TEST_F(SchedulerTest, TurningTheWaitOffOpensTheGateSoon) {
+    auto scheduler = Make(10);
+    clock.now += std::chrono::minutes(1);
+    EXPECT_FALSE(scheduler->GateOpen());
+    scheduler->EndWait();
+    EXPECT_FALSE(scheduler->GateOpen());
+    clock.now += std::chrono::milliseconds(100);
+    EXPECT_TRUE(scheduler->GateOpen());
+    scheduler->EndWait();
+    EXPECT_TRUE(scheduler->GateOpen()) << "an open gate stays open";
+}
+
 TEST_F(SchedulerTest, MissedRunsStartAtOnceWhenTheTaskAsks) {
     clock.now = At(2026, 12, 10, 8, 0);
     Task("Late", WeekDaysAt(4, 10, 0), RunMissed);

@@ -48,4 +48,26 @@ std::string TestConnection(const TConnection& connection, int64_t stallSeconds,
     }
 }
 
+void TakeSaved(TConnection& target, const TConnection& saved) {
+    target.Host = saved.Host;
+    target.Port = saved.Port;
+    target.UserName = saved.UserName;
+    target.Pass = saved.Pass;
+    target.InitDir = saved.InitDir;
+    target.PsvMode = saved.PsvMode;
+    target.SavProx = saved.SavProx;
+    if (saved.SavProx)
+        TakeProxy(target, saved);
+}
+
+void TakeProxy(TConnection& target, const TConnection& proxy) {
+    target.SavProx = true;
+    target.ProxyHost = proxy.ProxyHost;
+    target.ProxyPort = proxy.ProxyPort;
+    target.ProxyUN = proxy.ProxyUN;
+    target.ProxyPass = proxy.ProxyPass;
+    if (!proxy.ProxyMeth.empty())
+        target.ProxyMeth = proxy.ProxyMeth;
+}
+
 } // namespace kelvo::FtpPanel

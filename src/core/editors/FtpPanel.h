@@ -32,6 +32,13 @@ std::string TestConnection(const TConnection& connection, int64_t stallSeconds,
                            const std::function<bool()>& stopped);
 std::string ConnectingText();
 
+// A saved connection chosen beside the editor: its server, login, folder
+// and passive mode, and its proxy when it uses one.
+void TakeSaved(TConnection& target, const TConnection& saved);
+// The proxy settings dialog's "Ok": the proxy is used with these fields;
+// the method only when one was chosen.
+void TakeProxy(TConnection& target, const TConnection& proxy);
+
 } // namespace FtpPanel
 
 } // namespace kelvo

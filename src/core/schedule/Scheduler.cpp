@@ -1,13 +1,13 @@
 #include "schedule/Scheduler.h"
 
 #include "engine/Backups.h"
-#include "util/TaskFileFormats.h"
 #include "files/FolderListing.h"
 #include "log/MessageTable.h"
 #include "platform/FolderMonitor.h"
 #include "platform/SessionControl.h"
 #include "schedule/NextRunTime.h"
 #include "schedule/ScheduleSettings.h"
+#include "util/TaskFileFormats.h"
 
 #include <stdexcept>
 #include <thread>
@@ -52,6 +52,13 @@ Scheduler::Scheduler(TBackups& registry, const Clock& clock, SchedulerHost& host
     : registry_(registry), clock_(clock), host_(host), session_(session), started_(clock.Now()),
       delay_(waitMinutes > 0 ? std::chrono::milliseconds(std::chrono::minutes(waitMinutes))
                              : kShortestDelay) {}
+
+void Scheduler::EndWait() {
+    if (GateOpen())
+        return;
+    started_ = clock_.Now();
+    delay_ = kShortestDelay;
+}
 
 TDateTime Scheduler::Now() const {
     return DateTimeFromSystem(clock_.Now());

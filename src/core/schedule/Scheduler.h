@@ -38,6 +38,8 @@ public:
               SessionControl* session = nullptr);
 
     bool GateOpen() const;
+    // The start-up wait was turned off: timed runs may start 100 ms from now.
+    void EndWait();
     // Every 5 seconds: the timed runs that are due.
     void TimeSchedule();
     // Every 15 seconds: the tasks whose source folders were reported changed.

@@ -53,6 +53,7 @@ DestinationPage::DestinationPage(KBT& task, DestinationSetup setup, QWidget* par
     bold.setBold(true);
     caption_->setFont(bold);
     ftp_ = new FtpSettingsPanel(task_, setup_.ConnectionsFile, setup_.StallSeconds, this);
+    ftp_->EditConnections = setup_.EditConnections;
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(KindsBox());
     layout->addWidget(caption_);

@@ -3,6 +3,7 @@
 #include "app/DriveList.h"
 #include "forms/EditorPage.h"
 
+#include <functional>
 #include <vector>
 
 class QCheckBox;
@@ -25,6 +26,7 @@ struct DestinationSetup {
     bool DiscWriter = false; // a CD/DVD writer was found
     std::string WriterMount; // where its disc is mounted, if it is
     TEmiDriveList::Source Drives = MountedDrives;
+    std::function<void()> EditConnections; // the saved connections, in the options
 };
 
 // Where the backup goes: the five kinds, the folder with its drive list,

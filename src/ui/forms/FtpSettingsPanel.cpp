@@ -1,7 +1,11 @@
 #include "forms/FtpSettingsPanel.h"
 
 #include "dialogs/MessageBox.h"
+#include "dialogs/ModalRun.h"
 #include "editors/FtpPanel.h"
+#include "log/MessageTable.h"
+#include "pickers/FtpConnectionsWindow.h"
+#include "pickers/ProxySettingsDialog.h"
 #include "program/QtText.h"
 #include "task/KBT.h"
 
@@ -53,6 +57,10 @@ FtpSettingsPanel::FtpSettingsPanel(KBT& task, std::string connectionsFile, int64
     save_->setObjectName("btnSaveConnection");
     test_ = new QPushButton("Test Connection", this);
     test_->setObjectName("btnTestConnection");
+    proxySettings_ = new QPushButton("Proxy Settings", this);
+    proxySettings_->setObjectName("btnProxySettings");
+    connections_ = new QPushButton(Q(Msg("_FTPConnections_")), this);
+    connections_->setObjectName("btnFtpConnections");
     status_ = new QLabel(this);
     status_->setObjectName("lblFTPStatus");
     status_->setWordWrap(true);
@@ -62,7 +70,6 @@ FtpSettingsPanel::FtpSettingsPanel(KBT& task, std::string connectionsFile, int64
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(save_);
     buttons->addWidget(test_);
-    buttons->addStretch();
     auto* form = new QFormLayout(this);
     form->setContentsMargins(0, 0, 0, 0);
     form->addRow("Host name:", host_);
@@ -71,7 +78,12 @@ FtpSettingsPanel::FtpSettingsPanel(KBT& task, std::string connectionsFile, int64
     form->addRow("Password:", passwordRow);
     form->addRow("Initial remote directory:", folder_);
     form->addRow(passive_);
-    form->addRow(proxy_);
+    auto* proxyRow = new QHBoxLayout;
+    proxyRow->addWidget(proxy_);
+    proxyRow->addWidget(proxySettings_);
+    proxyRow->addStretch();
+    form->addRow(proxyRow);
+    buttons->addWidget(connections_);
     form->addRow(buttons);
     form->addRow(status_);
     const std::pair<QLineEdit*, std::string TConnection::*> texts[] = {
@@ -101,6 +113,8 @@ FtpSettingsPanel::FtpSettingsPanel(KBT& task, std::string connectionsFile, int64
         password_->setEchoMode(plain ? QLineEdit::Normal : QLineEdit::Password);
     });
     connect(save_, &QPushButton::clicked, this, &FtpSettingsPanel::Save);
+    connect(proxySettings_, &QPushButton::clicked, this, &FtpSettingsPanel::EditProxy);
+    connect(connections_, &QPushButton::clicked, this, &FtpSettingsPanel::ToggleConnections);
     connect(test_, &QPushButton::clicked, this, &FtpSettingsPanel::Test);
 }
 
@@ -129,6 +143,7 @@ void FtpSettingsPanel::Show(bool loading) {
             field->setText(text);
     passive_->setChecked(c.PsvMode);
     proxy_->setChecked(c.SavProx);
+    proxySettings_->setVisible(c.SavProx);
     loading_ = false;
 }
 
@@ -163,6 +178,50 @@ void FtpSettingsPanel::Test() {
             },
             Qt::QueuedConnection);
     }).detach();
+}
+
+void FtpSettingsPanel::EditProxy() {
+    ProxySettingsDialog dialog(Connection(), this);
+    if (!ModalRun::Exec(dialog))
+        return;
+    FtpPanel::TakeProxy(Connection(), dialog.Proxy());
+    Q_EMIT Changed();
+}
+
+void FtpSettingsPanel::ToggleConnections() {
+    if (side_ && side_->isVisible()) {
+        side_->close();
+        return;
+    }
+    if (!side_) {
+        side_ = new FtpConnectionsWindow(this, connectionsFile_);
+        side_->EditConnections = [this] {
+            if (EditConnections)
+                EditConnections();
+        };
+        connect(side_, &FtpConnectionsWindow::Chosen, this, &FtpSettingsPanel::Take);
+        connect(side_, &FtpConnectionsWindow::Closed, this, [this] {
+            connections_->setText(Q(Msg("_FTPConnections_")));
+            if (side_)
+                side_->deleteLater();
+        });
+    }
+    side_->Dock();
+    side_->show();
+    connections_->setText(Q(Msg("_FTPConnections")));
+}
+
+void FtpSettingsPanel::Take(const TConnection& saved) {
+    FtpPanel::TakeSaved(Connection(), saved);
+    Q_EMIT Changed();
+}
+
+// Leaving the server's panel (another kind, another page, the editor
+// closing) closes the saved connections beside it.
+void FtpSettingsPanel::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (side_)
+        side_->close();
 }
 
 QString FtpSettingsPanel::Status() const {

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "pickers/FtpConnectionsWindow.h"
+
+#include <QPointer>
 #include <QWidget>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -29,6 +33,9 @@ public:
     void Show(bool loading);
     QWidget* WidgetFor(const std::string& field);
     QString Status() const;
+    FtpConnectionsWindow* ConnectionsWindow() const { return side_; }
+    // "Edit FTP Connection" of the saved connections' window.
+    std::function<void()> EditConnections;
 
 Q_SIGNALS:
     void Changed();
@@ -38,13 +45,21 @@ private:
     TConnection& Connection();
     void Save();
     void Test();
+    void EditProxy();
+    void ToggleConnections();
+    void Take(const TConnection& saved);
 
+protected:
+    void hideEvent(QHideEvent* event) override;
+
+private:
     KBT& task_;
     std::string connectionsFile_;
     int64_t stallSeconds_;
     QLineEdit *host_, *port_, *user_, *password_, *folder_;
     QCheckBox *passive_, *proxy_;
-    QPushButton *save_, *test_;
+    QPushButton *save_, *test_, *proxySettings_, *connections_;
+    QPointer<FtpConnectionsWindow> side_;
     QLabel* status_;
     bool loading_ = false;
     // Told to a test still running when the panel goes: it gives up.

@@ -3,6 +3,7 @@
 #include "app/FtpConnections.h"
 #include "app/Options.h"
 #include "app/StartupSettings.h"
+#include "editors/OptionsForm.h"
 #include "engine/Backups.h"
 #include "forms/BackupEditor.h"
 #include "platform/DiscWriter.h"
@@ -55,7 +56,11 @@ bool TaskEditors::EditBackup(TBackup& entry, bool wizard) {
     setup.Source.Options = &options_;
     setup.Source.EditMaskLists = [this] {
         if (OpenOptions)
-            OpenOptions(3);
+            OpenOptions(OptionsForm::kMasks);
+    };
+    setup.Destination.EditConnections = [this] {
+        if (OpenOptions)
+            OpenOptions(OptionsForm::kFtpConnections);
     };
     BackupEditor editor(entry.Task(), std::move(setup), Parent);
     const bool ok = editor.exec() == QDialog::Accepted;

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace kelvo {
+
+// What the options dialog shows and decides, without a window.
+namespace OptionsForm {
+
+enum Page : int { kGeneral = 0, kEmail, kFtpConnections, kMasks, kLogs };
+// The navigation's captions and the help topic of each page.
+const char* CaptionOf(int page);
+const char* HelpTopicOf(int page);
+
+// The start-up wait: the box is checked when a wait is stored; the field
+// shows the stored minutes, 5 when none; an unchecked box stores 0.
+constexpr int64_t kShortestWait = 3, kLongestWait = 99999;
+bool WaitChecked(int64_t stored);
+int64_t WaitField(int64_t stored);
+int64_t StoredWait(bool checked, int64_t field);
+
+// Unchecking "start at logon" while a task runs at logon asks this first.
+std::string StartupOffQuestion();
+
+// The row to select after a list of count rows changed, where row was
+// selected: the same row while it is there, else the last; none when the
+// list is empty.
+std::optional<size_t> RowAfterChange(size_t row, size_t count);
+
+// The mask lists: "Temporary & Useless Files" and "Inclusion/Exclusion
+// Mask", and their files.
+struct MaskListChoice {
+    const char* Caption;
+    const char* File;
+};
+const MaskListChoice (&MaskLists())[2];
+
+} // namespace OptionsForm
+
+} // namespace kelvo
