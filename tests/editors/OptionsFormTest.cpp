@@ -12,7 +12,7 @@ TEST(OptionsFormTest, TheStartUpWaitIsCheckedByItsMinutesAndStoredAsZeroWhenOff)
         int64_t stored;
         bool checked;
         int64_t field;
-    } shown[] = {{0, false, 5}, {3, true, 3}, {10, true, 10}, {1, true, 3}, {200000, true, 99999}};
+    } shown[] = {{0, false, 5}, {3, true, 3}, {10, true, 10}, {1, true, 3}, {200000, true, 1440}};
     for (const auto& c : shown) {
         EXPECT_EQ(WaitChecked(c.stored), c.checked) << c.stored;
         EXPECT_EQ(WaitField(c.stored), c.field) << c.stored;
@@ -20,6 +20,7 @@ TEST(OptionsFormTest, TheStartUpWaitIsCheckedByItsMinutesAndStoredAsZeroWhenOff)
     EXPECT_EQ(StoredWait(false, 10), 0);
     EXPECT_EQ(StoredWait(true, 10), 10);
     EXPECT_EQ(StoredWait(true, 0), 3) << "the field takes 3 minutes at least";
+    EXPECT_EQ(StoredWait(true, 99999), 1440) << "and a day at most, as the options file";
 }
 
 TEST(OptionsFormTest, AChangedListKeepsItsRowOrTheLast) {

@@ -3,13 +3,17 @@
 // shows what the rules made of it.
 #include "UiTest.h"
 
+#include "app/FtpConnections.h"
 #include "dialogs/FileDialog.h"
 #include "dialogs/MessageBox.h"
+#include "dialogs/ModalRun.h"
 #include "editors/BackupForm.h"
 #include "forms/BackupEditor.h"
 #include "forms/EventsPage.h"
+#include "forms/FtpSettingsPanel.h"
 #include "forms/GeneralPage.h"
 #include "forms/OptionsPage.h"
+#include "pickers/FtpConnectionsWindow.h"
 #include "support/FtpServer.h"
 #include "task/KBT.h"
 
@@ -19,6 +23,7 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -80,6 +85,7 @@ private Q_SLOTS:
     void ARemovableDiskIsChosenFromItsDrives();
     void TestConnectionLogsInForReal();
     void TheScheduleIsSavedWithTheTask();
+    void SavedConnectionsAndTheProxyFillTheTasksServer();
 };
 
 void BackupEditorTest::TheSetsNameFollowsTheTasksNameUntilChanged() {
@@ -438,6 +444,61 @@ void BackupEditorTest::TheScheduleIsSavedWithTheTask() {
     QCOMPARE(g.SWeeks_days, int64_t(135));
     QCOMPARE(g.SWeeks_when, int64_t(2));
     QCOMPARE(QString::fromStdString(g.NextRunTime).endsWith(" at 10:00:00 o'clock"), true);
+}
+
+void BackupEditorTest::SavedConnectionsAndTheProxyFillTheTasksServer() {
+    const std::string connections = MakeTempFolder("program") + "/FTPConnections.txt";
+    TConnection office{.ConnName = "Office",
+                       .Host = "ftp.office",
+                       .Port = 2121,
+                       .UserName = "ann",
+                       .Pass = "pw",
+                       .InitDir = "/up",
+                       .PsvMode = true,
+                       .SavProx = true,
+                       .ProxyHost = "proxy.office",
+                       .ProxyPort = 8080,
+                       .ProxyMeth = "fpcmSite"};
+    FtpConnections::Save(connections, {TConnection{.ConnName = "Home", .Host = "nas"}, office});
+    Editing e({.Existing = true, .Destination = {.ConnectionsFile = connections}});
+    int edited = 0;
+    e.editor->findChild<FtpSettingsPanel*>()->EditConnections = [&] { ++edited; };
+    Q_EMIT e.Input<QTabBar>("pages")->tabBarClicked(BackupForm::kDestination);
+    e.Input<QRadioButton>("rbFtpDest")->click();
+    QVERIFY(!e.Button("btnProxySettings")->isVisibleTo(e.editor.get()));
+    auto* toggle = e.Button("btnFtpConnections");
+    QCOMPARE(toggle->text(), QString("FTP Connections >>"));
+    toggle->click();
+    QCOMPARE(toggle->text(), QString("<< FTP Connections"));
+    auto* side = e.editor->findChild<FtpConnectionsWindow*>();
+    QVERIFY(side && side->isVisible());
+    auto* list = side->findChild<QListWidget*>("lvConnections");
+    QCOMPARE(list->count(), 2);
+    list->setCurrentRow(1);
+    const TConnection& taken = *e.task.FDestination.Folder.Endpoint.Ftp;
+    QCOMPARE(taken.Host, std::string("ftp.office"));
+    QVERIFY(taken.PsvMode && taken.SavProx);
+    QCOMPARE(taken.ProxyHost, std::string("proxy.office"));
+    QCOMPARE(e.Input<QLineEdit>("edtFTPHost")->text(), QString("ftp.office"));
+    QVERIFY(e.Button("btnProxySettings")->isVisibleTo(e.editor.get()));
+    side->findChild<QPushButton*>("btnEditConnection")->click();
+    QCOMPARE(edited, 1);
+    // The proxy dialog edits the task's own proxy.
+    QString shownHost;
+    ModalRun::SetNextHandler([&](QDialog& dialog) {
+        shownHost = dialog.findChild<QLineEdit*>("edtHost")->text();
+        dialog.findChild<QLineEdit*>("edtHost")->setText("other.proxy");
+        return true;
+    });
+    e.Button("btnProxySettings")->click();
+    QCOMPARE(shownHost, QString("proxy.office"));
+    QCOMPARE(taken.ProxyHost, std::string("other.proxy"));
+    QCOMPARE(taken.ProxyMeth, std::string("fpcmSite"));
+    // Leaving the server's page closes the window beside it.
+    Q_EMIT e.Input<QTabBar>("pages")->tabBarClicked(BackupForm::kOptions);
+    QVERIFY(!e.editor->findChild<FtpConnectionsWindow*>() ||
+            !e.editor->findChild<FtpConnectionsWindow*>()->isVisible());
+    QCOMPARE(toggle->text(), QString("FTP Connections >>"));
 }
 
 KELVO_UI_TEST_MAIN(BackupEditorTest)

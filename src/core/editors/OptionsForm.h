@@ -15,8 +15,11 @@ const char* CaptionOf(int page);
 const char* HelpTopicOf(int page);
 
 // The start-up wait: the box is checked when a wait is stored; the field
-// shows the stored minutes, 5 when none; an unchecked box stores 0.
-constexpr int64_t kShortestWait = 3, kLongestWait = 99999;
+// shows the stored minutes, 5 when none; an unchecked box stores 0. A day
+// at most: the options file takes no longer wait.
+constexpr int64_t kShortestWait = 3, kLongestWait = 1440;
+// A mail server's port, as the options file takes it.
+constexpr int64_t kLowestPort = 1, kHighestPort = 65535;
 bool WaitChecked(int64_t stored);
 int64_t WaitField(int64_t stored);
 int64_t StoredWait(bool checked, int64_t field);

@@ -4,6 +4,7 @@
 #include "desktop/Browser.h"
 #include "dialogs/MessageBox.h"
 #include "editors/BackupForm.h"
+#include "editors/OptionsForm.h"
 #include "editors/TaskEditorRules.h"
 #include "forms/EventsPage.h"
 #include "forms/GeneralPage.h"
@@ -219,6 +220,11 @@ bool BackupEditor::Problem(const std::string& field, const std::string& message,
         MessageBox::Warn(this, windowTitle(), Q(message));
     else
         MessageBox::Inform(this, windowTitle(), Q(message));
+    // Mails need the server, which the options hold.
+    if (field == "OnSummary-show.email" && setup_.OpenOptions) {
+        setup_.OpenOptions(OptionsForm::kEmail);
+        return false;
+    }
     for (size_t position = 0; position < pages_.size(); ++position)
         if (QWidget* input = pages_[position].Page->WidgetFor(field)) {
             TurnTo(static_cast<int>(position));

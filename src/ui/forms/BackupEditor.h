@@ -4,6 +4,7 @@
 #include "forms/SourcePage.h"
 
 #include <QDialog>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,8 @@ struct BackupEditorSetup {
     std::vector<const KBT*> OtherTasks;
     DestinationSetup Destination;
     SourceSetup Source;
+    // The options dialog at a page: a mail wanted without a mail server.
+    std::function<void(int page)> OpenOptions;
 };
 
 // "Backup Properties": the pages over the task being edited, the summary

@@ -10,6 +10,7 @@
 #include "dialogs/AskPasswordDialog.h"
 #include "dialogs/MessageBox.h"
 #include "engine/Backups.h"
+#include "forms/OptionsDialog.h"
 #include "log/MessageTable.h"
 #include "platform/AutostartEntry.h"
 #include "platform/FolderMonitor.h"
@@ -127,9 +128,12 @@ void DesktopProgram::ConnectWindows() {
     });
     connect(main, &MainWindow::NewTaskRequested, this, [this](bool sync) { NewTask(sync, false); });
     connect(main, &MainWindow::EditTaskRequested, this, &DesktopProgram::EditTask);
+    connect(main, &MainWindow::OptionsRequested, this, [this] { EditOptions(0); });
+    connect(welcome, &WelcomeWindow::OptionsRequested, this, [this] { EditOptions(0); });
+    editors_->OpenOptions = [this](int page) { EditOptions(page); };
     connect(welcome, &WelcomeWindow::BackupRequested, this, [this] { NewTask(false, true); });
     // Their windows come with later parts of the program.
-    for (const char* unbuilt : {"restore", "options", "news"})
+    for (const char* unbuilt : {"restore", "news"})
         welcome->SetAvailable(unbuilt, false);
     TrayIcon* tray = tray_.get();
     connect(tray, &TrayIcon::OpenRequested, this, &DesktopProgram::ShowWelcome);
@@ -174,6 +178,28 @@ void DesktopProgram::NewTask(bool synchronization, bool offerRun) {
         ShowTasks();
         main_->StartTask(*made);
     }
+}
+
+// The options, over the window that asked; what they change takes effect
+// at once.
+void DesktopProgram::EditOptions(int page) {
+    QWidget* over = QApplication::activeModalWidget();
+    if (!over)
+        over = main_->isVisible() ? static_cast<QWidget*>(main_.get()) : welcome_.get();
+    OptionsDialog dialog(*options_, page, over);
+    dialog.AnyStartupTask = [this] {
+        for (const auto& entry : registry_->Items())
+            if (RunsAtStartup(entry->Task().FGeneral))
+                return true;
+        return false;
+    };
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    log_->SetShowTimeStamp(options_->ShowTimeStamp);
+    registry_->SetLogLimit({options_->LimitLog, options_->LimitLogSize});
+    ApplyLogonEntryRule(*registry_, *options_);
+    if (options_->WaitXMinutes == 0 && scheduler_)
+        scheduler_->EndWait();
 }
 
 void DesktopProgram::EditTask(TBackup* entry) {

@@ -79,6 +79,7 @@ private:
     void About();
     void NewTask(bool synchronization, bool offerRun);
     void EditTask(TBackup* entry);
+    void EditOptions(int page);
     void Help(const QString& topic);
     void UrlFile(const QString& name);
     void TellAFriend();

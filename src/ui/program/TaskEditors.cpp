@@ -62,6 +62,7 @@ bool TaskEditors::EditBackup(TBackup& entry, bool wizard) {
         if (OpenOptions)
             OpenOptions(OptionsForm::kFtpConnections);
     };
+    setup.OpenOptions = OpenOptions;
     BackupEditor editor(entry.Task(), std::move(setup), Parent);
     const bool ok = editor.exec() == QDialog::Accepted;
     startNow_ = ok && editor.StartNow();

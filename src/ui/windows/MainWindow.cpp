@@ -164,6 +164,7 @@ void MainWindow::Connect() {
     on(a.Duplicate, [this] { DuplicateSelected(); });
     on(a.NewBackup, [this] { Q_EMIT NewTaskRequested(false); });
     on(a.NewSync, [this] { Q_EMIT NewTaskRequested(true); });
+    on(a.Options, [this] { Q_EMIT OptionsRequested(); });
     on(a.Edit, [this] {
         if (TBackup* entry = Selected())
             Q_EMIT EditTaskRequested(entry);
@@ -270,8 +271,7 @@ void MainWindow::ApplyStates(const TaskCommandStates& s) {
     a.EntryExecute->setEnabled(s.EntryExecute);
     // Their windows come with the synchronization editor, the restore
     // window, the options and the decryption tool.
-    for (QAction* unbuilt :
-         {a.NewSync, a.Restore, a.RestoreTo, a.Options, a.Decrypt, a.PopupDecrypt})
+    for (QAction* unbuilt : {a.NewSync, a.Restore, a.RestoreTo, a.Decrypt, a.PopupDecrypt})
         unbuilt->setEnabled(false);
 }
 

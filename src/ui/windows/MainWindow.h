@@ -81,6 +81,7 @@ Q_SIGNALS:
     // "New Backup" (false) or "New Synchronize" (true).
     void NewTaskRequested(bool synchronization);
     void EditTaskRequested(TBackup* entry);
+    void OptionsRequested();
     void ExitRequested();
     void WelcomeRequested();
     void AboutRequested();

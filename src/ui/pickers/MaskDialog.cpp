@@ -1,0 +1,40 @@
+#include "pickers/MaskDialog.h"
+
+#include "program/QtText.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace kelvo::ui {
+
+MaskDialog::MaskDialog(const SavedMask& mask, QWidget* parent) : QDialog(parent) {
+    setWindowTitle("Mask");
+    setObjectName("TfrmMaskSettings");
+    mask_ = new QLineEdit(Q(mask.Mask), this);
+    mask_->setObjectName("edtMask");
+    description_ = new QLineEdit(Q(mask.Description), this);
+    description_->setObjectName("edtDescription");
+    auto* form = new QFormLayout;
+    form->addRow("Enter Mask:", mask_);
+    form->addRow("Description:", description_);
+    auto* buttons = new QDialogButtonBox(this);
+    auto* ok = buttons->addButton("OK", QDialogButtonBox::AcceptRole);
+    ok->setObjectName("btnOK");
+    ok->setDefault(true);
+    buttons->addButton("Cancel", QDialogButtonBox::RejectRole)->setObjectName("btnCancel");
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+    resize(360, sizeHint().height());
+}
+
+SavedMask MaskDialog::Mask() const {
+    return {S(mask_->text()), S(description_->text())};
+}
+
+} // namespace kelvo::ui
