@@ -98,3 +98,34 @@ TEST(SyncEditorTest, TheSecondFolderKindAndItsFieldsWriteTheTask) {
     EXPECT_EQ(SyncEditor::ChooseKind(task, 1, "/backup"), "/backup");
     EXPECT_EQ(task.FDestination.Folder.Endpoint.Kind, 1);
 }
+
+TEST(SyncEditorTest, TheFirstFolderReplacesTheSourceFoldersWithoutMasksOfItsOwn) {
+    const std::string tasks = test::MakeTempFolder("tasks") + "/";
+    const std::string first = test::MakeTempFolder("first");
+    const std::string other = test::MakeTempFolder("other");
+    KBT task(tasks, "Mirror");
+    task.FSource.InclusionMask = "*.doc";
+    ASSERT_TRUE(SyncEditor::SetFirstFolder(task, other));
+    ASSERT_TRUE(SyncEditor::SetFirstFolder(task, first));
+    ASSERT_EQ(task.FSource.Folders.size(), 1u);
+    EXPECT_EQ(SyncEditor::FirstFolder(task), first);
+    EXPECT_EQ(task.FSource.Folders[0]->FInclusionMasks, "") << "the task's masks apply";
+    for (const std::string& refused : {std::string(), first + "/missing", std::string("rel")})
+        EXPECT_FALSE(SyncEditor::SetFirstFolder(task, refused)) << refused;
+    EXPECT_EQ(SyncEditor::FirstFolder(task), first);
+}
+
+TEST(SyncEditorTest, ShowListsAndPrioritiesMapTheirValues) {
+    const struct {
+        const char* value;
+        int entry;
+        const char* stored;
+    } shows[] = {{"", 0, ""}, {"Tray", 1, "Tray"}, {"Popup", 2, "Popup"}, {"Loud", 0, ""}};
+    for (const auto& c : shows) {
+        EXPECT_EQ(SyncEditor::ShowEntryOf(c.value), c.entry) << c.value;
+        EXPECT_EQ(SyncEditor::ShowValueOf(c.entry), c.stored) << c.value;
+    }
+    EXPECT_EQ(SyncEditor::ShowEntries()[2], "Show Popup Window");
+    EXPECT_EQ(SyncEditor::PriorityEntryOf("High"), 2);
+    EXPECT_EQ(SyncEditor::PriorityEntryOf("urgent"), 1) << "another value shows Normal";
+}

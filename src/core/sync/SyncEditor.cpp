@@ -1,6 +1,7 @@
 #include "sync/SyncEditor.h"
 
 #include "files/Connection.h"
+#include "files/FD.h"
 #include "log/MessageTable.h"
 #include "platform/FileSystem.h"
 #include "task/KBT.h"
@@ -102,6 +103,45 @@ void SetLanUser(KBT& task, const std::string& user) {
     EndpointSettings& endpoint = task.FDestination.Folder.Endpoint;
     endpoint.UserName = user;
     endpoint.Kind = user.empty() ? kLocalFolder : kLanFolder;
+}
+
+bool SetFirstFolder(KBT& task, const std::string& path) {
+    if (path.empty() || path.front() != '/' || !IsDirectory(path))
+        return false;
+    auto root = std::make_unique<TDir>(1);
+    root->SetPath(path);
+    task.FSource.Folders.clear();
+    task.FSource.Folders.push_back(std::move(root));
+    return true;
+}
+
+std::string FirstFolder(const KBT& task) {
+    return task.FSource.Folders.empty() ? std::string() : task.FSource.Folders[0]->FullName();
+}
+
+const std::vector<std::string>& ShowEntries() {
+    static const std::vector<std::string> entries = {"Show Nothing", "Show Tray Window",
+                                                     "Show Popup Window"};
+    return entries;
+}
+
+int ShowEntryOf(const std::string& value) {
+    return value == "Tray" ? 1 : value == "Popup" ? 2 : 0;
+}
+
+std::string ShowValueOf(int entry) {
+    return entry == 1 ? "Tray" : entry == 2 ? "Popup" : "";
+}
+
+const std::vector<std::string>& Priorities() {
+    static const std::vector<std::string> entries = {"Low", "Normal", "High"};
+    return entries;
+}
+
+int PriorityEntryOf(const std::string& value) {
+    const auto& entries = Priorities();
+    const auto found = std::find(entries.begin(), entries.end(), value);
+    return found == entries.end() ? 1 : static_cast<int>(found - entries.begin());
 }
 
 } // namespace kelvo::SyncEditor

@@ -59,6 +59,24 @@ void SetLanProtected(KBT& task, bool checked);
 // Leaving the LAN user name field: a user makes the share one with credentials.
 void SetLanUser(KBT& task, const std::string& user);
 
+// The first folder's browse: the chosen folder becomes the task's only
+// source folder, with no masks of its own (the task's apply); false when it
+// is no folder, and the task stays as it was.
+bool SetFirstFolder(KBT& task, const std::string& path);
+// The task's first folder; empty when it has none.
+std::string FirstFolder(const KBT& task);
+
+// The notification show lists: "Show Nothing", "Show Tray Window", "Show
+// Popup Window", stored as "", "Tray", "Popup"; another value shows the
+// first.
+const std::vector<std::string>& ShowEntries();
+int ShowEntryOf(const std::string& value);
+std::string ShowValueOf(int entry);
+
+// The priority list: "Low", "Normal", "High"; another value shows "Normal".
+const std::vector<std::string>& Priorities();
+int PriorityEntryOf(const std::string& value);
+
 } // namespace SyncEditor
 
 } // namespace kelvo

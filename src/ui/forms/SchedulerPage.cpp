@@ -1,6 +1,7 @@
 #include "forms/SchedulerPage.h"
 
 #include "dialogs/MessageBox.h"
+#include "dialogs/ModalRun.h"
 #include "pickers/DaySelectDialog.h"
 #include "program/QtText.h"
 #include "schedule/ScheduleSettings.h"
@@ -47,23 +48,9 @@ TDateTime TaskDate(const QDate& date) {
 
 } // namespace
 
-SchedulerPage::SchedulerPage(KBT& task, bool wizard, QWidget* parent)
-    : EditorPage(task, parent), wizard_(wizard) {
-    notScheduled_ = Radio(this, "rbNotScheduled", "Not scheduled");
-    oneTime_ = Radio(this, "rbOneTimeRun", "One time run: ");
-    startup_ = Radio(this, "rbWindowsStartup", "Windows startup");
-    shutdown_ = Radio(this, "rbWindowsShutdown", "Windows shutdown");
-    weeks_ = Radio(this, "rbDayOfWeek", "Day of week");
-    days_ = Radio(this, "rbRunEvery", "Run every ");
-    auto* kinds = new QButtonGroup(this);
-    for (QRadioButton* radio : {notScheduled_, oneTime_, startup_, shutdown_, weeks_, days_})
-        kinds->addButton(radio);
-    oneTimeDate_ = new QDateEdit(this);
-    oneTimeDate_->setObjectName("dtOneTimeDate");
-    oneTimeDate_->setCalendarPopup(true);
-    oneTimeTime_ = new QTimeEdit(this);
-    oneTimeTime_->setObjectName("tmOneTimeTime");
-    oneTimeTime_->setDisplayFormat("HH:mm");
+SchedulerPage::SchedulerPage(KBT& task, bool wizard, QWidget* parent, ScheduleEditor editor)
+    : EditorPage(task, parent), wizard_(wizard), editor_(editor) {
+    Choices();
     setDays_ = new QPushButton("Set days", this);
     setDays_->setObjectName("btnSetDays");
     setWorkDays_ = new QPushButton("Set working days", this);
@@ -71,21 +58,87 @@ SchedulerPage::SchedulerPage(KBT& task, bool wizard, QWidget* parent)
     dayCount_ = new QLineEdit(this);
     dayCount_->setObjectName("edtDays");
     dayCount_->setMaximumWidth(60);
-    runMissed_ = new QCheckBox("Reschedule backup if missed", this);
-    runMissed_->setObjectName("cbRunMissed");
+    const bool sync = editor_ == ScheduleEditor::Synchronization;
+    runMissed_ = new QCheckBox(sync ? "Run missed schedules" : "Reschedule backup if missed", this);
+    runMissed_->setObjectName(sync ? "chkSRunMissed" : "cbRunMissed");
     weekWhen_ = WhenChoices(this, "Week");
     dayWhen_ = WhenChoices(this, "Day");
+    Place();
+    connect(setDays_, &QPushButton::clicked, this, [this] { PickDays(weekDays_); });
+    connect(setWorkDays_, &QPushButton::clicked, this, [this] { PickDays(workDays_); });
+    connect(runMissed_, &QCheckBox::toggled, this, [this](bool on) {
+        if (Loading())
+            return;
+        task_.FGeneral.SRunMissed = on;
+        Stored();
+    });
+    if (enabled_)
+        connect(enabled_, &QCheckBox::toggled, this, [this](bool on) {
+            Enable();
+            if (Loading())
+                return;
+            task_.FGeneral.EnabledScheduler = on;
+            Stored();
+        });
+    connect(dayCount_, &QLineEdit::editingFinished, this, [this] {
+        if (const std::optional<PageProblem> problem = CheckInputs()) {
+            MessageBox::Inform(this, window()->windowTitle(), Q(problem->Message));
+            dayCount_->setFocus();
+        }
+    });
+}
 
+// The editor's own choices of when the task runs.
+void SchedulerPage::Choices() {
+    auto* kinds = new QButtonGroup(this);
+    if (editor_ == ScheduleEditor::Backup) {
+        notScheduled_ = Radio(this, "rbNotScheduled", "Not scheduled");
+        oneTime_ = Radio(this, "rbOneTimeRun", "One time run: ");
+        startup_ = Radio(this, "rbWindowsStartup", "Windows startup");
+        shutdown_ = Radio(this, "rbWindowsShutdown", "Windows shutdown");
+        weeks_ = Radio(this, "rbDayOfWeek", "Day of week");
+        days_ = Radio(this, "rbRunEvery", "Run every ");
+        oneTimeDate_ = new QDateEdit(this);
+        oneTimeDate_->setObjectName("dtOneTimeDate");
+        oneTimeDate_->setCalendarPopup(true);
+        oneTimeTime_ = new QTimeEdit(this);
+        oneTimeTime_->setObjectName("tmOneTimeTime");
+        oneTimeTime_->setDisplayFormat("HH:mm");
+    } else {
+        startup_ = Radio(this, "rbSWindowsStartup", "Windows Startup");
+        shutdown_ = Radio(this, "rbSWindowsShutDown", "Windows Shutdown");
+        folderChange_ = Radio(this, "rbSFolderChange", "On Folder Changes");
+        weeks_ = Radio(this, "rbSWeeks", "Day of week");
+        days_ = Radio(this, "rbSDays", "Run every ");
+        enabled_ = new QCheckBox("Enable scheduler for this task!", this);
+        enabled_->setObjectName("chkSDisable");
+    }
+    for (QRadioButton* radio :
+         {notScheduled_, oneTime_, startup_, shutdown_, folderChange_, weeks_, days_})
+        if (radio)
+            kinds->addButton(radio);
+    connect(kinds, &QButtonGroup::buttonToggled, this, [this] { Enable(); });
+}
+
+void SchedulerPage::Place() {
     auto* grid = new QGridLayout(this);
-    grid->addWidget(notScheduled_, 0, 0, 1, 4);
-    grid->addWidget(oneTime_, 1, 0);
-    grid->addWidget(oneTimeDate_, 1, 1);
-    grid->addWidget(oneTimeTime_, 1, 2);
-    grid->addWidget(startup_, 2, 0, 1, 4);
-    grid->addWidget(shutdown_, 3, 0, 1, 4);
-    grid->addWidget(weeks_, 4, 0);
-    grid->addWidget(setDays_, 4, 1);
-    int line = 5;
+    int line = 0;
+    if (enabled_)
+        grid->addWidget(new QLabel("The program will process your data at specific time, if you "
+                                   "enable scheduling:",
+                                   this),
+                        line++, 0, 1, 4);
+    if (notScheduled_) {
+        grid->addWidget(notScheduled_, line++, 0, 1, 4);
+        grid->addWidget(oneTime_, line, 0);
+        grid->addWidget(oneTimeDate_, line, 1);
+        grid->addWidget(oneTimeTime_, line++, 2);
+    }
+    for (QRadioButton* radio : {startup_, shutdown_, folderChange_})
+        if (radio)
+            grid->addWidget(radio, line++, 0, 1, 4);
+    grid->addWidget(weeks_, line, 0);
+    grid->addWidget(setDays_, line++, 1);
     for (When* when : {&weekWhen_, &dayWhen_}) {
         if (when == &dayWhen_) {
             auto* every = new QHBoxLayout;
@@ -102,36 +155,25 @@ SchedulerPage::SchedulerPage(KBT& task, bool wizard, QWidget* parent)
         grid->addWidget(when->Shutdown, line++, 1);
     }
     grid->addWidget(runMissed_, line++, 0, 1, 4);
+    if (enabled_)
+        grid->addWidget(enabled_, line++, 0, 1, 4);
     grid->setRowStretch(line, 1);
     grid->setColumnStretch(3, 1);
-
-    connect(kinds, &QButtonGroup::buttonToggled, this, [this] { Enable(); });
-    connect(setDays_, &QPushButton::clicked, this, [this] { PickDays(weekDays_); });
-    connect(setWorkDays_, &QPushButton::clicked, this, [this] { PickDays(workDays_); });
-    connect(runMissed_, &QCheckBox::toggled, this, [this](bool on) {
-        if (Loading())
-            return;
-        task_.FGeneral.SRunMissed = on;
-        Stored();
-    });
-    connect(dayCount_, &QLineEdit::editingFinished, this, [this] {
-        if (const std::optional<PageProblem> problem = CheckInputs()) {
-            MessageBox::Inform(this, window()->windowTitle(), Q(problem->Message));
-            dayCount_->setFocus();
-        }
-    });
 }
 
 // "On Time:", "On Startup" and "On Shutdown" of a group, the time enabled
 // with the first.
 SchedulerPage::When SchedulerPage::WhenChoices(QWidget* parent, const char* prefix) {
+    const bool sync = editor_ == ScheduleEditor::Synchronization;
     When when;
-    when.Time = Radio(parent, QString("rb%1Time").arg(prefix), "On Time:");
-    when.Startup = Radio(parent, QString("rb%1Startup").arg(prefix), "On Startup");
-    when.Shutdown = Radio(parent, QString("rb%1Shutdown").arg(prefix), "On Shutdown");
+    when.Time = Radio(parent, QString("rb%1Time").arg(prefix), sync ? "at" : "On Time:");
+    when.Startup =
+        Radio(parent, QString("rb%1Startup").arg(prefix), sync ? "at startup." : "On Startup");
+    when.Shutdown =
+        Radio(parent, QString("rb%1Shutdown").arg(prefix), sync ? "at shutdown." : "On Shutdown");
     when.Hour = new QTimeEdit(parent);
     when.Hour->setObjectName(QString("tm%1Hour").arg(prefix));
-    when.Hour->setDisplayFormat("HH:mm");
+    when.Hour->setDisplayFormat(sync ? "hh:mm AP" : "HH:mm");
     auto* group = new QButtonGroup(parent);
     for (QRadioButton* radio : {when.Time, when.Startup, when.Shutdown})
         group->addButton(radio);
@@ -139,14 +181,23 @@ SchedulerPage::When SchedulerPage::WhenChoices(QWidget* parent, const char* pref
     return when;
 }
 
+// Only the chosen group's inputs are enabled; the synchronization's switch
+// turned off disables them all.
 void SchedulerPage::Enable() {
-    oneTimeDate_->setEnabled(oneTime_->isChecked());
-    oneTimeTime_->setEnabled(oneTime_->isChecked());
-    setDays_->setEnabled(weeks_->isChecked());
-    setWorkDays_->setEnabled(days_->isChecked());
-    dayCount_->setEnabled(days_->isChecked());
-    const std::pair<When*, bool> groups[] = {{&weekWhen_, weeks_->isChecked()},
-                                             {&dayWhen_, days_->isChecked()}};
+    const bool on = !enabled_ || enabled_->isChecked();
+    if (oneTime_) {
+        oneTimeDate_->setEnabled(oneTime_->isChecked());
+        oneTimeTime_->setEnabled(oneTime_->isChecked());
+    }
+    for (QRadioButton* radio : {startup_, shutdown_, folderChange_, weeks_, days_})
+        if (radio && enabled_)
+            radio->setEnabled(on);
+    runMissed_->setEnabled(on);
+    const bool weeks = on && weeks_->isChecked(), days = on && days_->isChecked();
+    setDays_->setEnabled(weeks);
+    setWorkDays_->setEnabled(days);
+    dayCount_->setEnabled(days);
+    const std::pair<When*, bool> groups[] = {{&weekWhen_, weeks}, {&dayWhen_, days}};
     for (const auto& [when, chosen] : groups) {
         for (QRadioButton* radio : {when->Time, when->Startup, when->Shutdown})
             radio->setEnabled(chosen);
@@ -156,7 +207,7 @@ void SchedulerPage::Enable() {
 
 void SchedulerPage::PickDays(int64_t& days) {
     DaySelectDialog dialog(days, this);
-    if (dialog.exec() == QDialog::Accepted)
+    if (ModalRun::Exec(dialog))
         days = dialog.Days();
 }
 
@@ -170,22 +221,27 @@ void SchedulerPage::Show() {
         kind = days_;
     else if (g.SWeeks)
         kind = weeks_;
+    else if (g.SFolderChange && folderChange_)
+        kind = folderChange_;
     else if (g.SWindowsShutDown)
         kind = shutdown_;
     else if (g.SWindowsStartup)
         kind = startup_;
-    else if (!g.SOneTimeRun.empty())
+    else if (!g.SOneTimeRun.empty() && oneTime_)
         kind = oneTime_;
-    kind->setChecked(true);
+    if (kind)
+        kind->setChecked(true);
     const QDateTime now = QDateTime::currentDateTime();
-    if (wizard_ || g.SOneTimeRun.empty()) {
+    if (oneTime_ && (wizard_ || g.SOneTimeRun.empty())) {
         oneTimeDate_->setDate(now.date());
         oneTimeTime_->setTime(now.time());
-    } else {
+    } else if (oneTime_) {
         const DateTimeParts date = DecodeDateTime(g.SOneTimeRunDate);
         oneTimeDate_->setDate(QDate(date.year, date.month, date.day));
         oneTimeTime_->setTime(TimeOfDay(g.SOneTimeRunTime));
     }
+    if (enabled_)
+        enabled_->setChecked(g.EnabledScheduler);
     const std::pair<When*, std::pair<int64_t, TDateTime>> groups[] = {
         {&weekWhen_, {g.SWeeks_when, g.SWeeks_hour}}, {&dayWhen_, {g.SDays_when, g.SDays_hour}}};
     for (const auto& [when, stored] : groups) {
@@ -212,10 +268,13 @@ QWidget* SchedulerPage::WidgetFor(const std::string& field) {
 
 void SchedulerPage::Commit() {
     ScheduleSettings settings;
-    settings.NotScheduled = notScheduled_->isChecked();
-    settings.OneTime = oneTime_->isChecked();
-    settings.OneTimeDate = TaskDate(oneTimeDate_->date());
-    settings.OneTimeTime = TaskTime(oneTimeTime_->time());
+    if (oneTime_) {
+        settings.NotScheduled = notScheduled_->isChecked();
+        settings.OneTime = oneTime_->isChecked();
+        settings.OneTimeDate = TaskDate(oneTimeDate_->date());
+        settings.OneTimeTime = TaskTime(oneTimeTime_->time());
+    }
+    settings.FolderChange = folderChange_ && folderChange_->isChecked();
     settings.WindowsStartup = startup_->isChecked();
     settings.WindowsShutDown = shutdown_->isChecked();
     settings.Weeks = weeks_->isChecked();
@@ -232,7 +291,7 @@ void SchedulerPage::Commit() {
     settings.DaysCount = ParseDaysField(S(dayCount_->text())).value_or(0);
     settings.WeekDays = weekDays_;
     settings.WorkDays = workDays_;
-    SaveSchedule(task_.FGeneral, settings, ScheduleEditor::Backup,
+    SaveSchedule(task_.FGeneral, settings, editor_,
                  DateTimeFromSystem(std::chrono::system_clock::now()));
 }
 

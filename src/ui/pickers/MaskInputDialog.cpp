@@ -1,7 +1,8 @@
 #include "pickers/MaskInputDialog.h"
 
 #include "app/HelpTopics.h"
-#include "pickers/MasksSideWindow.h"
+#include "desktop/Browser.h"
+#include "desktop/HelpKey.h"
 #include "program/QtText.h"
 #include "task/TmSource.h"
 
@@ -9,6 +10,7 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -37,10 +39,10 @@ MaskInputDialog::MaskInputDialog(TmSource& source, std::string listFolder, QWidg
     inclusion_->setObjectName("edtInclusionMask");
     exclusion_ = new QLineEdit(Q(source.ExclusionMask), this);
     exclusion_->setObjectName("edtExclusionMask");
-    inclusionList_ = new QPushButton(">>", this);
-    inclusionList_->setObjectName("btnInclusionMasks");
-    exclusionList_ = new QPushButton(">>", this);
-    exclusionList_->setObjectName("btnExclusionMasks");
+    auto* inclusionList = new QPushButton(">>", this);
+    inclusionList->setObjectName("btnInclusionMasks");
+    auto* exclusionList = new QPushButton(">>", this);
+    exclusionList->setObjectName("btnExclusionMasks");
     subFolders_ = new QCheckBox("Apply also to sub folders", this);
     subFolders_->setObjectName("cbAlsoFolders");
     subFolders_->setChecked(source.AlsoFoldersMAsk);
@@ -48,14 +50,20 @@ MaskInputDialog::MaskInputDialog(TmSource& source, std::string listFolder, QWidg
     excludeTemp_->setObjectName("cbExcludeTemp");
     excludeTemp_->setChecked(source.ExcludeTemp);
     auto* form = new QFormLayout;
-    form->addRow("Inclusion Mask:", WithButton(inclusion_, inclusionList_, this));
-    form->addRow("Exclusion Mask:", WithButton(exclusion_, exclusionList_, this));
+    form->addRow("Inclusion Mask:", WithButton(inclusion_, inclusionList, this));
+    form->addRow("Exclusion Mask:", WithButton(exclusion_, exclusionList, this));
     form->addRow(subFolders_);
     form->addRow(excludeTemp_);
-    connect(inclusionList_, &QPushButton::clicked, this,
-            [this] { Toggle(inclusionList_, inclusion_, true); });
-    connect(exclusionList_, &QPushButton::clicked, this,
-            [this] { Toggle(exclusionList_, exclusion_, false); });
+    // Both fields pick from the one list of inclusion and exclusion masks.
+    side_ = new MaskSideToggle(this);
+    side_->Add(inclusionList, inclusion_, MasksSideWindow::Target::Inclusion,
+               listFolder_ + "minclusion.txt");
+    side_->Add(exclusionList, exclusion_, MasksSideWindow::Target::Exclusion,
+               listFolder_ + "minclusion.txt");
+    side_->EditLists = [this] {
+        if (EditLists)
+            EditLists();
+    };
     auto* buttons = new QDialogButtonBox(this);
     auto* clear = buttons->addButton("Clear masks", QDialogButtonBox::ResetRole);
     clear->setObjectName("btnClearMasks");
@@ -70,43 +78,12 @@ MaskInputDialog::MaskInputDialog(TmSource& source, std::string listFolder, QWidg
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(buttons);
-    setProperty("helpTopic", Q(help::kMasks));
+    AddHelpKey(*this, help::kMasks);
+    auto* helpLink = new QLabel("<a href=\"help\">Help</a>", this);
+    helpLink->setObjectName("lblHelp");
+    connect(helpLink, &QLabel::linkActivated, this, [] { Browser::OpenHelp(Q(help::kMasks)); });
+    layout->insertWidget(1, helpLink);
     resize(440, sizeHint().height());
-}
-
-MaskInputDialog::~MaskInputDialog() {
-    delete side_;
-}
-
-// The side window for this field: closed when it is open, else opened
-// beside this window with the saved masks.
-void MaskInputDialog::Toggle(QPushButton* button, QLineEdit* field, bool inclusion) {
-    if (side_ && side_->isVisible()) {
-        side_->close();
-        return;
-    }
-    if (!side_) {
-        side_ = new MasksSideWindow(this, listFolder_ + "minclusion.txt");
-        side_->EditLists = [this] {
-            if (EditLists)
-                EditLists();
-        };
-        connect(side_, &MasksSideWindow::Closed, this, &MaskInputDialog::SideClosed);
-    }
-    side_->SetTarget(
-        inclusion ? MasksSideWindow::Target::Inclusion : MasksSideWindow::Target::Exclusion, field);
-    side_->Dock();
-    side_->show();
-    inclusionList_->setText(">>");
-    exclusionList_->setText(">>");
-    button->setText("<<");
-}
-
-void MaskInputDialog::SideClosed() {
-    inclusionList_->setText(">>");
-    exclusionList_->setText(">>");
-    if (side_)
-        side_->deleteLater();
 }
 
 void MaskInputDialog::accept() {
@@ -114,8 +91,7 @@ void MaskInputDialog::accept() {
     source_.ExclusionMask = S(exclusion_->text());
     source_.AlsoFoldersMAsk = subFolders_->isChecked();
     source_.ExcludeTemp = excludeTemp_->isChecked();
-    if (side_)
-        side_->close();
+    side_->Close();
     QDialog::accept();
 }
 

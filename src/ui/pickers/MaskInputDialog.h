@@ -1,9 +1,8 @@
 #pragma once
 
-#include "pickers/MasksSideWindow.h"
+#include "pickers/MaskSideToggle.h"
 
 #include <QDialog>
-#include <QPointer>
 #include <functional>
 #include <string>
 
@@ -25,22 +24,17 @@ class MaskInputDialog : public QDialog {
 public:
     // listFolder holds the mask list files.
     MaskInputDialog(TmSource& source, std::string listFolder, QWidget* parent);
-    ~MaskInputDialog() override;
-    MasksSideWindow* SideWindow() const { return side_; }
+    MasksSideWindow* SideWindow() const { return side_->Window(); }
     // What the side window's edit button opens.
     std::function<void()> EditLists;
     void accept() override;
 
 private:
-    void Toggle(QPushButton* button, QLineEdit* field, bool inclusion);
-    void SideClosed();
-
     TmSource& source_;
     std::string listFolder_;
     QLineEdit *inclusion_, *exclusion_;
     QCheckBox *subFolders_, *excludeTemp_;
-    QPushButton *inclusionList_, *exclusionList_;
-    QPointer<MasksSideWindow> side_;
+    MaskSideToggle* side_;
 };
 
 } // namespace kelvo::ui
