@@ -1,6 +1,7 @@
 #pragma once
 
 #include "forms/DestinationPage.h"
+#include "forms/EditorWindow.h"
 #include "forms/SourcePage.h"
 
 #include <QDialog>
@@ -10,8 +11,6 @@
 
 class QLabel;
 class QPushButton;
-class QStackedWidget;
-class QTabBar;
 
 namespace kelvo {
 class KBT;
@@ -40,45 +39,35 @@ struct BackupEditorSetup {
 // saves: a fault turns to the page of its setting and focuses it. The
 // caller keeps the task when the editor ends with OK and reads it again
 // from its file otherwise.
-class BackupEditor : public QDialog {
+class BackupEditor : public EditorWindow {
     Q_OBJECT
 public:
     BackupEditor(KBT& task, BackupEditorSetup setup, QWidget* parent = nullptr);
 
-    EditorPage* Page(const QString& id) const;
-    int CurrentPage() const;
     // "Start backup now" ended the editor: the caller runs the task once saved.
     bool StartNow() const { return startNow_; }
     void reject() override;
     void done(int result) override;
 
+protected:
+    bool Leave(int position) override;
+    void Finish() override { Save(); }
+    void ShowAll() override;
+
 private:
-    void AddPage(int index, EditorPage* page);
-    void ShowAll();
-    bool Leave(int position);
-    bool Problem(const std::string& field, const std::string& message, bool warning);
-    void TurnTo(int position);
-    void Back();
-    void Next();
+    bool Fault(const std::string& field, const std::string& message, bool warning);
     void Save();
     QWidget* SummaryPanel();
     QWidget* Buttons();
 
     KBT& task_;
     BackupEditorSetup setup_;
-    struct Placed {
-        int Index; // the page's number, as the core's checks count them
-        EditorPage* Page;
-    };
-    std::vector<Placed> pages_;
-    QTabBar* tabs_ = nullptr;
-    QStackedWidget* stack_ = nullptr;
     void ShowSize();
     void Help();
 
     SourcePage* source_ = nullptr;
     QLabel *name_, *destination_, *compression_, *security_, *type_, *dataSize_, *items_;
-    QPushButton *back_ = nullptr, *next_ = nullptr, *save_ = nullptr, *runNow_ = nullptr;
+    QPushButton *save_ = nullptr, *runNow_ = nullptr;
     bool saved_ = false, startNowChosen_ = false, startNow_ = false;
 };
 

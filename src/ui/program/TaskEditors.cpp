@@ -6,6 +6,7 @@
 #include "editors/OptionsForm.h"
 #include "engine/Backups.h"
 #include "forms/BackupEditor.h"
+#include "forms/SyncTaskEditor.h"
 #include "platform/DiscWriter.h"
 #include "task/KBT.h"
 
@@ -28,9 +29,8 @@ TaskEditors::TaskEditors(TBackups& registry, TOptions& options,
 
 bool TaskEditors::Edit(TBackup& entry, const TaskEditRequest& request) {
     startNow_ = false;
-    if (request.Synchronization)
-        return false;
-    return EditBackup(entry, request.EditMode == TaskEditRequest::Mode::Wizard);
+    const bool wizard = request.EditMode == TaskEditRequest::Mode::Wizard;
+    return request.Synchronization ? EditSync(entry, wizard) : EditBackup(entry, wizard);
 }
 
 bool TaskEditors::EditBackup(TBackup& entry, bool wizard) {
@@ -67,6 +67,30 @@ bool TaskEditors::EditBackup(TBackup& entry, bool wizard) {
     const bool ok = editor.exec() == QDialog::Accepted;
     startNow_ = ok && editor.StartNow();
     return ok;
+}
+
+bool TaskEditors::EditSync(TBackup& entry, bool wizard) {
+    SyncEditorSetup setup;
+    setup.Wizard = wizard;
+    for (const auto& other : registry_.Items())
+        setup.TaskNames.push_back(other->Task().FGeneral.Name);
+    if (!wizard)
+        setup.EditedName = entry.Task().FGeneral.Name;
+    const StartupSettings& startup = CurrentStartup();
+    setup.Folders.BackupFolder = startup.BackupFolder;
+    setup.Folders.ConnectionsFile = startup.InstallPath + FtpConnections::kFileName;
+    setup.Folders.ListFolder = options_.OptionsFolder;
+    setup.Folders.StallSeconds = options_.StallTimeout;
+    setup.Folders.EditConnections = [this] {
+        if (OpenOptions)
+            OpenOptions(OptionsForm::kFtpConnections);
+    };
+    setup.Folders.EditMaskLists = [this] {
+        if (OpenOptions)
+            OpenOptions(OptionsForm::kMasks);
+    };
+    SyncTaskEditor editor(entry.Task(), std::move(setup), Parent);
+    return editor.exec() == QDialog::Accepted;
 }
 
 } // namespace kelvo::ui

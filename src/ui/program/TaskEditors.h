@@ -36,6 +36,7 @@ public:
 
 private:
     bool EditBackup(TBackup& entry, bool wizard);
+    bool EditSync(TBackup& entry, bool wizard);
 
     TBackups& registry_;
     TOptions& options_;

@@ -269,8 +269,7 @@ void MainWindow::ApplyStates(const TaskCommandStates& s) {
     a.ToolStart->setIcon(ActionIcon(stop ? "process-stop" : "media-playback-start"));
     a.ToolStart->setEnabled(stop ? s.Stop : (s.StartBackup || s.Execute));
     a.EntryExecute->setEnabled(s.EntryExecute);
-    // Their windows come with the synchronization editor, the restore
-    // window, the options and the decryption tool.
+    // Their windows come with the restore window and the decryption tool.
     for (QAction* unbuilt : {a.NewSync, a.Restore, a.RestoreTo, a.Decrypt, a.PopupDecrypt})
         unbuilt->setEnabled(false);
 }
