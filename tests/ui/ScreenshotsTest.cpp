@@ -3,7 +3,23 @@
 #include "UiTest.h"
 
 #include "editors/BackupForm.h"
+#include "app/FtpConnections.h"
+#include "app/MaskList.h"
+#include "app/Options.h"
 #include "forms/BackupEditor.h"
+#include "forms/OptionsDialog.h"
+#include "forms/SyncTaskEditor.h"
+#include "pickers/ApplicationsDialog.h"
+#include "pickers/CheckedFilesModel.h"
+#include "pickers/FilesFoldersDialog.h"
+#include "pickers/FtpConnectionsWindow.h"
+#include "pickers/FtpSettingsDialog.h"
+#include "pickers/MaskDialog.h"
+#include "pickers/MaskInputDialog.h"
+#include "pickers/ProxySettingsDialog.h"
+#include "pickers/RegistryKeysDialog.h"
+#include "platform/AutostartEntry.h"
+#include "platform/posix/FileRegistryStore.h"
 #include "forms/DestinationPage.h"
 #include "forms/EventsPage.h"
 #include "forms/GeneralPage.h"
@@ -19,6 +35,9 @@
 #include "windows/WelcomeWindow.h"
 
 #include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabBar>
 #include <QSet>
 #include <QTableView>
 #include <QTreeView>
@@ -55,6 +74,9 @@ private Q_SLOTS:
 
 private:
     void ShootEditorPages(KBT& task);
+    void ShootSyncEditor(KBT& task);
+    void ShootOptionsAndMasks(const std::string& folder);
+    void ShootPickers(const std::string& source);
 };
 
 void ScreenshotsTest::TheWindowsAsAUserSeesThem() {
@@ -102,6 +124,11 @@ void ScreenshotsTest::TheWindowsAsAUserSeesThem() {
     AboutWindow about;
     Shoot(about, "about-window");
     ShootEditorPages(docs->Task());
+    for (const auto& entry : program->Registry().Items())
+        if (entry->Task().FGeneral.Type == 1)
+            ShootSyncEditor(entry->Task());
+    ShootOptionsAndMasks(MakeTempFolder("program") + "/");
+    ShootPickers(source);
 }
 
 // The task editor's pages as they show the first task.
@@ -117,6 +144,11 @@ void ScreenshotsTest::ShootEditorPages(KBT& task) {
     BackupEditor editor(task, {.Existing = true});
     editor.resize(editor.sizeHint());
     Shoot(editor, "backup-editor");
+    Q_EMIT editor.findChild<QTabBar*>("pages")->tabBarClicked(BackupForm::kSource);
+    QVERIFY(WaitFor([&] {
+        return editor.findChild<QLabel*>("summaryDataSize")->text() != "0 KB";
+    }));
+    Shoot(editor, "backup-editor-source");
     // The destination page with each of its panels.
     const struct {
         int rb;
@@ -139,6 +171,78 @@ void ScreenshotsTest::ShootEditorPages(KBT& task) {
     Shoot(scheduler, "backup-editor-scheduler");
     DaySelectDialog days(135, nullptr);
     Shoot(days, "day-select");
+}
+
+// The synchronization editor at each of its pages.
+void ScreenshotsTest::ShootSyncEditor(KBT& task) {
+    SyncTaskEditor editor(task, {});
+    editor.resize(editor.sizeHint().expandedTo(QSize(620, 480)));
+    const char* const names[] = {"general", "folders", "options", "events", "scheduler"};
+    for (int page = 0; page < 5; ++page) {
+        Q_EMIT editor.findChild<QTabBar*>("pages")->tabBarClicked(page);
+        QCOMPARE(editor.CurrentPage(), page);
+        Shoot(editor, QString("sync-editor-") + names[page]);
+    }
+}
+
+// The options at each page, the masks' windows and the FTP dialogs.
+void ScreenshotsTest::ShootOptionsAndMasks(const std::string& folder) {
+    TOptions options(folder, "ann", TheAutostartEntry());
+    SaveMaskList(folder + "museless.txt",
+                 {{"*.tmp", "Temporary files"}, {"*.bak", "Backup copies"}, {"~*", "Lock files"}});
+    SaveMaskList(folder + "minclusion.txt",
+                 {{"*.doc;*.docx;*.odt", "Documents"}, {"*.jpg;*.png", "Pictures"}});
+    const TConnection office{.ConnName = "Office", .Host = "ftp.example.org", .Port = 21,
+                             .UserName = "ann", .InitDir = "/backups", .PsvMode = true};
+    FtpConnections::Save(folder + FtpConnections::kFileName, {office});
+    OptionsDialog dialog(options, 0, nullptr);
+    const char* const names[] = {"general", "email", "ftp-connections", "masks", "logs"};
+    for (int page = 0; page < 5; ++page) {
+        dialog.Turn(page);
+        Shoot(dialog, QString("options-") + names[page]);
+    }
+    KBT task(MakeTempFolder("tasks") + "/", "Masked");
+    task.FSource.InclusionMask = "*.doc;*.odt";
+    task.FSource.ExcludeTemp = true;
+    MaskInputDialog masks(task.FSource, folder, nullptr);
+    Shoot(masks, "mask-set");
+    masks.findChild<QPushButton*>("btnInclusionMasks")->click();
+    QVERIFY(masks.SideWindow());
+    Shoot(*masks.SideWindow(), "mask-list");
+    MaskDialog mask({"*.tmp", "Temporary files"}, nullptr);
+    Shoot(mask, "mask-edit");
+    FtpSettingsDialog ftp(office, nullptr);
+    Shoot(ftp, "ftp-settings");
+    ProxySettingsDialog proxy(TConnection{.ProxyHost = "proxy.example.org", .ProxyPort = 8080,
+                                          .ProxyMeth = "fpcmSite"},
+                              nullptr);
+    Shoot(proxy, "ftp-proxy");
+    FtpConnectionsWindow saved(nullptr, folder + FtpConnections::kFileName);
+    Shoot(saved, "ftp-connections");
+}
+
+void ScreenshotsTest::ShootPickers(const std::string& source) {
+    FilesFoldersDialog files({source + "/Reports", source + "/notes.txt"}, nullptr);
+    files.resize(520, 460);
+    QVERIFY(WaitFor([&] {
+        return files.Model().rowCount(files.Model().IndexOf(QString::fromStdString(source))) > 0;
+    }));
+    Shoot(files, "picker-files");
+    const std::string hive = MakeTempFolder("registry");
+    FileRegistryStore store(hive + "/user", hive + "/system");
+    for (const char* key : {"Software\\Kelvo\\Backup", "Software\\Editors\\Settings",
+                            "Console", "Environment"})
+        store.CreateKey(RegRoot::CurrentUser, key);
+    RegistryKeysDialog registry(store, {"HKEY_CURRENT_USER\\Software\\Kelvo"}, nullptr);
+    Shoot(registry, "picker-registry");
+    PluginPickNode mailer{.Kind = PluginPickNode::Kind::Application, .Name = "Mail Client"};
+    mailer.Children = {{.Name = "Messages", .Hint = "The mail folders", .Checked = true},
+                       {.Name = "Address Book", .Hint = "The contacts"}};
+    PluginPickNode gone{.Kind = PluginPickNode::Kind::Application, .Name = "Old Mailer"};
+    gone.Disabled = true;
+    gone.Children = {{.Name = "Messages", .Disabled = true}};
+    ApplicationsDialog applications("Mails", {mailer, gone}, nullptr);
+    Shoot(applications, "picker-applications");
 }
 
 KELVO_UI_TEST_MAIN(ScreenshotsTest)

@@ -33,9 +33,23 @@ QWidget* Row(QWidget* parent, std::initializer_list<QWidget*> widgets) {
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    for (QWidget* widget : widgets)
+    for (QWidget* widget : widgets) {
+        if (widget != *widgets.begin())
+            widget->setMaximumWidth(48);
         layout->addWidget(widget, widget == *widgets.begin() ? 1 : 0);
+    }
     return row;
+}
+
+// The panel shown takes the room it needs, not the largest panel's.
+void ShowPanel(QStackedWidget& panels, int entry) {
+    panels.setCurrentIndex(entry);
+    for (int index = 0; index < panels.count(); ++index)
+        panels.widget(index)->setSizePolicy(index == entry ? QSizePolicy::Preferred
+                                                           : QSizePolicy::Ignored,
+                                            index == entry ? QSizePolicy::Preferred
+                                                           : QSizePolicy::Ignored);
+    panels.adjustSize();
 }
 
 constexpr int kKinds[] = {kLocalFolder, kLanFolder, kFtpServer};
@@ -57,6 +71,7 @@ QWidget* SyncFoldersPage::FirstGroup() {
     first_ = Named(new QLineEdit(group), "edtFirstFolder");
     first_->setReadOnly(true);
     auto* browse = Named(new QPushButton("...", group), "btnFirstFolder");
+    browse->setMaximumWidth(48);
     connect(browse, &QPushButton::clicked, this, &SyncFoldersPage::BrowseFirst);
     auto* line = new QHBoxLayout(group);
     line->addWidget(first_, 1);
@@ -199,7 +214,7 @@ void SyncFoldersPage::ChooseKind(int entry) {
         field->setText(Q(*text));
         SyncEditor::StoreFolderField(task_, *text);
     }
-    panels_->setCurrentIndex(entry);
+    ShowPanel(*panels_, entry);
     Stored();
 }
 
@@ -208,7 +223,8 @@ void SyncFoldersPage::Show() {
     const TmDestination& destination = task_.FDestination;
     const int entry = destination.rb == kLanFolder ? 1 : destination.rb == kFtpServer ? 2 : 0;
     kind_->setCurrentIndex(entry);
-    panels_->setCurrentIndex(entry);
+    if (panels_->currentIndex() != entry || !shown_)
+        ShowPanel(*panels_, entry);
     // The folder fields show the task's folder when the page opens; later
     // they keep what the user typed, which counts once it is a folder.
     if (!shown_) {
