@@ -147,8 +147,12 @@ void Finish(KBT& task, const TaskChange& change, std::set<std::string> chosen,
     AskArchivePassword(task, change.passwordFile);
     StoreLogin(task, "--ftp-password-file", change.ftpPasswordFile, kFtpServer, "ftp.Pass");
     StoreLogin(task, "--share-password-file", change.sharePasswordFile, kLanFolder, "password");
-    if (newTask || std::any_of(chosen.begin(), chosen.end(), ScheduleKey))
+    if (newTask || std::any_of(chosen.begin(), chosen.end(), ScheduleKey)) {
+        // As the editor's schedule save: a backup not scheduled is switched off.
+        if (task.FGeneral.Type == 0 && !chosen.count("EnabledScheduler"))
+            task.FGeneral.EnabledScheduler = !task.FGeneral.SNotScheduled;
         ComputeNextRunTime(task.FGeneral, true, DateTimeFromSystem(SystemClock().Now()));
+    }
 }
 
 int Refused(const std::exception& error) {

@@ -2,15 +2,21 @@
 // folder ("screenshots/") for a person to look at.
 #include "UiTest.h"
 
-#include "editors/BackupForm.h"
 #include "app/FtpConnections.h"
 #include "app/MaskList.h"
 #include "app/Options.h"
+#include "editors/BackupForm.h"
 #include "forms/BackupEditor.h"
+#include "forms/DestinationPage.h"
+#include "forms/EventsPage.h"
+#include "forms/GeneralPage.h"
 #include "forms/OptionsDialog.h"
+#include "forms/OptionsPage.h"
+#include "forms/SchedulerPage.h"
 #include "forms/SyncTaskEditor.h"
 #include "pickers/ApplicationsDialog.h"
 #include "pickers/CheckedFilesModel.h"
+#include "pickers/DaySelectDialog.h"
 #include "pickers/FilesFoldersDialog.h"
 #include "pickers/FtpConnectionsWindow.h"
 #include "pickers/FtpSettingsDialog.h"
@@ -20,12 +26,6 @@
 #include "pickers/RegistryKeysDialog.h"
 #include "platform/AutostartEntry.h"
 #include "platform/posix/FileRegistryStore.h"
-#include "forms/DestinationPage.h"
-#include "forms/EventsPage.h"
-#include "forms/GeneralPage.h"
-#include "forms/OptionsPage.h"
-#include "forms/SchedulerPage.h"
-#include "pickers/DaySelectDialog.h"
 #include "restore/TaskContents.h"
 #include "task/KBT.h"
 #include "windows/AboutWindow.h"
@@ -37,8 +37,8 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
-#include <QTabBar>
 #include <QSet>
+#include <QTabBar>
 #include <QTableView>
 #include <QTreeView>
 #include <filesystem>
@@ -145,9 +145,8 @@ void ScreenshotsTest::ShootEditorPages(KBT& task) {
     editor.resize(editor.sizeHint());
     Shoot(editor, "backup-editor");
     Q_EMIT editor.findChild<QTabBar*>("pages")->tabBarClicked(BackupForm::kSource);
-    QVERIFY(WaitFor([&] {
-        return editor.findChild<QLabel*>("summaryDataSize")->text() != "0 KB";
-    }));
+    QVERIFY(
+        WaitFor([&] { return editor.findChild<QLabel*>("summaryDataSize")->text() != "0 KB"; }));
     Shoot(editor, "backup-editor-source");
     // The destination page with each of its panels.
     const struct {
@@ -192,8 +191,12 @@ void ScreenshotsTest::ShootOptionsAndMasks(const std::string& folder) {
                  {{"*.tmp", "Temporary files"}, {"*.bak", "Backup copies"}, {"~*", "Lock files"}});
     SaveMaskList(folder + "minclusion.txt",
                  {{"*.doc;*.docx;*.odt", "Documents"}, {"*.jpg;*.png", "Pictures"}});
-    const TConnection office{.ConnName = "Office", .Host = "ftp.example.org", .Port = 21,
-                             .UserName = "ann", .InitDir = "/backups", .PsvMode = true};
+    const TConnection office{.ConnName = "Office",
+                             .Host = "ftp.example.org",
+                             .Port = 21,
+                             .UserName = "ann",
+                             .InitDir = "/backups",
+                             .PsvMode = true};
     FtpConnections::Save(folder + FtpConnections::kFileName, {office});
     OptionsDialog dialog(options, 0, nullptr);
     const char* const names[] = {"general", "email", "ftp-connections", "masks", "logs"};
@@ -213,9 +216,9 @@ void ScreenshotsTest::ShootOptionsAndMasks(const std::string& folder) {
     Shoot(mask, "mask-edit");
     FtpSettingsDialog ftp(office, nullptr);
     Shoot(ftp, "ftp-settings");
-    ProxySettingsDialog proxy(TConnection{.ProxyHost = "proxy.example.org", .ProxyPort = 8080,
-                                          .ProxyMeth = "fpcmSite"},
-                              nullptr);
+    ProxySettingsDialog proxy(
+        TConnection{.ProxyHost = "proxy.example.org", .ProxyPort = 8080, .ProxyMeth = "fpcmSite"},
+        nullptr);
     Shoot(proxy, "ftp-proxy");
     FtpConnectionsWindow saved(nullptr, folder + FtpConnections::kFileName);
     Shoot(saved, "ftp-connections");
@@ -230,8 +233,8 @@ void ScreenshotsTest::ShootPickers(const std::string& source) {
     Shoot(files, "picker-files");
     const std::string hive = MakeTempFolder("registry");
     FileRegistryStore store(hive + "/user", hive + "/system");
-    for (const char* key : {"Software\\Kelvo\\Backup", "Software\\Editors\\Settings",
-                            "Console", "Environment"})
+    for (const char* key :
+         {"Software\\Kelvo\\Backup", "Software\\Editors\\Settings", "Console", "Environment"})
         store.CreateKey(RegRoot::CurrentUser, key);
     RegistryKeysDialog registry(store, {"HKEY_CURRENT_USER\\Software\\Kelvo"}, nullptr);
     Shoot(registry, "picker-registry");

@@ -87,7 +87,11 @@ std::string MakeSourceFolder(const std::vector<size_t>& sizes) {
 
 std::unique_ptr<ui::DesktopProgram> StartProgram(const std::vector<std::string>& arguments,
                                                  const std::string& home) {
-    ::setenv("KELVOBACKUP_HOME", (home.empty() ? MakeTempFolder("install") : home).c_str(), 1);
+    const std::string data = home.empty() ? MakeTempFolder("install") : home;
+    ::setenv("KELVOBACKUP_HOME", data.c_str(), 1);
+    // The template the installed program ships, as its data folder's own.
+    if (ReadFile(data + "/default.kbt").empty())
+        WriteFile(data + "/default.kbt", ReadFile(KELVO_TEMPLATE));
     auto program = std::make_unique<ui::DesktopProgram>(arguments);
     if (!program->Start())
         return nullptr;

@@ -287,14 +287,15 @@ void ChooseDestination(KBT& task, int rb, bool newTask, const std::string& local
             endpoint.UserName.clear();
             endpoint.Password.clear();
         }
+        // A server's folder is its initial directory: the folder stays.
         if (rb == kLocalFolder)
             destination.Folder.SetPath(localFolder);
         else if (rb == kLanFolder)
             destination.Folder.SetPath(Msg("_MyNetworkPlaces"));
+        else if (rb == kFtpServer)
+            endpoint.Ftp = std::make_shared<TConnection>();
         else
             destination.Folder.SetPath("");
-        if (rb == kFtpServer)
-            endpoint.Ftp = std::make_shared<TConnection>();
     }
     if (rb == kOpticalDisc && destination.archive && !destination.Archive.FSplit)
         SetSplit(task, true, SizeText(kDiscVolume));

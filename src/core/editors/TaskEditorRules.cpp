@@ -90,7 +90,9 @@ void StartNewTask(KBT& task, bool synchronization, const std::string& name,
         SyncEditor::SettleChoices(general);
         return;
     }
-    // "No compression", "Replace backup", incremental.
+    // "No compression", "Replace backup", incremental; errors and warnings
+    // shown and heard.
+    BackupForm::StartNotifications(task);
     task.FDestination.archive = false;
     task.FDestination.Archive.FSecurity.clear();
     task.FDestination.Archive.FSelfExtracting = false;

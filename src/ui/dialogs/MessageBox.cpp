@@ -9,6 +9,7 @@ namespace {
 
 std::optional<MessageBox::Button> nextAnswer;
 QString lastTitle, lastText;
+bool answerUnasked = false;
 
 } // namespace
 
@@ -20,6 +21,10 @@ MessageBox::Button MessageBox::Ask(QWidget* parent, QMessageBox::Icon icon, cons
         const Button answer = *nextAnswer;
         nextAnswer.reset();
         return answer;
+    }
+    if (answerUnasked) {
+        qWarning("unexpected question \"%s\": %s", qPrintable(title), qPrintable(text));
+        return defaultButton;
     }
     QMessageBox box(icon, title, text, buttons, parent);
     box.setDefaultButton(defaultButton);
@@ -65,6 +70,10 @@ QString MessageBox::LastTitle() {
 }
 QString MessageBox::LastText() {
     return lastText;
+}
+
+void MessageBox::AnswerUnexpected(bool on) {
+    answerUnasked = on;
 }
 
 void MessageBox::Forget() {

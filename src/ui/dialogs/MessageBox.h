@@ -29,6 +29,9 @@ public:
     static QString LastTitle();
     static QString LastText();
     static void Forget();
+    // Tests: a question no answer was set for is told as a warning and
+    // answered with its default button, instead of waiting for a person.
+    static void AnswerUnexpected(bool on);
 };
 
 } // namespace kelvo::ui

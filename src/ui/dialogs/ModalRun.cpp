@@ -13,13 +13,17 @@ ModalRun::Handler& NextHandler() {
 
 bool ModalRun::Exec(QDialog& dialog) {
     if (ModalRun::Handler handler = std::exchange(NextHandler(), nullptr)) {
-        // As the user's OK or Cancel: a dialog that checks its fields on OK
-        // may stay open.
+        // As the user's OK or Cancel, unless the handler ended the dialog
+        // with its own buttons: a dialog that checks its fields on OK may
+        // stay open.
         dialog.setResult(QDialog::Rejected);
-        if (handler(dialog))
-            dialog.accept();
-        else
-            dialog.reject();
+        const bool ok = handler(dialog);
+        if (dialog.result() != QDialog::Accepted) {
+            if (ok)
+                dialog.accept();
+            else
+                dialog.reject();
+        }
         return dialog.result() == QDialog::Accepted;
     }
     return dialog.exec() == QDialog::Accepted;

@@ -13,6 +13,7 @@
 #include "log/SizeText.h"
 #include "program/QtText.h"
 #include "task/KBT.h"
+#include "task/TaskSettings.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -188,6 +189,9 @@ void BackupEditor::Save() {
         for (size_t position = 0; position < Pages().size(); ++position)
             if (Pages()[position].Index == index && !Leave(static_cast<int>(position)))
                 return;
+    // What follows from the choices (the storage form, the endpoint), as
+    // the command line settles it.
+    TaskSettings::Settle(task_);
     try {
         TaskEditorRules::Check(task_, setup_.OtherNames, setup_.Options);
         TaskEditorRules::CheckOwnSet(task_, setup_.OtherTasks);

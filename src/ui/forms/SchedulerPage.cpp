@@ -286,8 +286,10 @@ void SchedulerPage::Commit() {
     };
     settings.WeeksWhen = whenOf(weekWhen_, settings.Weeks);
     settings.DaysWhen = whenOf(dayWhen_, settings.Days);
-    settings.WeeksHour = TaskTime(weekWhen_.Hour->time());
-    settings.DaysHour = TaskTime(dayWhen_.Hour->time());
+    // A time of a group not chosen is no choice: the task keeps its own.
+    settings.WeeksHour =
+        settings.Weeks ? TaskTime(weekWhen_.Hour->time()) : task_.FGeneral.SWeeks_hour;
+    settings.DaysHour = settings.Days ? TaskTime(dayWhen_.Hour->time()) : task_.FGeneral.SDays_hour;
     settings.DaysCount = ParseDaysField(S(dayCount_->text())).value_or(0);
     settings.WeekDays = weekDays_;
     settings.WorkDays = workDays_;

@@ -45,10 +45,9 @@ QWidget* Row(QWidget* parent, std::initializer_list<QWidget*> widgets) {
 void ShowPanel(QStackedWidget& panels, int entry) {
     panels.setCurrentIndex(entry);
     for (int index = 0; index < panels.count(); ++index)
-        panels.widget(index)->setSizePolicy(index == entry ? QSizePolicy::Preferred
-                                                           : QSizePolicy::Ignored,
-                                            index == entry ? QSizePolicy::Preferred
-                                                           : QSizePolicy::Ignored);
+        panels.widget(index)->setSizePolicy(
+            index == entry ? QSizePolicy::Preferred : QSizePolicy::Ignored,
+            index == entry ? QSizePolicy::Preferred : QSizePolicy::Ignored);
     panels.adjustSize();
 }
 

@@ -11,6 +11,7 @@
 #include "program/QtText.h"
 #include "sync/SyncEditor.h"
 #include "task/KBT.h"
+#include "task/TaskSettings.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -100,6 +101,7 @@ void SyncTaskEditor::Ok() {
     }
     for (const Placed& placed : Pages())
         placed.Page->Commit();
+    TaskSettings::Settle(task_);
     accept();
 }
 

@@ -9,6 +9,7 @@
 #include "desktop/TrayIcon.h"
 #include "dialogs/AskPasswordDialog.h"
 #include "dialogs/MessageBox.h"
+#include "dialogs/ModalRun.h"
 #include "engine/Backups.h"
 #include "forms/OptionsDialog.h"
 #include "log/MessageTable.h"
@@ -193,7 +194,7 @@ void DesktopProgram::EditOptions(int page) {
                 return true;
         return false;
     };
-    if (dialog.exec() != QDialog::Accepted)
+    if (!ModalRun::Exec(dialog))
         return;
     log_->SetShowTimeStamp(options_->ShowTimeStamp);
     registry_->SetLogLimit({options_->LimitLog, options_->LimitLogSize});

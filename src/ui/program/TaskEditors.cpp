@@ -3,7 +3,9 @@
 #include "app/FtpConnections.h"
 #include "app/Options.h"
 #include "app/StartupSettings.h"
+#include "dialogs/ModalRun.h"
 #include "editors/OptionsForm.h"
+#include "editors/TaskEditorRules.h"
 #include "engine/Backups.h"
 #include "forms/BackupEditor.h"
 #include "forms/SyncTaskEditor.h"
@@ -30,6 +32,13 @@ TaskEditors::TaskEditors(TBackups& registry, TOptions& options,
 bool TaskEditors::Edit(TBackup& entry, const TaskEditRequest& request) {
     startNow_ = false;
     const bool wizard = request.EditMode == TaskEditRequest::Mode::Wizard;
+    // A new task starts as the command line's does: no compression,
+    // replaced with incremental copies, or the lists' defaults.
+    if (wizard) {
+        KBT& task = entry.Task();
+        TaskEditorRules::StartNewTask(task, request.Synchronization, task.FGeneral.Name,
+                                      task.FDestination.Folder.FullName());
+    }
     return request.Synchronization ? EditSync(entry, wizard) : EditBackup(entry, wizard);
 }
 
@@ -64,7 +73,7 @@ bool TaskEditors::EditBackup(TBackup& entry, bool wizard) {
     };
     setup.OpenOptions = OpenOptions;
     BackupEditor editor(entry.Task(), std::move(setup), Parent);
-    const bool ok = editor.exec() == QDialog::Accepted;
+    const bool ok = ModalRun::Exec(editor);
     startNow_ = ok && editor.StartNow();
     return ok;
 }
@@ -90,7 +99,7 @@ bool TaskEditors::EditSync(TBackup& entry, bool wizard) {
             OpenOptions(OptionsForm::kMasks);
     };
     SyncTaskEditor editor(entry.Task(), std::move(setup), Parent);
-    return editor.exec() == QDialog::Accepted;
+    return ModalRun::Exec(editor);
 }
 
 } // namespace kelvo::ui

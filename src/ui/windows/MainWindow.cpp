@@ -270,7 +270,7 @@ void MainWindow::ApplyStates(const TaskCommandStates& s) {
     a.ToolStart->setEnabled(stop ? s.Stop : (s.StartBackup || s.Execute));
     a.EntryExecute->setEnabled(s.EntryExecute);
     // Their windows come with the restore window and the decryption tool.
-    for (QAction* unbuilt : {a.NewSync, a.Restore, a.RestoreTo, a.Decrypt, a.PopupDecrypt})
+    for (QAction* unbuilt : {a.Restore, a.RestoreTo, a.Decrypt, a.PopupDecrypt})
         unbuilt->setEnabled(false);
 }
 
