@@ -84,7 +84,7 @@ CLI::App* AddCheckCommand(CLI::App& app, CheckRequest& request) {
 }
 
 int RunCheck(const CheckRequest& request) {
-    LoadedRegistry loaded(true);
+    LoadedRegistry loaded;
     const std::time_t now = std::time(nullptr);
     std::vector<std::pair<std::string, BackupAge>> ages;
     bool failed = false;

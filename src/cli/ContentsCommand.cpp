@@ -93,7 +93,7 @@ void WriteOutline(const ContentsNode& node, const std::string& indent) {
 } // namespace
 
 int RunContents(const ContentsRequest& request) {
-    LoadedRegistry loaded(true);
+    LoadedRegistry loaded;
     const TBackup* entry = loaded.backups->Find(request.task);
     if (!entry) {
         std::cerr << "No task is named \"" << request.task << "\".\n";

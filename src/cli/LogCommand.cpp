@@ -36,7 +36,7 @@ CLI::App* AddLogCommand(CLI::App& app, LogRequest& request) {
 int RunLog(const LogRequest& request) {
     std::string file;
     {
-        LoadedRegistry loaded(true);
+        LoadedRegistry loaded;
         TBackup* entry = loaded.backups->Find(request.task);
         if (!entry) {
             std::cerr << "No task is named \"" << request.task << "\".\n";

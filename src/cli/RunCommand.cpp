@@ -8,6 +8,7 @@
 
 #include "log/MessageTable.h"
 #include "restore/ExternalTask.h"
+#include "util/TextSplit.h"
 
 #include <iostream>
 #include <unistd.h>
@@ -15,11 +16,15 @@
 namespace kelvo::cli {
 
 int ExitCodeOf(const std::string& status) {
-    if (status == Msg("_Stopped"))
+    // A status is shown without the blanks its text leads with.
+    const auto is = [&](const char* key) {
+        return WithoutLeadingBlanks(status) == WithoutLeadingBlanks(Msg(key));
+    };
+    if (is("_Stopped"))
         return kExitStopped;
-    if (status == Msg("_Successful"))
+    if (is("_Successful"))
         return kExitSuccess;
-    if (status == Msg("_FinishedWithWarnings"))
+    if (is("_FinishedWithWarnings"))
         return kExitWarnings;
     return kExitErrors;
 }

@@ -19,7 +19,7 @@ CLI::App* AddSetsCommand(CLI::App& app, std::string& task) {
 }
 
 int RunSets(const std::string& name) {
-    LoadedRegistry loaded(true);
+    LoadedRegistry loaded;
     const TBackup* entry = loaded.backups->Find(name);
     if (!entry) {
         std::cerr << "No task is named \"" << name << "\".\n";

@@ -148,7 +148,7 @@ private:
 } // namespace
 
 int RunList() {
-    LoadedRegistry loaded(true);
+    LoadedRegistry loaded;
     std::cout << "Name\tType\tLast run\tNext run\tStatus\n";
     for (const auto& entry : loaded.backups->Items()) {
         const TmGeneral& general = entry->Task().FGeneral;
@@ -161,7 +161,7 @@ int RunList() {
 }
 
 int RunShow(const std::string& name, bool showPasswords) {
-    LoadedRegistry loaded(true);
+    LoadedRegistry loaded;
     const TBackup* entry = loaded.backups->Find(name);
     if (!entry) {
         std::cerr << "No task is named \"" << name << "\".\n";

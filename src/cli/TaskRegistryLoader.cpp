@@ -8,13 +8,15 @@
 
 namespace kelvo::cli {
 
-LoadedRegistry::LoadedRegistry(bool lookOnly)
+LoadedRegistry::LoadedRegistry()
     : options(CurrentStartup().InstallPath, CurrentStartup().LogonUser, TheAutostartEntry()) {
     const StartupSettings& startup = CurrentStartup();
     plugins.LoadFolders(PluginFolders(startup.InstallPath), TheRegistry());
     TaskEnvironment environment{startup.TasksFolder, {options.LimitLog, options.LimitLogSize}};
     environment.Plugins = &plugins;
-    environment.QuietLoad = lookOnly;
+    // A command's loading is no news for the tasks' logs (the desktop
+    // program notes its own).
+    environment.QuietLoad = true;
     backups = std::make_unique<TBackups>(startup.InstallPath, startup.LogonUser, environment, host,
                                          &options);
     for (const std::string& problem : options.LoadProblems)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/Backups.h"
 #include "app/Options.h"
+#include "engine/Backups.h"
 #include "sources/KelvoPlugin.h"
 
 #include <functional>
@@ -21,8 +21,7 @@ struct CliRegistryHost : TaskRegistryHost {
 // The options and the task registry of the installation, loaded as the
 // program loads them at start. No window shows anything.
 struct LoadedRegistry {
-    // lookOnly: the command only reads the tasks (their logs stay as they were).
-    explicit LoadedRegistry(bool lookOnly = false);
+    LoadedRegistry();
     CliRegistryHost host;
     TOptions options;
     TKelvoPluginsCollection plugins; // the descriptors, loaded once

@@ -106,7 +106,7 @@ int VerifyEntry(TBackup& entry, const TOptions& options, const PasswordSource& p
 }
 
 int RunVerify(const VerifyRequest& request) {
-    LoadedRegistry loaded(true);
+    LoadedRegistry loaded;
     TBackup* entry = loaded.backups->Find(request.task);
     if (!entry) {
         std::cerr << "No task is named \"" << request.task << "\".\n";

@@ -163,6 +163,7 @@ TEST_F(BackupsTest, DeleteRemovesTheTaskFilesButNothingElse) {
     MakeTask("Docs");
     test::WriteFile(tasks + "Docs.bdl", "x");
     test::WriteFile(tasks + "Docs.log", "x");
+    test::WriteFile(tasks + "Docs.kbt.lock", "");
     test::WriteFile(tasks + "Docs.kbt.bak", "kept");
     Project("ann_KelvoBackup.prj", {"Docs"});
     auto registry = Registry();

@@ -1,5 +1,5 @@
-#include "engine/Backup.h"
 #include "app/Options.h"
+#include "engine/Backup.h"
 #include "platform/AutostartEntry.h"
 #include "support/QuietRunHost.h"
 #include "support/TestEnvironment.h"

@@ -8,6 +8,7 @@
 #include "platform/DiskFormatter.h"
 #include "platform/FileSystem.h"
 #include "support/TestEnvironment.h"
+#include "util/TextSplit.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -151,6 +152,27 @@ TEST_F(BackupRunTest, TheDifferentialDeletionLeavesABackupWhoseSourceCannotBeRea
     EXPECT_EQ(bo.FThread->FDeletedSize, 6);
 }
 
+TEST_F(BackupRunTest, AFailedRunsTimeIsKeptInTheTaskFile) {
+    // The destination lies below a file: the run fails.
+    test::WriteFile(target + "/file", "in the way");
+    KBT& task = entry.Task();
+    task.FGeneral.Type = 0;
+    task.FGeneral.ArchiveFolderName = "Set";
+    task.FGeneral.LastRunTime = "01/01/2000 - 00:00:00";
+    task.FSource.Folders.push_back(std::make_unique<TDir>(1));
+    task.FSource.Folders.back()->SetPath(source);
+    task.FDestination.Folder.SetPath(target + "/file/below");
+    ASSERT_TRUE(task.Save(false));
+    StoppingHost host;
+    bo.SetHost(&host);
+    entry.StartRun();
+    bo.WaitIdle();
+    EXPECT_NE(host.status, Msg("_Successful"));
+    const KBT saved(tasks, "Walk");
+    EXPECT_NE(saved.FGeneral.LastRunTime, "01/01/2000 - 00:00:00")
+        << "a run that failed ran all the same";
+}
+
 TEST_F(BackupRunTest, AStoppedRunKeepsTheOldestStackedSetAndMakesNoNewOne) {
     for (int i = 0; i < 50; ++i)
         test::WriteFile(source + "/f" + std::to_string(i), "data");
@@ -177,7 +199,7 @@ TEST_F(BackupRunTest, AStoppedRunKeepsTheOldestStackedSetAndMakesNoNewOne) {
         bo.SetHost(&host);
         entry.StartRun();
         bo.WaitIdle();
-        EXPECT_EQ(host.status, stop ? Msg("_Stopped") : Msg("_Successful"));
+        EXPECT_EQ(host.status, stop ? WithoutLeadingBlanks(Msg("_Stopped")) : Msg("_Successful"));
         EXPECT_EQ(test::Exists(backups + "/Set Old"), stop);
         // A stopped run made no set: neither a folder nor an entry.
         EXPECT_EQ(test::ListFolder(backups).size(), 1u);
@@ -227,7 +249,7 @@ TEST_F(BackupRunTest, AStopWhileTheArchiveIsBuiltAbortsAndLeavesTheLastArchive) 
     host.stop = true;
     archived.StartRun();
     archived.Engine().WaitIdle();
-    EXPECT_EQ(host.status, Msg("_Stopped"));
+    EXPECT_EQ(host.status, WithoutLeadingBlanks(Msg("_Stopped")));
     EXPECT_NE(std::find(host.summary.begin(), host.summary.end(), Msg("_Status") + Msg("_Aborted")),
               host.summary.end());
     EXPECT_EQ(test::ReadFile(backups + "/Zipped.zip"), before);
@@ -262,7 +284,7 @@ TEST_F(BackupRunTest, ARemovableDiskThatCannotBeFormattedStillGetsItsBackup) {
     disk.StartRun();
     disk.Engine().WaitIdle();
     EXPECT_EQ(formatter.asked, std::vector<std::string>{backups + " BackupDisk"});
-    EXPECT_EQ(host.status, Msg("_FinishedWithWarnings"));
+    EXPECT_EQ(host.status, WithoutLeadingBlanks(Msg("_FinishedWithWarnings")));
     EXPECT_EQ(test::ReadFile(backups + "/Disk" + source + "/a.txt"), "alpha");
     const std::string log = test::ReadFile(task.Log().FileName());
     EXPECT_NE(log.find("|Formatting Disk...|"), std::string::npos) << log;
@@ -300,7 +322,7 @@ TEST_F(BackupRunTest, APasswordAskedForIsForgottenWhenTheRunStopsBeforeItsRealPa
     EXPECT_EQ(PasswordCaption(PasswordKind::ZipSecurity), "ZIP Security");
     EXPECT_EQ(PasswordCaption(PasswordKind::FtpLogin), "FTP Password");
     EXPECT_EQ(PasswordCaption(PasswordKind::Decryption), "Decrypt password");
-    EXPECT_EQ(host.status, Msg("_Stopped"));
+    EXPECT_EQ(host.status, WithoutLeadingBlanks(Msg("_Stopped")));
     EXPECT_EQ(task.FDestination.Archive.FPassword, "");
     EXPECT_EQ(task.FDestination.Archive.FArchiveName, name);
 }

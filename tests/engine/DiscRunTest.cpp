@@ -1,11 +1,12 @@
-#include "engine/Backup.h"
 #include "app/Options.h"
+#include "engine/Backup.h"
 #include "engine/BackupSet.h"
 #include "engine/DiscBurn.h"
 #include "log/MessageTable.h"
 #include "platform/AutostartEntry.h"
 #include "support/QuietRunHost.h"
 #include "support/TestEnvironment.h"
+#include "util/TextSplit.h"
 
 #include <gtest/gtest.h>
 
@@ -280,7 +281,7 @@ TEST_F(DiscRunTest, AStopDuringWritingAbortsAndTheRunEndsWithItsReport) {
     test::WriteFile(source + "/big.bin", std::string(96 << 20, 'x'));
     host.stopWhileBurning = true;
     Run();
-    EXPECT_EQ(host.status, Msg("_Stopped"));
+    EXPECT_EQ(host.status, WithoutLeadingBlanks(Msg("_Stopped")));
     EXPECT_EQ(Sessions(image), 1) << "the earlier session stays";
     EXPECT_EQ(Listing(image).find("big.bin"), std::string::npos);
 }

@@ -77,7 +77,7 @@ TEST(FinalReportTest, OutcomesOfErrorsWarningsAbortsAndStops) {
     RunStatistics warned = RunOf(1);
     warned.Warnings = {"a file was busy"};
     const ReportOutcome w = BuildFinalReport(warned, Stamp);
-    EXPECT_EQ(w.TaskStatus, " finished with warning(s)") << "no operation word";
+    EXPECT_EQ(w.TaskStatus, "finished with warning(s)") << "no operation word, no lead blank";
     EXPECT_TRUE(Has(w, "WARNING: a file was busy"));
     EXPECT_TRUE(Has(w, "Status: Backup operation finished with warning(s)"));
     EXPECT_EQ(w.StatusCode, kStatusProblems);
@@ -102,7 +102,7 @@ TEST(FinalReportTest, OutcomesOfErrorsWarningsAbortsAndStops) {
     stopped.Stopped = true;
     stopped.FilesTransferred = 4;
     const ReportOutcome s = BuildFinalReport(stopped, Stamp);
-    EXPECT_EQ(s.TaskStatus, "  stopped by user!");
+    EXPECT_EQ(s.TaskStatus, "stopped by user!") << "a status stands alone";
     EXPECT_EQ(s.StatusCode, kStatusProblems);
     EXPECT_TRUE(Has(s, "Transferred Files: 4")) << "the counters are still listed";
     EXPECT_EQ(s.Lines.back(), "Status: Backup operation  stopped by user!");

@@ -1,6 +1,6 @@
-#include "engine/Backup.h"
 #include "app/Options.h"
 #include "engine/BO.h"
+#include "engine/Backup.h"
 #include "engine/ReportMail.h"
 #include "engine/RunNotification.h"
 #include "log/LogEntry.h"

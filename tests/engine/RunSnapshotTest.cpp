@@ -33,8 +33,9 @@ TEST(ProgressCellTest, TheBarShowsTheShareDoneAndIdleTasksTheirStatus) {
     for (const Case& c : cases) {
         RunSnapshot run;
         run.Busy = c.busy;
-        run.StatusText = c.status;
-        run.TaskStatus = "Successful";
+        // A run shows its status while it waits, the last one when idle.
+        run.TaskStatus = c.busy ? c.status : "Successful";
+        run.StatusText = "Last status: Successful";
         run.TotalSize = c.total;
         run.Transferred = c.transferred;
         const ProgressCell cell = ProgressCellOf(run);

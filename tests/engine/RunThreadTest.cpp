@@ -1,7 +1,9 @@
-#include "engine/Backup.h"
 #include "engine/BO.h"
+#include "engine/Backup.h"
+#include "engine/RunSnapshot.h"
 #include "log/MessageTable.h"
 #include "support/TestEnvironment.h"
+#include "util/TextSplit.h"
 
 #include <condition_variable>
 #include <gtest/gtest.h>
@@ -118,6 +120,9 @@ TEST_F(RunThreadTest, ASecondTaskWaitsForTheFirstAndAStoppedWaiterBlocksNobody) 
     third->Engine().Start(kBackupOperation);
     std::this_thread::sleep_for(100ms);
     EXPECT_TRUE(host.Saw("Second: Waiting for tasks to complete ... "));
+    const ProgressCell waiting = ProgressCellOf(third->Engine().Snapshot());
+    EXPECT_FALSE(waiting.Bar) << "no 0 % bar while it waits its turn";
+    EXPECT_EQ(waiting.Text, "Waiting for tasks to complete ... ");
     second->Engine().RequestStop(); // stopped while it waits
     Finish(*second);
     passes.Release();
@@ -125,7 +130,7 @@ TEST_F(RunThreadTest, ASecondTaskWaitsForTheFirstAndAStoppedWaiterBlocksNobody) 
     Finish(*third);
     EXPECT_EQ(passes.passes, (std::vector<std::string>{"First size-only", "First real",
                                                        "Third size-only", "Third real"}));
-    EXPECT_TRUE(host.Saw("Second: " + Msg("_Stopped")));
+    EXPECT_TRUE(host.Saw("Second: " + WithoutLeadingBlanks(Msg("_Stopped"))));
     EXPECT_EQ(host.ended.size(), 3u);
 }
 
@@ -160,5 +165,5 @@ TEST_F(RunThreadTest, ErrorsAbortsAndStopsEndTheRunWithTheirOutcome) {
     task->Engine().Start(kBackupOperation);
     Finish(*task);
     EXPECT_EQ(passes.passes, std::vector<std::string>{"Task size-only"}) << "no real pass";
-    EXPECT_EQ(host.ended.back(), "Task: " + Msg("_Stopped"));
+    EXPECT_EQ(host.ended.back(), "Task: " + WithoutLeadingBlanks(Msg("_Stopped")));
 }

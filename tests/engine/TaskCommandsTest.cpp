@@ -76,6 +76,7 @@ TEST(TaskCommandsTest, ContentsCommandsNeedAFocusedEntryOfAnIdleTask) {
         bool focused, underFiles;
         // Restore Execute Stop Remove
         const char* flags;
+        bool branch = false;
     };
     const Case cases[] = {
         {"nothing focused", Backup(), false, false, "...."},
@@ -83,11 +84,13 @@ TEST(TaskCommandsTest, ContentsCommandsNeedAFocusedEntryOfAnIdleTask) {
         {"a registry key", Backup(), true, false, "11.."},
         {"never backed up", Backup(0), true, true, ".1.1"},
         {"while the task runs", Running(Backup()), true, true, "..1."},
+        {"the files branch itself", Backup(), true, true, ".1..", true},
     };
     for (const Case& c : cases) {
         TaskSelection s = c.selection;
         s.EntryFocused = c.focused;
         s.EntryUnderFiles = c.underFiles;
+        s.EntryIsBranch = c.branch;
         const TaskCommandStates states = CommandStatesOf(s);
         std::string text;
         for (bool flag :

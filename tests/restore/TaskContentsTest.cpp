@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace kelvo;
 
@@ -158,6 +159,28 @@ TEST_F(TaskContentsTest, FilesAreComparedWithTheLastBackupAsPlainCopiesOrAnArchi
         EXPECT_NE(same->StoredTime, 0);
         EXPECT_TRUE(contents.Warnings().empty());
         EXPECT_EQ(contents.FindLocal("/nowhere/else"), nullptr);
+    }
+}
+
+TEST_F(TaskContentsTest, LinksAreComparedAsTheLinksTheBackupHolds) {
+    for (const int form : {0, 1}) {
+        SCOPED_TRACE(form);
+        backup = test::MakeTempFolder("backup");
+        MakeSource();
+        ASSERT_EQ(::symlink("/nowhere/target", (source + "/dangling").c_str()), 0);
+        ASSERT_EQ(::symlink("a.txt", (source + "/good").c_str()), 0);
+        auto entry = Task("Links" + std::to_string(form), form);
+        BackUp(*entry);
+        TaskContents contents(entry->Task(), environment, registry);
+        ContentsNode* folder = contents.FindLocal(source);
+        ASSERT_NE(folder, nullptr);
+        contents.Expand(*folder);
+        for (const char* name : {"dangling", "good"}) {
+            SCOPED_TRACE(name);
+            const ContentsNode* link = folder->Child(ContentsKind::File, name);
+            ASSERT_NE(link, nullptr) << "a link whose target is gone is still there";
+            EXPECT_EQ(ContentsText(*link, kColStatus), "Identical");
+        }
     }
 }
 

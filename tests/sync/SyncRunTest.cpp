@@ -7,6 +7,7 @@
 #include "support/FtpServer.h"
 #include "support/QuietRunHost.h"
 #include "support/TestEnvironment.h"
+#include "util/TextSplit.h"
 
 #include <atomic>
 #include <cstring>
@@ -249,7 +250,7 @@ TEST_F(SyncRunTest, TheSizeOnlyPassWritesNothingAndShowsThePlan) {
     entry.ExecuteSync();
     EXPECT_EQ(Snapshot(first), before1);
     EXPECT_EQ(Snapshot(second), before2);
-    EXPECT_EQ(host.status, Msg("_Stopped"));
+    EXPECT_EQ(host.status, WithoutLeadingBlanks(Msg("_Stopped")));
     EXPECT_EQ(StateOf("only1.txt"), Msg("_MissingSource"));
     EXPECT_EQ(StateOf("pair.txt"), Msg("_Different"));
     EXPECT_EQ(StateOf("same.txt"), Msg("_Identical"));
@@ -363,7 +364,7 @@ TEST_F(SyncRunTest, AStopEndsTheWalkAndTheReportSaysSo) {
     Make(first, {{"1.txt", "1"}, {"2.txt", "2"}, {"3.txt", "3"}});
     host.stopAfterFirstCopy = true;
     entry.ExecuteSync();
-    EXPECT_EQ(host.status, Msg("_Stopped"));
+    EXPECT_EQ(host.status, WithoutLeadingBlanks(Msg("_Stopped")));
     EXPECT_EQ(Snapshot(second), (std::vector<std::string>{"1.txt=1"}));
     for (const std::string& name : test::ListFolder(second))
         EXPECT_EQ(name.find(".part"), std::string::npos) << "no temporary file is left";

@@ -91,6 +91,8 @@ void DialogsTest::TheRunPasswordPromptWantsTextUnlessEnterIsPressed() {
     Button(prompt, "Ok")->click();
     QCOMPARE(MessageBox::LastText(), QString("Please type a valid password!"));
     QVERIFY(prompt.isVisible());
+    QCOMPARE(prompt.focusWidget(), static_cast<QWidget*>(prompt.findChild<QLineEdit*>("password")));
+    QVERIFY2(prompt.width() >= 320, "its title is read whole");
     // Enter closes it whatever the field holds: an empty password.
     auto* field = prompt.findChild<QLineEdit*>("password");
     QTest::keyClick(field, Qt::Key_Return);

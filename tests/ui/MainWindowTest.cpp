@@ -6,6 +6,7 @@
 #include "dialogs/BrowseForDirDialog.h"
 #include "dialogs/FileDialog.h"
 #include "dialogs/MessageBox.h"
+#include "log/MessageTable.h"
 #include "models/ContentsModel.h"
 #include "restore/TaskContents.h"
 #include "task/KBT.h"
@@ -17,6 +18,7 @@
 
 #include <QAction>
 #include <QMimeData>
+#include <QSignalSpy>
 #include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QTreeView>
@@ -121,6 +123,17 @@ void MainWindowTest::CommandsFollowTheSelection() {
     window.Select(backup);
     QVERIFY(window.LocalPanel()->isVisible()); // ...and open again after it
 
+    // The keyboard: Tab leaves the list; typing finds a task by its name from
+    // any column.
+    QTableView* list = window.TaskView();
+    QVERIFY(!list->tabKeyNavigation());
+    list->setFocus();
+    list->setCurrentIndex(list->model()->index(0, TaskListModel::kNextRun));
+    QCOMPARE(list->currentIndex().column(), int(TaskListModel::kName));
+    list->keyboardSearch("Mir");
+    QCOMPARE(window.Selected(), sync);
+    window.Select(backup);
+
     // A busy task: its row shows the bar; only Stop and the harmless commands.
     a.StartBackup->trigger();
     QVERIFY(WaitFor([&] { return a.Stop->isEnabled(); }));
@@ -148,23 +161,41 @@ void MainWindowTest::ABackupStartedHereSucceedsAndASecondIsStopped() {
     QCOMPARE(Cell(window, entry, TaskListModel::kProgress), QString("Successful"));
     QVERIFY(!Cell(window, entry, TaskListModel::kLastRun).isEmpty());
     QCOMPARE(window.StatusCode(), 2);
+    // A run the window did not start (the schedule's) ends its status line too.
+    QSignalSpy ended(&window, &MainWindow::StatusLineEnded);
+    entry->Engine().Start(kBackupOperation);
+    QVERIFY(WaitFor([&] { return !entry->Busy() && !ended.isEmpty(); }));
     // The finish reloads the contents: the files are in the backup now.
     QVERIFY(WaitFor([&] { return StatusOf(window, source + "/b.bin") == "Identical"; }));
     QVERIFY(WaitFor([&] { return program->Log().Text().contains(QString(35, '-')); }));
 
-    // The second run is held before its work and stopped from the tool bar.
+    // The second run is held before its work and stopped from the tool bar;
+    // a third by Esc. A stopped run's time is kept with the task.
     entry->Task().FGeneral.StartRunPath = WaitingProgram(release);
     entry->Task().FGeneral.StartRunWait = true;
-    window.Actions().ToolStart->trigger();
-    QVERIFY(WaitFor([&] {
-        return window.Actions().ToolStart->iconText() == "Stop" &&
-               window.Actions().ToolStart->isEnabled();
-    }));
-    window.Actions().ToolStart->trigger();
-    QVERIFY(Idle(window, entry));
-    QVERIFY2(Cell(window, entry, TaskListModel::kProgress) != "Successful",
-             qPrintable(Cell(window, entry, TaskListModel::kProgress)));
-    QCOMPARE(window.StatusCode(), 3);
+    for (const bool key : {false, true}) {
+        entry->Task().FGeneral.LastRunTime = "01/01/2000 - 00:00:00";
+        entry->Task().Save(false);
+        const std::string before = entry->Engine().Snapshot().TaskStatus;
+        window.Actions().ToolStart->trigger();
+        // Stopped once it runs (not before its turn: then it never ran).
+        QVERIFY(WaitFor([&] {
+            const std::string status = entry->Engine().Snapshot().TaskStatus;
+            return window.Actions().ToolStart->iconText() == "Stop" &&
+                   window.Actions().ToolStart->isEnabled() && status != before &&
+                   status != Msg("BACKUP_MESS_WAITING");
+        }));
+        if (key)
+            QTest::keyClick(&window, Qt::Key_Escape);
+        else
+            window.Actions().ToolStart->trigger();
+        QVERIFY(Idle(window, entry));
+        QVERIFY2(Cell(window, entry, TaskListModel::kProgress) != "Successful",
+                 qPrintable(Cell(window, entry, TaskListModel::kProgress)));
+        QCOMPARE(window.StatusCode(), 3);
+        const std::string saved = ReadFile(entry->Task().FileName());
+        QVERIFY2(saved.find("01/01/2000") == std::string::npos, "the stopped run's time is saved");
+    }
     WriteFile(release, "");
 }
 

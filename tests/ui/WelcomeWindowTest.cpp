@@ -37,6 +37,7 @@ class WelcomeWindowTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void OnlyTheTopBandDragsTheWindow();
+    void EnterOnAFocusedCommandRunsIt();
     void TheStatusLineGoesFiveSecondsAfterTheRun();
     void TheSystemCloseMinimizesAndTheCloseButtonExits();
     void ExitEndsOnlyWithoutScheduledOrBusyTasks();
@@ -52,6 +53,17 @@ void WelcomeWindowTest::OnlyTheTopBandDragsTheWindow() {
     QCOMPARE(Drag(window, 50), QPoint(30, 20));
     QCOMPARE(Drag(window, WelcomeWindow::kDragBand), QPoint(30, 20));
     QCOMPARE(Drag(window, WelcomeWindow::kDragBand + 1), QPoint(0, 0));
+}
+
+void WelcomeWindowTest::EnterOnAFocusedCommandRunsIt() {
+    WelcomeWindow window;
+    QSignalSpy tasks(&window, &WelcomeWindow::TasksRequested);
+    window.show();
+    auto* command = window.findChild<QPushButton*>("tasks");
+    QVERIFY(command);
+    command->setFocus();
+    QTest::keyClick(&window, Qt::Key_Return);
+    QCOMPARE(tasks.count(), 1);
 }
 
 void WelcomeWindowTest::TheStatusLineGoesFiveSecondsAfterTheRun() {

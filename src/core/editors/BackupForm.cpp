@@ -6,6 +6,7 @@
 #include "log/MessageTable.h"
 #include "log/SizeText.h"
 #include "task/KBT.h"
+#include "util/TextSplit.h"
 
 #include <algorithm>
 #include <cctype>
@@ -17,14 +18,6 @@ namespace {
 
 bool FtpOrDisc(const KBT& task) {
     return task.FDestination.rb == kFtpServer || task.FDestination.rb == kOpticalDisc;
-}
-
-std::string Trimmed(std::string_view text) {
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos)
-        return {};
-    const size_t last = text.find_last_not_of(' ');
-    return std::string(text.substr(first, last - first + 1));
 }
 
 std::string Upper(std::string text) {
@@ -108,11 +101,11 @@ uint64_t ParseSplitSize(std::string_view text) {
     const std::optional<long double> number = NumberOf(run);
     if (!number)
         return 0;
-    const std::string unit = Upper(Trimmed(text.substr(run.size())));
+    const std::string unit = Upper(WithoutBlanks(text.substr(run.size())));
     long double factor = 1;
     for (const char* key : {"_kb", "_mb", "_gb", "_tb"}) {
         factor *= 1024;
-        if (unit == Upper(Trimmed(Msg(key))))
+        if (unit == Upper(WithoutBlanks(Msg(key))))
             return static_cast<uint64_t>(std::llround(*number * factor));
     }
     return static_cast<uint64_t>(std::llround(*number));

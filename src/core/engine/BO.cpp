@@ -13,6 +13,7 @@
 #include "platform/SessionControl.h"
 #include "task/TaskCheck.h"
 #include "util/PathText.h"
+#include "util/TextSplit.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -110,9 +111,13 @@ void TBOThread::TakeTurn() {
             bo.FPrescan = true;
             passes->RunOperation(bo);
             bo.FPrescan = false;
-            if (bo.FAbortAfterPrescan || !bo.BeginRealPass())
+            if (bo.FAbortAfterPrescan || !bo.BeginRealPass()) {
+                // Ended after its size-only pass, a stop too: it ran, and
+                // its time is the task's.
+                if (bo.FOperation != kRestoreOperation)
+                    bo.FBackup.Task().SaveRunState();
                 bo.FinalReport();
-            else
+            } else
                 passes->RunOperation(bo);
         }
     } catch (const std::exception& error) {
@@ -385,9 +390,11 @@ bool TBO::HasErrors() const {
 }
 
 void TBO::ShowTaskStatus(const std::string& text, int code) {
-    SetTaskStatus(text);
+    // Texts made to follow the task's name (" stopped by user!") stand alone here.
+    const std::string shown = WithoutLeadingBlanks(text);
+    SetTaskStatus(shown);
     if (host_)
-        host_->ShowStatus(FBackup, text, code);
+        host_->ShowStatus(FBackup, shown, code);
 }
 
 void TBO::AttachRunLists() {

@@ -135,9 +135,7 @@ WalkScope BackupRun::Scope(const KBT& task) const {
         task.FGeneral.ItemCollision == "version" || task.FGeneral.Complementary;
     scope.Rule = changedOnly ? CopyRule::Changed : CopyRule::Every;
     scope.DestinationType = static_cast<int>(task.FDestination.rb);
-    const int64_t kind = task.FDestination.rb;
-    scope.KeepLinks = task.FDestination.dtype != kPlainCopies || kind == kLocalFolder ||
-                      kind == kLanFolder || kind == kRemovableDisk;
+    scope.KeepLinks = task.FDestination.KeepsLinks();
     // The destination, and the temporary folder where archives are built.
     scope.Skipped.push_back(ConfiguredFolder(task));
     scope.Skipped.push_back(WithoutTrailingSlash(TemporaryFolder()));
@@ -730,6 +728,8 @@ void BackupRun::Abandon(TBO& bo) {
         task.FDestination.Folder.FDestination->Disconnect();
     }
     ftpPassword_.Forget(bo);
+    // A stopped or failed run ran all the same: its time is the task's.
+    task.SaveRunState();
 }
 
 } // namespace kelvo

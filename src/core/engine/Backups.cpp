@@ -373,7 +373,7 @@ bool TBackups::Delete(TBackup* entry) {
                            [&](const auto& item) { return item.get() == entry; });
     if (it == FItems.end())
         return false;
-    for (const char* extension : {".kbt", ".bdl", ".log", ".runs"})
+    for (const char* extension : {".kbt", ".bdl", ".log", ".runs", ".kbt.lock"})
         ::unlink((environment_.TasksFolder + entry->Name() + extension).c_str());
     host_.RemoveEntry(*entry);
     host_.ContentsCleared();

@@ -2,6 +2,7 @@
 
 #include "log/MessageTable.h"
 #include "log/SizeText.h"
+#include "util/TextSplit.h"
 
 #include <cmath>
 #include <ctime>
@@ -128,6 +129,8 @@ ReportOutcome BuildFinalReport(const RunStatistics& run,
     }
     if (out.StatusCode == kStatusSuccess)
         lines.push_back(Msg("_Status") + operation + Msg("_Success_Complete"));
+    // The status stands alone (in the list, the record): no text's lead blanks.
+    out.TaskStatus = WithoutLeadingBlanks(out.TaskStatus);
     return out;
 }
 

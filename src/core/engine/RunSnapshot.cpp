@@ -10,8 +10,9 @@ namespace kelvo {
 
 ProgressCell ProgressCellOf(const RunSnapshot& run) {
     ProgressCell cell;
-    if (!run.Busy || run.StatusText == Msg("BACKUP_MESS_WAITING")) {
-        cell.Text = run.Busy ? run.StatusText : run.TaskStatus;
+    // A run waiting for its turn says so (its status), not "0 %".
+    if (!run.Busy || run.TaskStatus == Msg("BACKUP_MESS_WAITING")) {
+        cell.Text = run.TaskStatus;
         return cell;
     }
     cell.Bar = true;

@@ -35,10 +35,12 @@ TaskCommandStates CommandStatesOf(const TaskSelection& s) {
     states.Execute = s.Synchronization && s.Enabled && idle;
     states.Stop = s.Stoppable;
     states.Restore = restorable;
-    states.EntryRestore = s.EntryFocused && idle && s.BackupCount > 0;
+    // A branch ("Files & Folders") is no item: nothing to restore or remove.
+    const bool item = s.EntryFocused && !s.EntryIsBranch;
+    states.EntryRestore = item && idle && s.BackupCount > 0;
     states.EntryExecute = s.EntryFocused && idle;
     states.EntryStop = s.EntryFocused && s.Stoppable;
-    states.EntryRemove = s.EntryFocused && idle && s.EntryUnderFiles;
+    states.EntryRemove = item && idle && s.EntryUnderFiles;
     states.ViewLog = true;
     states.DecryptInMenu = backup && s.Aes;
     states.BackupCommandsShown = backup;

@@ -19,6 +19,8 @@ struct TaskSelection {
     // first top branch ("Files & Folders").
     bool EntryFocused = false;
     bool EntryUnderFiles = false;
+    // The focused entry is a top branch itself, no item of the task.
+    bool EntryIsBranch = false;
 };
 
 // The selection of an entry of the registry; none selects nothing.
@@ -37,6 +39,7 @@ struct TaskCommandStates {
     bool BackupCommandsShown = true;
     // The tool bar's start button reads "Stop" while the task runs.
     bool StartShowsStop = false;
+    bool operator==(const TaskCommandStates&) const = default;
 };
 
 TaskCommandStates CommandStatesOf(const TaskSelection& selection);

@@ -31,7 +31,8 @@ public:
         std::vector<ListedEntry> listed;
         std::vector<StoredEntry> entries;
         const std::string stored = StoredFolder(localFolder);
-        if (stored.empty() || !ListFolder(stored, listed))
+        // A plain set on a file system holds links as links.
+        if (stored.empty() || !ListFolder(stored, listed, nullptr, LinkRule::Keep))
             return entries;
         for (const ListedEntry& entry : listed)
             entries.push_back({entry.Name, entry.Folder, entry.Size, LocalTime(entry.Modified)});

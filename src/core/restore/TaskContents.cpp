@@ -88,7 +88,8 @@ const char* const TaskContents::kEncryptedLine =
 TaskContents::TaskContents(const KBT& task, const TaskEnvironment& environment,
                            RegistryStore& registry, const std::optional<std::string>& stack)
     : filter_(TaskFileFilter(task.FSource, environment.Options)),
-      place_(StoredPlace::Of(task, stack)), registry_(registry) {
+      place_(StoredPlace::Of(task, stack)), registry_(registry),
+      links_(task.FDestination.KeepsLinks() ? LinkRule::Keep : LinkRule::Follow) {
     if (BackupLocation::IsArchive(task) && task.FDestination.Archive.FSecurity == "AES") {
         root_.Add(MakeNode(ContentsKind::EncryptedLine, kEncryptedLine, ""));
         return;
@@ -183,7 +184,8 @@ void TaskContents::ExpandFolder(ContentsNode& node) {
              std::pair<std::optional<StoredEntry>, std::optional<StoredEntry>>>
         rows;
     std::vector<ListedEntry> listed;
-    if (!ListFolder(node.Path, listed) && errno != ENOENT && errno != ENOTDIR)
+    // Links as the backup holds them: a link whose target is gone is there.
+    if (!ListFolder(node.Path, listed, nullptr, links_) && errno != ENOENT && errno != ENOTDIR)
         warnings_.push_back("The folder " + node.Path + " cannot be read: " + std::strerror(errno));
     for (const ListedEntry& entry : listed)
         rows[{entry.Folder, entry.Name}].first =

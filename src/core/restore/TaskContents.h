@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Masks.h"
+#include "files/FolderListing.h"
 #include "restore/ContentsNode.h"
 #include "restore/StoredListing.h"
 
@@ -61,6 +62,7 @@ private:
     StoredPlace place_;
     std::unique_ptr<StoredListing> stored_; // opened on first need
     RegistryStore& registry_;
+    LinkRule links_; // as the backup lists links
     std::vector<std::string> warnings_;
 };
 

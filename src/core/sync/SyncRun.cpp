@@ -160,6 +160,8 @@ void SyncRun::Closing(TBO& bo) {
 void SyncRun::Abandon(TBO& bo) {
     Disconnect(bo);
     RecordComparison(bo);
+    // A stopped or failed run ran all the same: its time is the task's.
+    bo.FBackup.Task().SaveRunState();
 }
 
 void SyncRun::RecordComparison(TBO& bo) {

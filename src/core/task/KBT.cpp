@@ -13,6 +13,8 @@ namespace kelvo {
 KBT::KBT(std::string tasksFolder, std::string name, LogLimit logLimit, const Clock& clock,
          bool noteLoad)
     : FFolder(WithTrailingSlash(std::move(tasksFolder))), clock_(clock) {
+    // The template is loaded to start new tasks: no task of its own, no log.
+    noteLoad = noteLoad && name != "default";
     FGeneral.Name = std::move(name);
     FGeneral.folder = FFolder;
     FLog =

@@ -10,6 +10,10 @@ int64_t TmDestination::DeriveDtype() const {
     return archive ? kZipArchive : kPlainCopies;
 }
 
+bool TmDestination::KeepsLinks() const {
+    return dtype != kPlainCopies || rb == kLocalFolder || rb == kLanFolder || rb == kRemovableDisk;
+}
+
 void TmDestination::ApplyArchivePath(const std::string& nameBase) {
     std::string folder = Folder.FullName();
     if (folder.empty() || folder.back() != '/')

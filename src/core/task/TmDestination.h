@@ -26,6 +26,9 @@ struct TmDestination {
 
     // The storage form an editor's settings mean.
     int64_t DeriveDtype() const;
+    // Whether the backup holds links as links: archives do, and plain copies
+    // on a file system; plain copies on a server hold what links point to.
+    bool KeepsLinks() const;
     // Sets the archive's name and paths from the settings read; nameBase is the
     // task's ArchiveFolderName.
     void ApplyArchivePath(const std::string& nameBase);

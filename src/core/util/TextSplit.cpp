@@ -16,4 +16,15 @@ std::vector<std::string> SplitNonEmpty(std::string_view text, char separator) {
     return parts;
 }
 
+std::string WithoutLeadingBlanks(std::string_view text) {
+    const size_t first = text.find_first_not_of(' ');
+    return first == std::string_view::npos ? std::string() : std::string(text.substr(first));
+}
+
+std::string WithoutBlanks(std::string_view text) {
+    std::string kept = WithoutLeadingBlanks(text);
+    kept.erase(kept.find_last_not_of(' ') + 1);
+    return kept;
+}
+
 } // namespace kelvo

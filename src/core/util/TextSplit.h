@@ -8,5 +8,8 @@ namespace kelvo {
 
 // The non-empty pieces of text between separators: "/home//ann/" gives home, ann.
 std::vector<std::string> SplitNonEmpty(std::string_view text, char separator);
+// The text without the blanks at its start, or at both ends.
+std::string WithoutLeadingBlanks(std::string_view text);
+std::string WithoutBlanks(std::string_view text);
 
 } // namespace kelvo

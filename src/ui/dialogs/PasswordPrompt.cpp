@@ -31,6 +31,8 @@ PasswordPrompt::PasswordPrompt(const QString& caption, QWidget* parent)
     layout->addWidget(new QLabel("Please type the password:", this));
     layout->addWidget(field_);
     layout->addWidget(ok, 0, Qt::AlignRight);
+    // Wide enough for its title ("Password Required").
+    setMinimumWidth(320);
     AddHelpKey(*this, help::kPasswords);
 }
 
@@ -41,6 +43,7 @@ QString PasswordPrompt::Password() const {
 void PasswordPrompt::Ok() {
     if (field_->text().isEmpty()) {
         MessageBox::Inform(this, windowTitle(), "Please type a valid password!");
+        field_->setFocus();
         return;
     }
     accept();

@@ -150,6 +150,9 @@ QVariant ContentsModel::data(const QModelIndex& index, int role) const {
     case Qt::ForegroundRole:
         return ColourOf(*node);
     case Qt::ToolTipRole:
+        // A line longer than its column is read whole in its tip.
+        if (node->Kind == ContentsKind::EncryptedLine)
+            return Q(ContentsText(*node, kColName));
         return node->Hint.empty() ? QVariant() : Q(node->Hint);
     case Qt::DecorationRole:
         return index.column() == kColName ? Decoration(*node) : QVariant();

@@ -6,6 +6,7 @@
 #include "bridge/GuiRunHost.h"
 #include "bridge/WindowThread.h"
 #include "desktop/Browser.h"
+#include "desktop/Icons.h"
 #include "desktop/TrayIcon.h"
 #include "dialogs/AskPasswordDialog.h"
 #include "dialogs/MessageBox.h"
@@ -57,6 +58,8 @@ DesktopProgram::~DesktopProgram() {
 bool DesktopProgram::Start() {
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName("Kelvo Backup");
+    // Every window shows the program's picture (the log and the reports too).
+    QApplication::setWindowIcon(ProgramIcon());
     CurrentStartup() = StartupSettings::Establish(arguments_, TheRegistry());
     const StartupSettings& startup = CurrentStartup();
     plugins_.LoadFolders(PluginFolders(startup.InstallPath), TheRegistry());

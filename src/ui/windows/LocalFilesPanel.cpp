@@ -69,8 +69,8 @@ LocalFilesPanel::LocalFilesPanel(QWidget* parent) : QWidget(parent) {
     view_->setCurrentIndex(home);
     view_->expand(home);
     view_->scrollTo(home);
-    auto* hint = new QLabel("Add files to backup archive by\r\ndragging them from this treeview "
-                            "to \r\nthe list on the right side.",
+    auto* hint = new QLabel("Add files to backup archive by dragging them from this treeview "
+                            "to the list on the right side.",
                             this);
     hint->setWordWrap(true);
     auto* layout = new QVBoxLayout(this);

@@ -34,7 +34,8 @@ LogWindow::LogWindow(QWidget* parent) : QDialog(parent, Qt::Tool) {
     text_ = new QPlainTextEdit(this);
     text_->setObjectName("logText");
     text_->setReadOnly(true);
-    text_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Long lines wrap: a log is read, not scrolled sideways.
+    text_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     text_->setFont(QFont("DejaVu Sans Mono", 9));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

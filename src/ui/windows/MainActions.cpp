@@ -96,6 +96,10 @@ void MainActions::BuildToolBars(QMainWindow& window) {
     TaskTools->addActions({ToolStart, Restore, Import});
     TaskTools->addSeparator();
     TaskTools->addActions({Options, ViewLog});
+    // One width for the buttons, whatever their words.
+    for (QAction* action : TaskTools->actions())
+        if (QWidget* button = TaskTools->widgetForAction(action))
+            button->setMinimumWidth(76);
     ContentsTools = new QToolBar("Items in Task", &window);
     ContentsTools->setObjectName("contentsTools");
     ContentsTools->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -118,6 +122,9 @@ void MainActions::BuildPopups(QMainWindow& window) {
     ContentsPopup->addActions({EntryRestore, EntryRestoreTo, EntryExecute, EntryStop});
     ContentsPopup->addSeparator();
     ContentsPopup->addActions({EntryRefresh, EntryRemove});
+    // Esc and Ctrl+F5 work without the pop-up menu: their actions belong
+    // to the window too.
+    window.addActions({Stop, Execute});
 }
 
 } // namespace kelvo::ui

@@ -81,7 +81,10 @@ void MainWindow::BuildViews() {
     QHeaderView* header = taskView_->horizontalHeader();
     header->resizeSection(TaskListModel::kName, 240);
     header->resizeSection(TaskListModel::kLastRun, 150);
-    header->resizeSection(TaskListModel::kNextRun, 150);
+    header->resizeSection(TaskListModel::kNextRun, 220);
+    // One line a task ("o'clock" stays with its time); Tab goes to the next view.
+    taskView_->setWordWrap(false);
+    taskView_->setTabKeyNavigation(false);
     header->setSectionResizeMode(TaskListModel::kProgress, QHeaderView::Stretch);
     header->resizeSection(TaskListModel::kNarrow, 12);
     header->setStretchLastSection(false);
@@ -94,7 +97,8 @@ void MainWindow::BuildViews() {
     contentsView_->setUniformRowHeights(true);
     contentsView_->setAcceptDrops(true);
     contentsView_->setContextMenuPolicy(Qt::CustomContextMenu);
-    const int widths[] = {300, 110, 80, 150, 80, 150};
+    // Every column fits the window's first width beside the local files.
+    const int widths[] = {220, 90, 70, 130, 70, 130};
     for (int column = 0; column < kColumnCount; ++column)
         contentsView_->header()->resizeSection(column, widths[column]);
     contentsView_->header()->setSectionsClickable(true);
@@ -110,7 +114,9 @@ void MainWindow::BuildViews() {
     auto* split = new QSplitter(Qt::Vertical, this);
     split->addWidget(upper);
     split->addWidget(lower_);
-    split->setStretchFactor(1, 2);
+    // A larger window shows more tasks too.
+    split->setStretchFactor(0, 2);
+    split->setStretchFactor(1, 3);
     setCentralWidget(split);
     actions_->LocalFiles->setChecked(true);
 }
@@ -191,6 +197,15 @@ void MainWindow::Connect() {
     connect(&log_, &LogWindow::Closed, this, [this] { ShowLogWindow(false); });
     connect(taskView_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &MainWindow::SelectionChanged);
+    // Typing finds a task by its name from any column: the current cell
+    // stays in the name column.
+    connect(taskView_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) {
+                if (current.isValid() && current.column() != TaskListModel::kName)
+                    taskView_->selectionModel()->setCurrentIndex(
+                        current.siblingAtColumn(TaskListModel::kName),
+                        QItemSelectionModel::NoUpdate);
+            });
     connect(&tasks_, &QAbstractItemModel::modelReset, this, &MainWindow::SelectionChanged);
     connect(contentsView_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &MainWindow::UpdateCommands);
@@ -226,6 +241,8 @@ TaskSelection MainWindow::CurrentSelection() const {
     const QModelIndex focused = contentsView_->currentIndex();
     const ContentsNode* node = ContentsModel::NodeOf(sortedContents_.mapToSource(focused));
     selection.EntryFocused = node != nullptr && selection.Selected;
+    selection.EntryIsBranch =
+        node && node->Kind == ContentsKind::Branch && (!node->Parent || !node->Parent->Parent);
     while (node && node->Parent && node->Parent->Parent)
         node = node->Parent;
     // The first top branch holds the files and folders.
@@ -236,7 +253,11 @@ TaskSelection MainWindow::CurrentSelection() const {
 }
 
 void MainWindow::UpdateCommands() {
-    ApplyStates(CommandStatesOf(CurrentSelection()));
+    const TaskCommandStates states = CommandStatesOf(CurrentSelection());
+    if (applied_ && states == *applied_)
+        return;
+    applied_ = states;
+    ApplyStates(states);
 }
 
 void MainWindow::ApplyStates(const TaskCommandStates& s) {
@@ -309,6 +330,11 @@ void MainWindow::LoadContents() {
     for (const std::string& warning : contents_.Contents()->Warnings())
         entry->Task().Log().AddEntry(1, kLogWarning, warning);
     contentsView_->expand(sortedContents_.index(0, 0));
+    // The encrypted archive's one line spans the columns.
+    const QModelIndex first = sortedContents_.index(0, 0);
+    const ContentsNode* line = ContentsModel::NodeOf(sortedContents_.mapToSource(first));
+    contentsView_->setFirstColumnSpanned(0, QModelIndex(),
+                                         line && line->Kind == ContentsKind::EncryptedLine);
     for (const std::string& path : open)
         RevealLocal(path);
 }
@@ -413,6 +439,11 @@ void MainWindow::ImportTask() {
 }
 
 void MainWindow::ShowLogWindow(bool show) {
+    // The first time, over this window.
+    if (show && !log_.isVisible() && !logPlaced_ && isVisible()) {
+        logPlaced_ = true;
+        log_.move(frameGeometry().center() - log_.rect().center());
+    }
     log_.setVisible(show);
     actions_->ViewLog->setChecked(show);
     if (options_.viewLog != show) {
@@ -434,6 +465,9 @@ void MainWindow::ShowStatus(TBackup* entry, const QString& text, int code) {
     statusCode_ = code;
     statusPicture_->setPixmap(StatusIcon(code).pixmap(16, 16));
     Q_EMIT StatusLine("Running \"" + runningTask_ + "\" - " + text);
+    // A status told after the run (its report) goes as the run's line.
+    if (entry && !entry->Busy())
+        Q_EMIT StatusLineEnded();
 }
 
 QString MainWindow::StatusText() const {
@@ -446,9 +480,9 @@ void MainWindow::MarkRow(const TBackup& entry) {
 
 void MainWindow::Repaint() {
     tasks_.RepaintMarked();
-    const TBackup* entry = Selected();
-    if (entry && entry->Busy() != actions_->ToolStart->iconText().startsWith("Stop"))
-        UpdateCommands();
+    // What the commands depend on changes during a run without a call here
+    // (the size-only pass ends, a stop is asked): they follow every repaint.
+    UpdateCommands();
 }
 
 void MainWindow::RunEnded(TBackup& entry) {
@@ -459,10 +493,11 @@ void MainWindow::RunEnded(TBackup& entry) {
     const bool notify = pending != finishNotify_.end();
     if (notify && --pending.value() == 0)
         finishNotify_.erase(pending);
-    if (notify && Selected() == &entry) {
-        Q_EMIT StatusLineEnded();
+    if (notify && Selected() == &entry)
         LoadContents();
-    }
+    // However it was started (window, schedule, tray), the run's line goes.
+    if (Q(entry.Name()) == runningTask_)
+        Q_EMIT StatusLineEnded();
     UpdateCommands();
 }
 
@@ -476,6 +511,13 @@ void MainWindow::Notify(const RunNotification& notification) {
 void MainWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
     hide();
+}
+
+// Back from the tray: the log window comes back with it when it was open.
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (actions_->ViewLog->isChecked() && !log_.isVisible())
+        log_.show();
 }
 
 } // namespace kelvo::ui

@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <QSet>
 #include <QTimer>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,7 @@ Q_SIGNALS:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void BuildViews();
@@ -134,7 +136,9 @@ private:
     QLabel* statusPicture_;
     int statusCode_ = 0;
     QString runningTask_;
+    std::optional<TaskCommandStates> applied_; // the commands' states shown
     QTimer repaint_;
+    bool logPlaced_ = false;
     bool localBeforeSync_ = false; // the panel was open when a synchronization was selected
     // Runs started by the user and not yet ended, per entry: a late end of
     // one run never uses up the notice of the next.

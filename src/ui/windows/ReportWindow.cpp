@@ -12,7 +12,8 @@
 namespace kelvo::ui {
 
 ReportWindow::ReportWindow(const QString& caption, const QString& text, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowStaysOnTopHint) {
     setObjectName("reportWindow");
     setWindowTitle(caption);
     setMinimumSize(129, 121);

@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -194,6 +195,16 @@ void WelcomeWindow::showEvent(QShowEvent* event) {
         shownOnce_ = true;
         Q_EMIT FirstShown();
     }
+}
+
+// Enter on a focused command runs it, as Space does.
+void WelcomeWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        if (auto* button = qobject_cast<QAbstractButton*>(focusWidget())) {
+            button->click();
+            return;
+        }
+    QWidget::keyPressEvent(event);
 }
 
 } // namespace kelvo::ui
