@@ -7,7 +7,7 @@
 #include "editors/TaskEditorRules.h"
 #include "platform/Environment.h"
 #include "platform/RunLock.h"
-#include "schedule/NextRunTime.h"
+#include "task/NextRunTime.h"
 #include "task/SourceItems.h"
 #include "task/TaskSettings.h"
 

@@ -2,9 +2,9 @@
 // then runs its windows until it is told to end.
 #include "app/OSInfo.h"
 #include "app/ProgramStart.h"
-#include "desktop/ApplicationErrors.h"
 #include "platform/Environment.h"
 #include "platform/SessionGuard.h"
+#include "program/ApplicationErrors.h"
 #include "program/DesktopProgram.h"
 
 #include <QMetaObject>

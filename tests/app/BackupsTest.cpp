@@ -237,6 +237,14 @@ TEST_F(BackupsTest, ImportCopiesTheFileAndRefusesAKnownName) {
         KBT task(outside, "Laptop");
         task.FGeneral.Type = 0;
         task.FDestination.Folder.SetPath(outside + "/backups");
+        // A daily run, and no next run written down.
+        task.FGeneral.SNotScheduled = false;
+        task.FGeneral.SDays = true;
+        task.FGeneral.SDays_days = 1;
+        task.FGeneral.SDays_when = 2;
+        task.FGeneral.SWork_days = 1234567;
+        task.FGeneral.NextRunTime.clear();
+        task.FGeneral.CreateDate = 45000;
         ASSERT_TRUE(task.Save(false));
     }
     auto registry = Registry();
@@ -244,6 +252,11 @@ TEST_F(BackupsTest, ImportCopiesTheFileAndRefusesAKnownName) {
     ASSERT_TRUE(imported);
     EXPECT_EQ(imported->Task().FGeneral.bCount, 1);
     EXPECT_TRUE(test::Exists(tasks + "Laptop.kbt"));
+    // Its next run is known at once, in the list and in the file.
+    const std::string next = imported->Task().FGeneral.NextRunTime;
+    EXPECT_NE(next.find("o'clock"), std::string::npos) << next;
+    EXPECT_EQ(KBT(tasks, "Laptop").FGeneral.NextRunTime, next);
+    EXPECT_EQ(imported->Task().FGeneral.CreateDate, 45000) << "the date it was made stays";
     try {
         registry->ImportTaskFile(outside + "/Laptop.kbt");
         FAIL() << "a second import of the same name must be refused";

@@ -153,7 +153,8 @@ TEST_F(TaskCommandsTest, ImportRefusesWhatIsNoTaskAndRegistersATaskUnderItsName)
     const ProcessResult imported = Cli({"import", media + "/renamed copy.kbt"});
     ASSERT_EQ(imported.exitCode, 0) << imported.err;
     EXPECT_EQ(test::ListFolder(home + "/Tasks"),
-              (std::vector<std::string>{"Laptop.kbt", "Laptop.log", "default.kbt"}));
+              (std::vector<std::string>{"Laptop.kbt", "default.kbt"}))
+        << "the command line's loading writes no log";
     EXPECT_NE(Cli({"list"}).out.find("\nLaptop\t"), std::string::npos);
     EXPECT_EQ(Cli({"show", "Laptop"}).exitCode, 0);
 }

@@ -4,10 +4,10 @@
 #include "platform/Environment.h"
 #include "platform/posix/XdgAutostartEntry.h"
 #include "schedule/LogonEntryRule.h"
-#include "schedule/NextRunTime.h"
 #include "schedule/ScheduleSettings.h"
 #include "support/FakePlatform.h"
 #include "support/TestEnvironment.h"
+#include "task/NextRunTime.h"
 
 #include <gtest/gtest.h>
 #include <set>

@@ -86,6 +86,7 @@ private Q_SLOTS:
     void TestConnectionLogsInForReal();
     void TheScheduleIsSavedWithTheTask();
     void SavedConnectionsAndTheProxyFillTheTasksServer();
+    void AnotherTasksSetIsRefused();
 };
 
 void BackupEditorTest::TheSetsNameFollowsTheTasksNameUntilChanged() {
@@ -499,6 +500,26 @@ void BackupEditorTest::SavedConnectionsAndTheProxyFillTheTasksServer() {
     QVERIFY(!e.editor->findChild<FtpConnectionsWindow*>() ||
             !e.editor->findChild<FtpConnectionsWindow*>()->isVisible());
     QCOMPARE(toggle->text(), QString("FTP Connections >>"));
+}
+
+void BackupEditorTest::AnotherTasksSetIsRefused() {
+    const std::string tasks = MakeTempFolder("others") + "/";
+    KBT other(tasks, "Photos");
+    other.FGeneral.Type = 0;
+    other.FGeneral.ArchiveFolderName = "Shared";
+    Editing e({.Existing = true, .OtherNames = {"Photos"}, .OtherTasks = {&other}});
+    other.FDestination.Folder.SetPath(e.task.FDestination.Folder.FullName());
+    e.Type("edtArchiveFolderName", "Shared");
+    MessageBox::SetNextAnswer(QMessageBox::Ok);
+    e.Button("btnSave")->click();
+    QVERIFY2(MessageBox::LastText().contains("is the task \"Photos\"'s"),
+             qPrintable(MessageBox::LastText()));
+    QVERIFY(e.editor->result() != QDialog::Accepted);
+    QCOMPARE(e.editor->focusWidget(),
+             static_cast<QWidget*>(e.Input<QLineEdit>("edtArchiveFolderName")));
+    e.Type("edtArchiveFolderName", "Docs");
+    e.Button("btnSave")->click();
+    QCOMPARE(e.editor->result(), int(QDialog::Accepted));
 }
 
 KELVO_UI_TEST_MAIN(BackupEditorTest)

@@ -15,10 +15,13 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QFileInfo>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <QTreeView>
 #include <future>
 #include <thread>
 
@@ -121,6 +124,29 @@ void DialogsTest::TheFolderPickerGivesTheFolderAndTheOriginalPathChoice() {
     QCOMPARE(dialog.exec(), int(QDialog::Accepted));
     QCOMPARE(dialog.Folder(), folder);
     QVERIFY(!dialog.IncludeOriginalPath());
+
+    // The folder shown is the one selected, in view, once its levels are read.
+    BrowseForDirDialog shown;
+    shown.show();
+    shown.SelectFolder(folder);
+    auto* tree = shown.findChild<QTreeView*>("folders");
+    QVERIFY(WaitFor([&] {
+        return tree->currentIndex().data(QFileSystemModel::FilePathRole).toString() == folder &&
+               tree->selectionModel()->isSelected(tree->currentIndex()) &&
+               tree->visualRect(tree->currentIndex()).intersects(tree->viewport()->rect());
+    }));
+    // A new folder is made inside and chosen; a typed path is the answer,
+    // one that is not there is refused.
+    QVERIFY(shown.MakeFolder("made"));
+    QVERIFY(QFileInfo(folder + "/made").isDir());
+    QCOMPARE(shown.Field().text(), folder + "/made");
+    shown.Field().setText(folder + "/missing");
+    MessageBox::SetNextAnswer(QMessageBox::Ok);
+    shown.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    QVERIFY(shown.result() != QDialog::Accepted);
+    shown.Field().setText(folder + "/made/");
+    shown.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    QCOMPARE(shown.Folder(), folder + "/made");
 }
 
 void DialogsTest::AWorkersQuestionWaitsForTheWindowThread() {

@@ -3,8 +3,8 @@
 // What every window test stands on: a hermetic environment, the program's
 // application object, and tasks made from the installed template.
 
-#include "desktop/ApplicationErrors.h"
 #include "engine/Backups.h"
+#include "program/ApplicationErrors.h"
 #include "program/DesktopProgram.h"
 #include "support/TestEnvironment.h"
 

@@ -5,6 +5,7 @@
 #include "log/MessageTable.h"
 #include "platform/Environment.h"
 #include "platform/FileIO.h"
+#include "task/NextRunTime.h"
 #include "task/TaskCheck.h"
 #include "task/TaskName.h"
 #include "task/XMLParser.h"
@@ -248,6 +249,15 @@ TBackup* TBackups::ImportTaskFile(const std::string& path, const ImportRules& ru
         ValidateTask(entry->Task());
         if (rules.Adopt)
             rules.Adopt(entry->Task());
+        // A file that names no next run gets one at once, as an editor's
+        // save gives it (the date the task was made stays).
+        TmGeneral& general = entry->Task().FGeneral;
+        if (general.NextRunTime.empty()) {
+            const TDateTime created = general.CreateDate;
+            ComputeNextRunTime(general, true, DateTimeFromSystem(environment_.TimeSource->Now()));
+            general.CreateDate = created;
+            entry->Task().Save(false);
+        }
     } catch (const std::exception&) {
         entry.reset();
         if (previous)

@@ -2,7 +2,7 @@
 
 #include "app/RecordTime.h"
 #include "app/RunRecord.h"
-#include "schedule/NextRunTime.h"
+#include "task/NextRunTime.h"
 #include "task/TmGeneral.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "schedule/LogonEntryRule.h"
 
-#include "engine/Backups.h"
 #include "app/Options.h"
-#include "schedule/NextRunTime.h"
+#include "engine/Backups.h"
+#include "task/NextRunTime.h"
 
 namespace kelvo {
 

@@ -1,9 +1,9 @@
 #include "schedule/ScheduleSettings.h"
 
-#include "util/TaskFileFormats.h"
 #include "log/MessageTable.h"
-#include "schedule/NextRunTime.h"
+#include "task/NextRunTime.h"
 #include "task/TmGeneral.h"
+#include "util/TaskFileFormats.h"
 
 #include <algorithm>
 

@@ -5,8 +5,8 @@
 #include "log/MessageTable.h"
 #include "platform/FolderMonitor.h"
 #include "platform/SessionControl.h"
-#include "schedule/NextRunTime.h"
 #include "schedule/ScheduleSettings.h"
+#include "task/NextRunTime.h"
 #include "util/TaskFileFormats.h"
 
 #include <stdexcept>

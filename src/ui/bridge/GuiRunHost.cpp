@@ -1,12 +1,12 @@
 #include "bridge/GuiRunHost.h"
 
+#include "bridge/RunWindow.h"
 #include "bridge/WindowThread.h"
 #include "dialogs/MessageBox.h"
 #include "dialogs/PasswordPrompt.h"
 #include "engine/Backup.h"
 #include "log/MessageTable.h"
 #include "program/QtText.h"
-#include "windows/MainWindow.h"
 
 namespace kelvo::ui {
 
@@ -18,7 +18,7 @@ QString AppName() {
 
 } // namespace
 
-GuiRunHost::GuiRunHost(MainWindow& window) : window_(window) {}
+GuiRunHost::GuiRunHost(RunWindow& window) : window_(window), parent_(window.QuestionParent()) {}
 
 void GuiRunHost::ShowStatus(TBackup& entry, const std::string& text, int code) {
     std::lock_guard guard(lock_);
@@ -50,15 +50,15 @@ void GuiRunHost::EntryCurrent(TBackup& entry, const TFD&) {
 std::optional<std::string> GuiRunHost::AskPassword(TBackup&, PasswordKind kind,
                                                    const std::string&) {
     // The prompt has no Cancel: an empty answer is an empty password.
-    return OnWindowThread(&window_, [&] {
+    return OnWindowThread(parent_, [&] {
         return std::optional<std::string>(
-            S(PasswordPrompt::Ask(Q(PasswordCaption(kind)), &window_)));
+            S(PasswordPrompt::Ask(Q(PasswordCaption(kind)), parent_)));
     });
 }
 
 bool GuiRunHost::AskToClose(TBackup&, const std::string& application) {
-    return OnWindowThread(&window_, [&] {
-        return MessageBox::Ask(&window_, QMessageBox::Question, AppName(),
+    return OnWindowThread(parent_, [&] {
+        return MessageBox::Ask(parent_, QMessageBox::Question, AppName(),
                                Q(application) + " is running, please close before continue!",
                                QMessageBox::Ok | QMessageBox::Retry,
                                QMessageBox::Ok) == QMessageBox::Retry;
@@ -66,12 +66,12 @@ bool GuiRunHost::AskToClose(TBackup&, const std::string& application) {
 }
 
 void GuiRunHost::ShowMessage(TBackup&, const std::string& text) {
-    OnWindowThread(&window_, [&] { MessageBox::Inform(&window_, AppName(), Q(text)); });
+    OnWindowThread(parent_, [&] { MessageBox::Inform(parent_, AppName(), Q(text)); });
 }
 
 OverwriteAnswer GuiRunHost::AskOverwrite(TBackup&, const std::string& target) {
-    const auto answer = OnWindowThread(&window_, [&] {
-        return MessageBox::Ask(&window_, QMessageBox::Question, AppName(),
+    const auto answer = OnWindowThread(parent_, [&] {
+        return MessageBox::Ask(parent_, QMessageBox::Question, AppName(),
                                "Destination file " + Q(target) + " already exists. Overwrite?",
                                QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel |
                                    QMessageBox::NoToAll | QMessageBox::YesToAll,
@@ -92,9 +92,9 @@ OverwriteAnswer GuiRunHost::AskOverwrite(TBackup&, const std::string& target) {
 }
 
 RetryAnswer GuiRunHost::AskRetry(TBackup&, const std::string& target, const std::string& reason) {
-    const auto answer = OnWindowThread(&window_, [&] {
+    const auto answer = OnWindowThread(parent_, [&] {
         return MessageBox::Ask(
-            &window_, QMessageBox::Warning, AppName(),
+            parent_, QMessageBox::Warning, AppName(),
             "Cannot write destination file " + Q(target) + " . Retry?\n\n" + Q(reason),
             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
     });
@@ -104,36 +104,37 @@ RetryAnswer GuiRunHost::AskRetry(TBackup&, const std::string& target, const std:
 }
 
 bool GuiRunHost::ConfirmSessionEnd(TBackup&, const SessionEndNotice& notice) {
-    return OnWindowThread(&window_, [&] {
-        return MessageBox::AskWithTimeout(&window_, AppName(), Q(notice.Text), notice.Seconds);
+    return OnWindowThread(parent_, [&] {
+        return MessageBox::AskWithTimeout(parent_, AppName(), Q(notice.Text), notice.Seconds);
     });
 }
 
 void GuiRunHost::RunEnded(TBackup& entry, const ReportOutcome&) {
     QMetaObject::invokeMethod(
-        &window_, [this, &entry] { window_.RunEnded(entry); }, Qt::QueuedConnection);
+        parent_, [this, &entry] { window_.RunEnded(entry); }, Qt::QueuedConnection);
 }
 
 void GuiRunHost::Notify(TBackup&, const RunNotification& notification) {
     QMetaObject::invokeMethod(
-        &window_, [this, notification] { window_.Notify(notification); }, Qt::QueuedConnection);
+        parent_, [this, notification] { window_.Notify(notification); }, Qt::QueuedConnection);
 }
 
 bool GuiRunHost::AskForDisc(TBackup&, const std::string& text) {
-    return OnWindowThread(&window_, [&] {
-        return MessageBox::Ask(&window_, QMessageBox::Warning, AppName(), Q(text),
+    return OnWindowThread(parent_, [&] {
+        return MessageBox::Ask(parent_, QMessageBox::Warning, AppName(), Q(text),
                                QMessageBox::Retry | QMessageBox::Cancel,
                                QMessageBox::Retry) == QMessageBox::Retry;
     });
 }
 
 void GuiRunHost::NextDisc(TBackup&, const std::string& text) {
-    OnWindowThread(&window_, [&] { MessageBox::Inform(&window_, AppName(), Q(text)); });
+    OnWindowThread(parent_, [&] { MessageBox::Inform(parent_, AppName(), Q(text)); });
 }
 
 void GuiRunHost::PassFinished(TBackup& entry) {
     window_.MarkRow(entry);
-    QMetaObject::invokeMethod(&window_, &MainWindow::UpdateCommands, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        parent_, [this] { window_.UpdateCommands(); }, Qt::QueuedConnection);
 }
 
 } // namespace kelvo::ui

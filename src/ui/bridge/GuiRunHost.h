@@ -7,7 +7,7 @@
 
 namespace kelvo::ui {
 
-class MainWindow;
+class RunWindow;
 
 // The desktop's side of a run. Questions are carried to the window thread
 // and the run waits for the answer; progress (status, row repaints) is
@@ -15,7 +15,7 @@ class MainWindow;
 class GuiRunHost : public QObject, public RunHost {
     Q_OBJECT
 public:
-    explicit GuiRunHost(MainWindow& window);
+    explicit GuiRunHost(RunWindow& window);
 
     void ShowStatus(TBackup& entry, const std::string& text, int code) override;
     void RepaintRow(TBackup& entry) override;
@@ -37,7 +37,8 @@ public:
 private:
     void ApplyStatus();
 
-    MainWindow& window_;
+    RunWindow& window_;
+    QWidget* parent_; // the window's widget, where questions are asked
     std::mutex lock_;
     struct Status {
         TBackup* Entry = nullptr;

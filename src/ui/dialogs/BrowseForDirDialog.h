@@ -4,11 +4,13 @@
 
 class QCheckBox;
 class QFileSystemModel;
+class QLineEdit;
 class QTreeView;
 
 namespace kelvo::ui {
 
-// "Select destination folder": a folder of this machine, and whether the
+// "Select destination folder": a folder of this machine, shown selected
+// and in view, or typed; a new folder may be made in it; and whether the
 // restored entries keep their original path below it.
 class BrowseForDirDialog : public QDialog {
     Q_OBJECT
@@ -22,12 +24,19 @@ public:
     static bool Choose(QWidget* parent, QString& folder, bool& includeOriginalPath);
     static void SetNextChoice(const QString& folder, bool includeOriginalPath);
 
+    QLineEdit& Field() { return *typed_; }
+    // "New Folder": a folder of that name in the one chosen, then chosen.
+    bool MakeFolder(const QString& name);
+
 private:
     void Ok();
+    void Reveal();
+    void NewFolder();
     QFileSystemModel* model_;
     QTreeView* tree_;
+    QLineEdit* typed_;
     QCheckBox* includePath_;
-    QString folder_;
+    QString folder_, wanted_;
 };
 
 } // namespace kelvo::ui

@@ -2,7 +2,6 @@
 
 #include "app/HelpTopics.h"
 #include "app/Options.h"
-#include "desktop/ApplicationErrors.h"
 #include "desktop/Icons.h"
 #include "desktop/SoundPlayer.h"
 #include "dialogs/FileDialog.h"
@@ -10,6 +9,7 @@
 #include "engine/Backups.h"
 #include "log/MessageTable.h"
 #include "models/ProgressDelegate.h"
+#include "program/ApplicationErrors.h"
 #include "program/QtText.h"
 #include "restore/TaskContents.h"
 #include "windows/ContentsCommands.h"

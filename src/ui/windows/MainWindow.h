@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bridge/RunWindow.h"
 #include "engine/RunNotification.h"
 #include "engine/TaskCommands.h"
 #include "models/ContentsModel.h"
@@ -36,7 +37,7 @@ class MainActions;
 // "My Tasks": the task list with live progress, the selected task's
 // contents compared with its last backup, the local files to drag into it,
 // and the commands on tasks. Closing it only hides it.
-class MainWindow : public QMainWindow {
+class MainWindow : public QMainWindow, public RunWindow {
     Q_OBJECT
 public:
     MainWindow(TBackups& registry, TOptions& options, RegistryStore& store, LogWindow& log,
@@ -60,7 +61,7 @@ public:
     void LoadContents();
     // Opens the contents view down to a local path of the task and shows it.
     bool RevealLocal(const std::string& path);
-    void UpdateCommands();
+    void UpdateCommands() override;
     // Starts the task as the user does: its end reloads the contents.
     // Starts the task's run with the finish notification: a backup or a
     // whole synchronization, or the synchronization of one entry of it.
@@ -73,10 +74,11 @@ public:
     void ShowLogWindow(bool show);
 
     // The run's side (window thread; GuiRunHost carries the calls here).
-    void ShowStatus(TBackup* entry, const QString& text, int code);
-    void MarkRow(const TBackup& entry);
-    void RunEnded(TBackup& entry);
-    void Notify(const RunNotification& notification);
+    QWidget* QuestionParent() override { return this; }
+    void ShowStatus(TBackup* entry, const QString& text, int code) override;
+    void MarkRow(const TBackup& entry) override;
+    void RunEnded(TBackup& entry) override;
+    void Notify(const RunNotification& notification) override;
 
 Q_SIGNALS:
     // "New Backup" (false) or "New Synchronize" (true).

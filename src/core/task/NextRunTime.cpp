@@ -1,8 +1,8 @@
-#include "schedule/NextRunTime.h"
+#include "task/NextRunTime.h"
 
-#include "util/TaskFileFormats.h"
 #include "log/MessageTable.h"
 #include "task/TmGeneral.h"
+#include "util/TaskFileFormats.h"
 
 #include <cmath>
 

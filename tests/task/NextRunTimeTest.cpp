@@ -1,4 +1,4 @@
-#include "schedule/NextRunTime.h"
+#include "task/NextRunTime.h"
 #include "log/MessageTable.h"
 #include "schedule/ScheduleSettings.h"
 #include "task/TmGeneral.h"

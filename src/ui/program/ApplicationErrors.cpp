@@ -1,4 +1,4 @@
-#include "desktop/ApplicationErrors.h"
+#include "program/ApplicationErrors.h"
 
 #include "app/ApplicationError.h"
 #include "program/QtText.h"
