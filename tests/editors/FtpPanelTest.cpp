@@ -3,6 +3,9 @@
 #include "support/FtpServer.h"
 #include "support/TestEnvironment.h"
 
+#include "files/ftp/FtpClient.h"
+
+#include <filesystem>
 #include <gtest/gtest.h>
 
 using namespace kelvo;
@@ -45,4 +48,22 @@ TEST(FtpPanelTest, SaveConnectionNeedsAHostAndAPortAndKeepsOneOfAName) {
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(kept[0].ConnName, "nas.local");
     EXPECT_EQ(kept[0].UserName, "ann");
+}
+
+// The folder picker lists the server's folders below the login's home.
+TEST(FtpPanelTest, TheServersFoldersAreListedBelowTheHome) {
+    const std::string served = test::MakeTempFolder("served");
+    for (const char* folder : {"/photos/2025", "/photos/2026", "/docs"})
+        std::filesystem::create_directories(served + folder);
+    test::WriteFile(served + "/photos/notes.txt", "a file, no folder");
+    test::FtpServer server(served);
+    const TConnection connection = *server.Connection("docs");
+    EXPECT_EQ(FtpPanel::ServerFolders(connection, "", 10, {}),
+              (std::vector<std::string>{"docs", "photos"}))
+        << "the home, whatever the connection's own folder";
+    EXPECT_EQ(FtpPanel::ServerFolders(connection, "photos", 10, {}),
+              (std::vector<std::string>{"2025", "2026"}));
+    TConnection wrong = connection;
+    wrong.Pass = "wrong";
+    EXPECT_THROW(FtpPanel::ServerFolders(wrong, "", 10, {}), FtpError);
 }

@@ -14,6 +14,7 @@
 #include "forms/GeneralPage.h"
 #include "forms/OptionsPage.h"
 #include "pickers/FtpConnectionsWindow.h"
+#include "pickers/FtpFolderDialog.h"
 #include "support/FtpServer.h"
 #include "task/KBT.h"
 
@@ -31,6 +32,8 @@
 #include <QTabBar>
 #include <QTimeEdit>
 #include <QTimer>
+#include <QTreeWidget>
+#include <filesystem>
 
 using namespace kelvo;
 using namespace kelvo::test;
@@ -87,6 +90,7 @@ private Q_SLOTS:
     void TheScheduleIsSavedWithTheTask();
     void SavedConnectionsAndTheProxyFillTheTasksServer();
     void AnotherTasksSetIsRefused();
+    void TheServersFoldersArePickedThroughTheConnection();
 };
 
 void BackupEditorTest::TheSetsNameFollowsTheTasksNameUntilChanged() {
@@ -520,6 +524,51 @@ void BackupEditorTest::AnotherTasksSetIsRefused() {
     e.Type("edtArchiveFolderName", "Docs");
     e.Button("btnSave")->click();
     QCOMPARE(e.editor->result(), int(QDialog::Accepted));
+}
+
+void BackupEditorTest::TheServersFoldersArePickedThroughTheConnection() {
+    const std::string served = MakeTempFolder("served");
+    for (const char* folder : {"/photos/2025", "/photos/2026", "/docs"})
+        std::filesystem::create_directories(served + folder);
+    FtpServer server(served);
+    Editing e({.Existing = true});
+    e.Input<QRadioButton>("rbFtpDest")->click();
+    const TConnection login = *server.Connection("");
+    e.Type("edtFTPHost", "127.0.0.1");
+    e.Type("edtFTPPort", QString::number(login.Port));
+    e.Type("edtFtpUsername", QString::fromStdString(login.UserName));
+    e.Type("edtFTPPassword", QString::fromStdString(login.Pass));
+    QStringList seen;
+    ModalRun::SetNextHandler([&](QDialog& dialog) {
+        auto& picker = static_cast<FtpFolderDialog&>(dialog);
+        QTreeWidget& tree = picker.Tree();
+        if (!WaitFor([&] { return tree.topLevelItemCount() == 2; }))
+            return false;
+        seen << tree.topLevelItem(0)->text(0) << tree.topLevelItem(1)->text(0);
+        seen << (dialog.findChild<QPushButton*>("btnOk")->isEnabled() ? "ok" : "no folder yet");
+        QTreeWidgetItem* photos = tree.topLevelItem(1);
+        photos->setExpanded(true);
+        if (!WaitFor([&] { return photos->childCount() == 2; }))
+            return false;
+        tree.setCurrentItem(photos->child(1));
+        seen << picker.Folder();
+        return true;
+    });
+    e.Button("btnBrowseFtpFolder")->click();
+    QCOMPARE(seen, (QStringList{"docs", "photos", "no folder yet", "photos/2026"}));
+    QCOMPARE(e.task.FDestination.Folder.Endpoint.Ftp->InitDir, std::string("photos/2026"));
+    QCOMPARE(e.Input<QLineEdit>("edtFTPInitialDir")->text(), QString("photos/2026"));
+    // A login the server refuses says so.
+    e.Type("edtFTPPassword", "wrong");
+    QString status;
+    ModalRun::SetNextHandler([&](QDialog& dialog) {
+        auto& picker = static_cast<FtpFolderDialog&>(dialog);
+        WaitFor([&] { return picker.Status().startsWith("Status: Cannot connect to FTP"); });
+        status = picker.Status();
+        return false;
+    });
+    e.Button("btnBrowseFtpFolder")->click();
+    QVERIFY2(status.startsWith("Status: Cannot connect to FTP"), qPrintable(status));
 }
 
 KELVO_UI_TEST_MAIN(BackupEditorTest)

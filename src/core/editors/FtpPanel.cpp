@@ -48,6 +48,23 @@ std::string TestConnection(const TConnection& connection, int64_t stallSeconds,
     }
 }
 
+std::vector<std::string> ServerFolders(const TConnection& connection, const std::string& below,
+                                       int64_t stallSeconds, const std::function<bool()>& stopped) {
+    TConnection home = connection;
+    home.InitDir.clear();
+    FtpClient client(home);
+    client.SetStallTimeout(static_cast<long>(stallSeconds));
+    if (stopped)
+        client.SetCancel(stopped);
+    client.Connect();
+    std::vector<std::string> folders;
+    for (const FtpItem& item : client.List(FtpBasePath(client.EntryPath(), below)))
+        if (item.IsFolder)
+            folders.push_back(item.Name);
+    std::sort(folders.begin(), folders.end());
+    return folders;
+}
+
 void TakeSaved(TConnection& target, const TConnection& saved) {
     target.Host = saved.Host;
     target.Port = saved.Port;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kelvo {
 
@@ -31,6 +32,13 @@ SaveOutcome SaveConnection(const std::string& connectionsFile, TConnection conne
 std::string TestConnection(const TConnection& connection, int64_t stallSeconds,
                            const std::function<bool()>& stopped);
 std::string ConnectingText();
+
+// The folders of the server below a folder (its path from the login's home
+// folder, "" for the home itself), sorted; the listing is the server's, so
+// names that would lead elsewhere are left out. Raises FtpError with the
+// status text's reason when the server cannot be reached.
+std::vector<std::string> ServerFolders(const TConnection& connection, const std::string& below,
+                                       int64_t stallSeconds, const std::function<bool()>& stopped);
 
 // A saved connection chosen beside the editor: its server, login, folder
 // and passive mode, and its proxy when it uses one.

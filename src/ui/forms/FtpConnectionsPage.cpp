@@ -17,6 +17,13 @@ FtpConnectionsPage::FtpConnectionsPage(std::string file, QWidget* parent)
     Redraw(std::nullopt);
 }
 
+std::optional<TConnection> FtpConnectionsPage::Selected() const {
+    const std::optional<size_t> row = SelectedRow();
+    if (!row || *row >= connections_.size())
+        return std::nullopt;
+    return connections_[*row];
+}
+
 std::vector<QStringList> FtpConnectionsPage::Rows() const {
     std::vector<QStringList> rows;
     for (const TConnection& c : connections_)

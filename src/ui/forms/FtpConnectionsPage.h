@@ -3,6 +3,7 @@
 #include "files/Connection.h"
 #include "forms/ListEditPage.h"
 
+#include <optional>
 #include <string>
 
 namespace kelvo::ui {
@@ -13,6 +14,8 @@ class FtpConnectionsPage : public ListEditPage {
     Q_OBJECT
 public:
     FtpConnectionsPage(std::string file, QWidget* parent);
+    // The connection of the selected row; none without a selection.
+    std::optional<TConnection> Selected() const;
 
 protected:
     std::vector<QStringList> Rows() const override;

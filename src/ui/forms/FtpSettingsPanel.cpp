@@ -5,6 +5,7 @@
 #include "editors/FtpPanel.h"
 #include "log/MessageTable.h"
 #include "pickers/FtpConnectionsWindow.h"
+#include "pickers/FtpFolderDialog.h"
 #include "pickers/ProxySettingsDialog.h"
 #include "program/QtText.h"
 #include "task/KBT.h"
@@ -76,7 +77,14 @@ FtpSettingsPanel::FtpSettingsPanel(KBT& task, std::string connectionsFile, int64
     form->addRow("Port:", port_);
     form->addRow("Username:", user_);
     form->addRow("Password:", passwordRow);
-    form->addRow("Initial remote directory:", folder_);
+    auto* browseFolder = new QPushButton("...", this);
+    browseFolder->setObjectName("btnBrowseFtpFolder");
+    browseFolder->setMaximumWidth(48);
+    connect(browseFolder, &QPushButton::clicked, this, &FtpSettingsPanel::BrowseFolder);
+    auto* folderRow = new QHBoxLayout;
+    folderRow->addWidget(folder_, 1);
+    folderRow->addWidget(browseFolder);
+    form->addRow("Initial remote directory:", folderRow);
     form->addRow(passive_);
     auto* proxyRow = new QHBoxLayout;
     proxyRow->addWidget(proxy_);
@@ -209,6 +217,17 @@ void FtpSettingsPanel::ToggleConnections() {
     side_->Dock();
     side_->show();
     connections_->setText(Q(Msg("_FTPConnections")));
+}
+
+// The server's folders, through the connection as it stands (or a saved one).
+void FtpSettingsPanel::BrowseFolder() {
+    FtpFolderDialog dialog(Connection(), connectionsFile_, stallSeconds_, this);
+    if (!ModalRun::Exec(dialog) || dialog.Folder().isEmpty())
+        return;
+    TConnection chosen = dialog.Connection();
+    chosen.InitDir = S(dialog.Folder());
+    FtpPanel::TakeSaved(Connection(), chosen);
+    Q_EMIT Changed();
 }
 
 void FtpSettingsPanel::Take(const TConnection& saved) {

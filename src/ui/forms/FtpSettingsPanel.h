@@ -46,6 +46,7 @@ private:
     void Save();
     void Test();
     void EditProxy();
+    void BrowseFolder();
     void ToggleConnections();
     void Take(const TConnection& saved);
 

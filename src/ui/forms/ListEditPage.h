@@ -30,9 +30,9 @@ protected:
     // Shows the rows again, row selected.
     void Redraw(std::optional<size_t> row);
     QVBoxLayout* Layout() { return layout_; }
+    std::optional<size_t> SelectedRow() const;
 
 private:
-    std::optional<size_t> SelectedRow() const;
     void Selected();
 
     QTreeWidget* list_;
