@@ -167,7 +167,9 @@ void TaskWindowsTest::AWizardsTaskIsTheCommandLinesTask() {
             h.Next(); // Finish
             return dialog.result() == QDialog::Accepted;
         });
+        MessageBox::SetNextAnswer(QMessageBox::No); // not run now
         program->Main().Actions().NewBackup->trigger();
+        QCOMPARE(MessageBox::LastText(), QString("Would you like to run the backup task now?"));
         QVERIFY2(program->Registry().Find(std::string("Gui") + c.name), c.name);
         std::vector<std::string> cli = {"new", std::string("Cli") + c.name, "--source", source};
         // A server's folder is its initial directory.
@@ -239,6 +241,7 @@ void TaskWindowsTest::AnEditIsSavedAsShownAndACancelLeavesTheFile() {
     ModalRun::SetNextHandler([&](QDialog& dialog) {
         Hands h{dialog};
         zipShown = h.Input<QRadioButton>("rbZipCompression")->isChecked();
+        MessageBox::SetNextAnswer(QMessageBox::Yes);
         h.Click("btnClose");
         return false;
     });

@@ -17,8 +17,12 @@ bool ModalRun::Exec(QDialog& dialog) {
         // with its own buttons: a dialog that checks its fields on OK may
         // stay open.
         dialog.setResult(QDialog::Rejected);
+        bool ended = false;
+        const QMetaObject::Connection watch =
+            QObject::connect(&dialog, &QDialog::finished, [&ended] { ended = true; });
         const bool ok = handler(dialog);
-        if (dialog.result() != QDialog::Accepted) {
+        QObject::disconnect(watch);
+        if (!ended) {
             if (ok)
                 dialog.accept();
             else

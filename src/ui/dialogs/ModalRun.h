@@ -14,7 +14,7 @@ public:
     static bool Exec(QDialog& dialog);
 
     // Tests: the next dialog is given to the handler, whose answer is the
-    // dialog's (true for OK) unless it ended the dialog itself.
+    // dialog's (true for OK) unless it ended the dialog with its buttons.
     using Handler = std::function<bool(QDialog&)>;
     static void SetNextHandler(Handler handler);
 };

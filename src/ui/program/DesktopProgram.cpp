@@ -130,7 +130,7 @@ void DesktopProgram::ConnectWindows() {
     connect(welcome, &WelcomeWindow::FirstShown, this, [] {
         WriteUninstallShortcut(CurrentStartup().InstallPath, CurrentStartup().LanguageId);
     });
-    connect(main, &MainWindow::NewTaskRequested, this, [this](bool sync) { NewTask(sync, false); });
+    connect(main, &MainWindow::NewTaskRequested, this, [this](bool sync) { NewTask(sync, !sync); });
     connect(main, &MainWindow::EditTaskRequested, this, &DesktopProgram::EditTask);
     connect(main, &MainWindow::OptionsRequested, this, [this] { EditOptions(0); });
     connect(welcome, &WelcomeWindow::OptionsRequested, this, [this] { EditOptions(0); });
@@ -177,8 +177,9 @@ void DesktopProgram::NewTask(bool synchronization, bool offerRun) {
         return;
     main_->ReloadTasks();
     main_->Select(made);
-    if (offerRun && MessageBox::YesNo(welcome_.get(), AppName(),
-                                      "Would you like to run the backup task now?")) {
+    QWidget* over = main_->isVisible() ? static_cast<QWidget*>(main_.get()) : welcome_.get();
+    if (offerRun &&
+        MessageBox::YesNo(over, AppName(), "Would you like to run the backup task now?")) {
         ShowTasks();
         main_->StartTask(*made);
     }
@@ -209,7 +210,13 @@ void DesktopProgram::EditOptions(int page) {
 void DesktopProgram::EditTask(TBackup* entry) {
     if (entry->Busy())
         return;
-    if (registry_->EditProperties(*entry)) {
+    // No planned run starts while its task is being changed.
+    timed_.stop();
+    changes_.stop();
+    const bool saved = registry_->EditProperties(*entry);
+    timed_.start();
+    changes_.start();
+    if (saved) {
         main_->ReloadTasks();
         main_->Select(entry);
         if (editors_->StartNowChosen())

@@ -218,6 +218,11 @@ void MainWindow::Connect() {
         sortedContents_.sort(column, order);
         contentsView_->header()->setSortIndicator(column, order);
     });
+    // A double-click on a task edits it, as "Edit Task" does.
+    connect(taskView_, &QTableView::doubleClicked, this, [this] {
+        if (actions_->Edit->isEnabled())
+            actions_->Edit->trigger();
+    });
     connect(taskView_, &QTableView::customContextMenuRequested, this,
             [this](const QPoint& at) { actions_->TaskPopup->popup(taskView_->mapToGlobal(at)); });
     connect(contentsView_, &QTreeView::customContextMenuRequested, this, [this](const QPoint& at) {
