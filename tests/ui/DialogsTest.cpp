@@ -118,9 +118,7 @@ void DialogsTest::TheFolderPickerGivesTheFolderAndTheOriginalPathChoice() {
     QVERIFY(include->isChecked());
     dialog.SelectFolder(folder);
     include->setChecked(false);
-    QTimer::singleShot(0, &dialog, [&] {
-        dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
-    });
+    QTimer::singleShot(0, &dialog, [&] { dialog.findChild<QPushButton*>("btnOk")->click(); });
     QCOMPARE(dialog.exec(), int(QDialog::Accepted));
     QCOMPARE(dialog.Folder(), folder);
     QVERIFY(!dialog.IncludeOriginalPath());
@@ -142,10 +140,10 @@ void DialogsTest::TheFolderPickerGivesTheFolderAndTheOriginalPathChoice() {
     QCOMPARE(shown.Field().text(), folder + "/made");
     shown.Field().setText(folder + "/missing");
     MessageBox::SetNextAnswer(QMessageBox::Ok);
-    shown.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    shown.findChild<QPushButton*>("btnOk")->click();
     QVERIFY(shown.result() != QDialog::Accepted);
     shown.Field().setText(folder + "/made/");
-    shown.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    shown.findChild<QPushButton*>("btnOk")->click();
     QCOMPARE(shown.Folder(), folder + "/made");
 }
 

@@ -1,5 +1,6 @@
 #include "dialogs/BrowseForDirDialog.h"
 
+#include "dialogs/DialogButtons.h"
 #include "dialogs/MessageBox.h"
 #include "dialogs/ModalRun.h"
 
@@ -67,9 +68,7 @@ BrowseForDirDialog::BrowseForDirDialog(QWidget* parent) : QDialog(parent) {
     SelectFolder(QDir::homePath());
     includePath_ = new QCheckBox("Include original path", this);
     includePath_->setChecked(true);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &BrowseForDirDialog::Ok);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox* buttons = OkCancel(*this);
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel("Folder:", this));
     row->addWidget(typed_, 1);
@@ -124,14 +123,14 @@ void BrowseForDirDialog::NewFolder() {
 }
 
 // The typed folder is the answer; it must be there.
-void BrowseForDirDialog::Ok() {
+void BrowseForDirDialog::accept() {
     const QString path = QDir::cleanPath(typed_->text().trimmed());
     if (path.isEmpty() || !QDir::isAbsolutePath(path) || !QFileInfo(path).isDir()) {
         MessageBox::Inform(this, windowTitle(), "There is no folder " + typed_->text() + ".");
         return;
     }
     folder_ = path;
-    accept();
+    QDialog::accept();
 }
 
 } // namespace kelvo::ui

@@ -28,8 +28,9 @@ public:
     // "New Folder": a folder of that name in the one chosen, then chosen.
     bool MakeFolder(const QString& name);
 
+    void accept() override;
+
 private:
-    void Ok();
     void Reveal();
     void NewFolder();
     QFileSystemModel* model_;

@@ -1,5 +1,6 @@
 #include "pickers/ApplicationsDialog.h"
 
+#include "dialogs/DialogButtons.h"
 #include "program/QtText.h"
 
 #include <QDialogButtonBox>
@@ -34,11 +35,7 @@ ApplicationsDialog::ApplicationsDialog(const QString& caption, std::vector<Plugi
     tree_->setHeaderHidden(true);
     AddLines(view_, nullptr);
     tree_->expandAll();
-    auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton("OK", QDialogButtonBox::AcceptRole);
-    buttons->addButton("Cancel", QDialogButtonBox::RejectRole);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox* buttons = OkCancel(*this);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(tree_, 1);
     layout->addWidget(buttons);

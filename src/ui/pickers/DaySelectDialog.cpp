@@ -1,5 +1,6 @@
 #include "pickers/DaySelectDialog.h"
 
+#include "dialogs/DialogButtons.h"
 #include "dialogs/MessageBox.h"
 #include "program/QtText.h"
 #include "schedule/ScheduleSettings.h"
@@ -26,11 +27,7 @@ DaySelectDialog::DaySelectDialog(int64_t days, QWidget* parent) : QDialog(parent
         boxes_[day]->setChecked(checked[day]);
         layout->addWidget(boxes_[day]);
     }
-    auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton("OK", QDialogButtonBox::AcceptRole);
-    buttons->addButton("Cancel", QDialogButtonBox::RejectRole);
-    connect(buttons, &QDialogButtonBox::accepted, this, &DaySelectDialog::Confirm);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox* buttons = OkCancel(*this);
     layout->addWidget(buttons);
 }
 
@@ -45,12 +42,12 @@ int64_t DaySelectDialog::Days() const {
     return DaySetFromChecked(Checked());
 }
 
-void DaySelectDialog::Confirm() {
+void DaySelectDialog::accept() {
     if (const std::optional<std::string> error = DaySelectionError(Checked())) {
         MessageBox::Inform(this, windowTitle(), Q(*error));
         return;
     }
-    accept();
+    QDialog::accept();
 }
 
 } // namespace kelvo::ui

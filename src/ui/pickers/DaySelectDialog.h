@@ -16,9 +16,10 @@ public:
     // The checked days as a day set.
     int64_t Days() const;
 
+    void accept() override;
+
 private:
     std::array<bool, 7> Checked() const;
-    void Confirm();
 
     std::array<QCheckBox*, 7> boxes_{};
 };

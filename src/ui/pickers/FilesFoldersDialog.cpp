@@ -1,5 +1,6 @@
 #include "pickers/FilesFoldersDialog.h"
 
+#include "dialogs/DialogButtons.h"
 #include "dialogs/MessageBox.h"
 #include "pickers/CheckedFilesModel.h"
 #include "platform/FileSystem.h"
@@ -38,15 +39,11 @@ FilesFoldersDialog::FilesFoldersDialog(const std::vector<std::string>& chosen, Q
     typedRow->addWidget(new QLabel("Path:", this));
     typedRow->addWidget(typed_, 1);
     typedRow->addWidget(take);
-    auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton("OK", QDialogButtonBox::AcceptRole);
-    buttons->addButton("Cancel", QDialogButtonBox::RejectRole);
+    QDialogButtonBox* buttons = OkCancel(*this);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(tree_, 1);
     layout->addLayout(typedRow);
     layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(take, &QPushButton::clicked, this, &FilesFoldersDialog::TakeTypedPath);
     connect(typed_, &QLineEdit::returnPressed, this, &FilesFoldersDialog::TakeTypedPath);
     // The task's items that are still there.

@@ -1,5 +1,6 @@
 #include "pickers/FtpFolderDialog.h"
 
+#include "dialogs/DialogButtons.h"
 #include "dialogs/ModalRun.h"
 #include "editors/FtpPanel.h"
 #include "files/fDestination.h"
@@ -32,9 +33,7 @@ public:
     ConnectionChooser(const std::string& file, QWidget* parent) : QDialog(parent) {
         setWindowTitle("FTP Connections");
         page = new FtpConnectionsPage(file, this);
-        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-        connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+        QDialogButtonBox* buttons = OkCancel(*this);
         auto* layout = new QVBoxLayout(this);
         layout->addWidget(page, 1);
         layout->addWidget(buttons);
@@ -78,12 +77,8 @@ FtpFolderDialog::FtpFolderDialog(const TConnection& connection, std::string conn
     form->addRow("Ftp  Connection: ", connectionRow);
     folderLabel_ = new QLabel("Folder:", this);
     form->addRow(folderLabel_, folder_);
-    auto* buttons = new QDialogButtonBox(this);
-    ok_ = buttons->addButton("&Ok", QDialogButtonBox::AcceptRole);
-    ok_->setObjectName("btnOk");
-    buttons->addButton("&Cancel", QDialogButtonBox::RejectRole)->setObjectName("btnCancel");
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox* buttons = OkCancel(*this, "&Ok", "&Cancel");
+    ok_ = OkButton(*buttons);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(tree_, 1);

@@ -1,6 +1,7 @@
 #include "pickers/FtpSettingsDialog.h"
 
 #include "app/FtpConnections.h"
+#include "dialogs/DialogButtons.h"
 #include "dialogs/MessageBox.h"
 #include "dialogs/ModalRun.h"
 #include "editors/FtpPanel.h"
@@ -61,11 +62,7 @@ FtpSettingsDialog::FtpSettingsDialog(const TConnection& connection, QWidget* par
     form->addRow(passive_);
     form->addRow(useProxy_);
     form->addRow(viewProxy_);
-    auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton("&Ok", QDialogButtonBox::AcceptRole)->setObjectName("btnOk");
-    buttons->addButton("&Cancel", QDialogButtonBox::RejectRole)->setObjectName("btnCancel");
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox* buttons = OkCancel(*this, "&Ok", "&Cancel");
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(buttons);

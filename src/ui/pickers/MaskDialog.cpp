@@ -1,5 +1,6 @@
 #include "pickers/MaskDialog.h"
 
+#include "dialogs/DialogButtons.h"
 #include "program/QtText.h"
 
 #include <QDialogButtonBox>
@@ -20,13 +21,7 @@ MaskDialog::MaskDialog(const SavedMask& mask, QWidget* parent) : QDialog(parent)
     auto* form = new QFormLayout;
     form->addRow("Enter Mask:", mask_);
     form->addRow("Description:", description_);
-    auto* buttons = new QDialogButtonBox(this);
-    auto* ok = buttons->addButton("OK", QDialogButtonBox::AcceptRole);
-    ok->setObjectName("btnOK");
-    ok->setDefault(true);
-    buttons->addButton("Cancel", QDialogButtonBox::RejectRole)->setObjectName("btnCancel");
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox* buttons = OkCancel(*this);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(buttons);

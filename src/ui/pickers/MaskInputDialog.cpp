@@ -3,6 +3,7 @@
 #include "app/HelpTopics.h"
 #include "desktop/Browser.h"
 #include "desktop/HelpKey.h"
+#include "dialogs/DialogButtons.h"
 #include "program/QtText.h"
 #include "task/TmSource.h"
 
@@ -64,17 +65,13 @@ MaskInputDialog::MaskInputDialog(TmSource& source, std::string listFolder, QWidg
         if (EditLists)
             EditLists();
     };
-    auto* buttons = new QDialogButtonBox(this);
+    QDialogButtonBox* buttons = OkCancel(*this);
     auto* clear = buttons->addButton("Clear masks", QDialogButtonBox::ResetRole);
     clear->setObjectName("btnClearMasks");
-    buttons->addButton("OK", QDialogButtonBox::AcceptRole)->setObjectName("btnOK");
-    buttons->addButton("Cancel", QDialogButtonBox::RejectRole)->setObjectName("btnCancel");
     connect(clear, &QPushButton::clicked, this, [this] {
         inclusion_->clear();
         exclusion_->clear();
     });
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(buttons);

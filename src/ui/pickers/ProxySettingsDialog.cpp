@@ -1,6 +1,7 @@
 #include "pickers/ProxySettingsDialog.h"
 
 #include "app/FtpConnections.h"
+#include "dialogs/DialogButtons.h"
 #include "dialogs/MessageBox.h"
 #include "program/QtText.h"
 
@@ -52,11 +53,7 @@ ProxySettingsDialog::ProxySettingsDialog(const TConnection& connection, QWidget*
     form->addRow("Port:", port_);
     form->addRow("User Name:", user_);
     form->addRow("Password:", password_);
-    auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton("&Ok", QDialogButtonBox::AcceptRole)->setObjectName("btnOk");
-    buttons->addButton("&Cancel", QDialogButtonBox::RejectRole)->setObjectName("btnCancel");
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox* buttons = OkCancel(*this, "&Ok", "&Cancel");
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(group, 1);

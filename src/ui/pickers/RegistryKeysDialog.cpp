@@ -1,5 +1,6 @@
 #include "pickers/RegistryKeysDialog.h"
 
+#include "dialogs/DialogButtons.h"
 #include "pickers/RegistryKeysModel.h"
 #include "program/QtText.h"
 
@@ -30,11 +31,7 @@ RegistryKeysDialog::RegistryKeysDialog(RegistryStore& registry,
         if (key.isValid())
             tree_->scrollTo(key);
     }
-    auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton("OK", QDialogButtonBox::AcceptRole);
-    buttons->addButton("Cancel", QDialogButtonBox::RejectRole);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox* buttons = OkCancel(*this);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(tree_, 1);
     layout->addWidget(buttons);
