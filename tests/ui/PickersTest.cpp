@@ -52,8 +52,16 @@ void PickersTest::FilesAndFoldersAreCheckedInThreeStates() {
     // What is gone is not chosen.
     QCOMPARE(dialog.Chosen(), std::vector<std::string>{root + "/a.txt"});
     // The folder's rows come as it is read.
-    QVERIFY(
-        WaitFor([&] { return model.rowCount(model.IndexOf(QString::fromStdString(root))) == 3; }));
+    const QModelIndex folder = model.IndexOf(QString::fromStdString(root));
+    QVERIFY(WaitFor([&] { return model.rowCount(folder) == 3; }));
+    // Folders first, then files by name.
+    QStringList names;
+    QVERIFY(WaitFor([&] {
+        names.clear();
+        for (int row = 0; row < model.rowCount(folder); ++row)
+            names << model.index(row, 0, folder).data().toString();
+        return names == QStringList{"sub", ".hidden", "a.txt"};
+    }));
     QVERIFY(model.flags(model.IndexOf(QString::fromStdString(root + "/sub"))) &
             Qt::ItemIsUserCheckable);
     model.setData(model.IndexOf(QString::fromStdString(root + "/sub")), Qt::Checked,

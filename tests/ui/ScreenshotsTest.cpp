@@ -230,6 +230,7 @@ void ScreenshotsTest::ShootPickers(const std::string& source) {
     QVERIFY(WaitFor([&] {
         return files.Model().rowCount(files.Model().IndexOf(QString::fromStdString(source))) > 0;
     }));
+    QTest::qWait(500); // the levels read are sorted a moment later
     Shoot(files, "picker-files");
     const std::string hive = MakeTempFolder("registry");
     FileRegistryStore store(hive + "/user", hive + "/system");

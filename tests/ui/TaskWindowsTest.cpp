@@ -106,6 +106,7 @@ void TaskWindowsTest::AWizardsTaskIsTheCommandLinesTask() {
     QVERIFY(program);
     const std::string source = MakeSourceFolder({100, 200});
     const std::string password = MakeTempFolder("secret") + "/password";
+    const std::string share = MakeTempFolder("share"); // a mounted share, a disk
     WriteFile(password, "s3cret\n");
     // Each case: how the wizard is worked beyond the name, the source and
     // the folder, and the same choices for the command line.
@@ -134,6 +135,20 @@ void TaskWindowsTest::AWizardsTaskIsTheCommandLinesTask() {
              h.Type("editRetypePassword", "s3cret");
          },
          {"archive.security=AES", "--password-file", password}},
+        {"Share",
+         [&](Hands& h) {
+             h.Click("rbLANFolder");
+             h.Type("edtDestinationFolder", QString::fromStdString(share));
+         },
+         nullptr,
+         {"root.rb=2"}},
+        {"Removable",
+         [&](Hands& h) {
+             h.Click("rbRemovableDisk");
+             h.Type("edtDestinationFolder", QString::fromStdString(share));
+         },
+         nullptr,
+         {"root.rb=0"}},
         {"Server",
          [](Hands& h) {
              h.Click("rbFtpDest");
@@ -172,9 +187,12 @@ void TaskWindowsTest::AWizardsTaskIsTheCommandLinesTask() {
         QCOMPARE(MessageBox::LastText(), QString("Would you like to run the backup task now?"));
         QVERIFY2(program->Registry().Find(std::string("Gui") + c.name), c.name);
         std::vector<std::string> cli = {"new", std::string("Cli") + c.name, "--source", source};
-        // A server's folder is its initial directory.
-        if (std::find(c.cli.begin(), c.cli.end(), "root.rb=3") == c.cli.end())
-            cli.insert(cli.end(), {"--dest", folder});
+        // A server's folder is its initial directory; a share and a disk
+        // have theirs.
+        const bool server = std::find(c.cli.begin(), c.cli.end(), "root.rb=3") != c.cli.end();
+        const bool own = c.destination && !server;
+        if (!server)
+            cli.insert(cli.end(), {"--dest", own ? share : folder});
         cli.insert(cli.end(), c.cli.begin(), c.cli.end());
         Cli(cli);
         const QStringList differences =

@@ -46,6 +46,8 @@ CheckedFilesModel::CheckedFilesModel(QObject* parent, const QString& rootPath)
     files_->setIconProvider(KindIconProvider());
     files_->setReadOnly(true);
     files_->setRootPath(rootPath);
+    // Folders first, then files, each by name; folders read later too.
+    files_->sort(0, Qt::AscendingOrder);
     setSourceModel(files_);
 }
 
