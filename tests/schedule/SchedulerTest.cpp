@@ -256,22 +256,35 @@ TEST_F(SchedulerTest, StartupAndShutdownRuns) {
     EXPECT_TRUE(scheduler->AnyTaskScheduledOrBusy());
 }
 
-TEST_F(SchedulerTest, TheSessionEndPowersOffOnceNoTaskIsBusy) {
+TEST_F(SchedulerTest, TheSessionEndsAtOnceWithNothingDueAndAfterItsTasksOtherwise) {
     ScheduleSettings none;
     none.NotScheduled = true;
     Task("Idle", none);
     auto scheduler = Make();
-    EXPECT_FALSE(scheduler->AnyTaskScheduledOrBusy());
     bool asked = false;
-    EXPECT_FALSE(scheduler->EndOfSession([&] { return asked = true; }))
-        << "refused: the program ends it itself";
+    EXPECT_TRUE(scheduler->EndOfSession([&] { return asked = true; }))
+        << "nothing to run first: the session ends as the user asked";
     EXPECT_FALSE(asked) << "no busy task, no question";
+    EXPECT_FALSE(scheduler->ShutdownTick());
+    EXPECT_TRUE(session.calls.empty()) << "the program ends nothing itself";
+
+    // A task due at the session's end holds it back, then the session (never
+    // the machine) is ended.
+    ScheduleSettings atEnd;
+    atEnd.WindowsShutDown = true;
+    Task("AtEnd", atEnd);
+    auto holding = Make();
+    EXPECT_FALSE(holding->EndOfSession([&] { return asked = true; }));
+    EXPECT_FALSE(asked);
     const SystemTime begin = clock.now;
-    while (scheduler->ShutdownTick())
+    EXPECT_TRUE(holding->ShutdownTick());
+    EXPECT_EQ(host.started, std::vector<std::string>{"AtEnd"});
+    host.busy.clear(); // the task's run ended
+    for (int tick = 0; tick < 100 && holding->ShutdownTick(); ++tick)
         clock.now += std::chrono::milliseconds(100);
-    EXPECT_EQ(session.calls, std::vector<std::string>{"PowerOff"});
+    EXPECT_EQ(session.calls, std::vector<std::string>{"LogOff"});
     EXPECT_EQ(clock.now - begin, std::chrono::milliseconds(500));
-    EXPECT_FALSE(scheduler->ShutdownTick()) << "once";
+    EXPECT_FALSE(holding->ShutdownTick()) << "once";
     EXPECT_EQ(session.calls.size(), 1u);
 }
 
@@ -290,8 +303,8 @@ TEST_F(SchedulerTest, AtTheSessionEndABusyTaskIsStoppedWhenTheUserSaysSo) {
     EXPECT_TRUE(scheduler->ShutdownTick()) << "waits while tasks are busy";
     EXPECT_TRUE(scheduler->EndOfSession([] { return true; }));
     EXPECT_EQ(host.stopped, (std::vector<std::string>{"Busy", "AtEnd"}));
-    EXPECT_FALSE(scheduler->ShutdownTick());
-    EXPECT_EQ(session.calls, std::vector<std::string>{"PowerOff"});
+    EXPECT_FALSE(scheduler->ShutdownTick()) << "allowed: the session ends by itself";
+    EXPECT_TRUE(session.calls.empty());
     EXPECT_EQ(Scheduler::SessionEndQuestion(),
               "Kelvo Backup is processing a backup task. \r\nDo you want to stop the operation?");
     EXPECT_EQ(Scheduler::ShutdownQuestion(), "Kelvo Backup is processing a backup task. "

@@ -129,8 +129,8 @@ void WelcomeWindowTest::ShutdownAsksAboutABusyTaskAndStopsIt() {
 
 void WelcomeWindowTest::TheSessionEndIsRefusedUnlessABusyTaskMayStop() {
     auto program = StartProgram();
-    // Nothing runs: refused, the shut-down tasks and the power-off follow.
-    QVERIFY(!program->SessionEnding());
+    // Nothing runs and nothing is due: the session ends as the user asked.
+    QVERIFY(program->SessionEnding());
     const std::string release = MakeTempFolder() + "/release";
     TBackup* task = AddTask(*program, {.name = "Busy",
                                        .folders = {MakeSourceFolder({1})},

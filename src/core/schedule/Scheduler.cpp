@@ -174,17 +174,19 @@ void Scheduler::RunShutdownTasks() {
     RunSessionTasks(kAtSessionEnd);
 }
 
+bool Scheduler::SessionTaskDue(TBackup& entry, int64_t when) {
+    const TmGeneral& general = entry.Task().FGeneral;
+    if (!general.Enabled || !general.EnabledScheduler || host_.Busy(entry))
+        return false;
+    if (when == kAtSessionStart ? general.SWindowsStartup : general.SWindowsShutDown)
+        return true;
+    if (general.SWeeks && general.SWeeks_when == when)
+        return DayRunDue(entry);
+    return general.SDays && general.SDays_when == when && DayRunDue(entry);
+}
+
 void Scheduler::RunSessionTasks(int64_t when) {
-    ForEachSchedulable([&](TBackup& entry) {
-        const TmGeneral& general = entry.Task().FGeneral;
-        if (!general.Enabled || !general.EnabledScheduler || host_.Busy(entry))
-            return false;
-        if (when == kAtSessionStart ? general.SWindowsStartup : general.SWindowsShutDown)
-            return true;
-        if (general.SWeeks && general.SWeeks_when == when)
-            return DayRunDue(entry);
-        return general.SDays && general.SDays_when == when && DayRunDue(entry);
-    });
+    ForEachSchedulable([&](TBackup& entry) { return SessionTaskDue(entry, when); });
 }
 
 void Scheduler::RunAll() {
@@ -261,14 +263,22 @@ void Scheduler::StopAll(std::chrono::seconds wait) {
 bool Scheduler::EndOfSession(const std::function<bool()>& stopBusyTask) {
     bool allow = false;
     try {
-        if (AnyTaskBusy() && stopBusyTask()) {
+        const bool busy = AnyTaskBusy();
+        if (busy && stopBusyTask()) {
             StopAll(std::chrono::seconds(10));
             allow = true;
+        } else if (!busy) {
+            // Held back only for the tasks that run at the session's end.
+            allow = true;
+            for (const auto& item : registry_.Items())
+                allow = allow && !SessionTaskDue(*item, kAtSessionEnd);
         }
     } catch (const std::exception&) {
         allow = true;
     }
-    shuttingDown_ = true;
+    // A session held back ends once its tasks have run and none is busy.
+    shuttingDown_ = !allow;
+    shutdownTasksPending_ = !allow;
     return allow;
 }
 
@@ -283,8 +293,10 @@ bool Scheduler::ShutdownTick() {
     }
     if (clock_.Now() < pauseUntil_ || AnyTaskBusy())
         return true;
+    // The session the user ended, not the machine: a log-out never turns
+    // into a power-off (a shut-down of the system has its own notice).
     shuttingDown_ = false;
-    (session_ ? *session_ : TheSessionControl()).PowerOff();
+    (session_ ? *session_ : TheSessionControl()).LogOff();
     return false;
 }
 

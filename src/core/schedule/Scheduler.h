@@ -58,15 +58,18 @@ public:
     bool AnyTaskScheduledOrBusy() const;
 
     // The end of the session: the question about a busy task is the host's
-    // (answer: stop it). Answers whether the session may end now; in every
-    // case the shut-down sequence begins, to be ticked every 100 ms.
+    // (answer: stop it). Answers whether the session may end now: it may
+    // when no task is busy (or the busy ones were stopped) and none is due at
+    // the session's end. Otherwise the shut-down sequence begins, to be
+    // ticked every 100 ms.
     bool EndOfSession(const std::function<bool()>& stopBusyTask);
     // The questions about a busy task: at the end of the session, and before
     // the program itself shuts down (both captioned with the program's name).
     static std::string SessionEndQuestion();
     static std::string ShutdownQuestion();
     // One tick of the shut-down sequence: the shut-down tasks once, then
-    // waiting until no task is busy, then power off. False when it ended.
+    // waiting until no task is busy, then the session ends. False when it
+    // ended.
     bool ShutdownTick();
 
     // Starts the task as the scheduler does: marked working, its last run
@@ -82,6 +85,7 @@ private:
     // The tasks planned for the start or the end of the session (the
     // "when" values of the schedule).
     void RunSessionTasks(int64_t when);
+    bool SessionTaskDue(TBackup& entry, int64_t when);
     void MarkFailed(TBackup& entry);
     TDateTime Now() const;
 
