@@ -39,6 +39,7 @@ TEST(BackupFormSizes, SplitSizesTypedOrChosenAreBytes) {
         {"12 parsecs", 12},
         {"", 0},
         {"MB", 0},
+        {"99999999999999999999 TB", 0},
     };
     for (const auto& row : rows)
         EXPECT_EQ(ParseSplitSize(row.text), row.bytes) << row.text;

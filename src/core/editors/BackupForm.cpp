@@ -102,13 +102,17 @@ uint64_t ParseSplitSize(std::string_view text) {
     if (!number)
         return 0;
     const std::string unit = Upper(WithoutBlanks(text.substr(run.size())));
-    long double factor = 1;
+    long double factor = 1, unitFactor = 1;
     for (const char* key : {"_kb", "_mb", "_gb", "_tb"}) {
         factor *= 1024;
         if (unit == Upper(WithoutBlanks(Msg(key))))
-            return static_cast<uint64_t>(std::llround(*number * factor));
+            unitFactor = factor;
     }
-    return static_cast<uint64_t>(std::llround(*number));
+    // A size below nothing or beyond any disk is no size, never a wrapped one.
+    const long double bytes = *number * unitFactor;
+    if (!(bytes >= 0) || bytes > static_cast<long double>(INT64_MAX))
+        return 0;
+    return static_cast<uint64_t>(std::llround(bytes));
 }
 
 const std::vector<std::string>& SplitSizeChoices() {
