@@ -125,7 +125,15 @@ TEST_F(ContainerTest, Version2DetectsEveryKindOfTampering) {
     std::string flipped = good, salt = good, verifier = good, swapped = good;
     flipped[100000] ^= 1;
     salt[4 + 10] ^= 1;
+    // The header's check has seven bits: one changed verifier in 128 passes
+    // it and reads as a wrong password. Of two different changes, one is
+    // found (all but once in 16384 containers).
     verifier[4 + 40] ^= 4;
+    test::WriteFile(container, verifier);
+    if (DecryptArchive(container, "Out.zip", "pw") == Msg("_InvalidPassword")) {
+        verifier = good;
+        verifier[4 + 41] ^= 8;
+    }
     const size_t record = 65536 + 16, first = 4 + 64;
     swapped.replace(first, record, good.substr(first + record, record));
     swapped.replace(first + record, record, good.substr(first, record));
