@@ -18,7 +18,7 @@ TEST(FtpPanelTest, TestConnectionTellsWhatTheServerAnswered) {
     EXPECT_EQ(FtpPanel::TestConnection(connection, 10, {}), "Status: Connected gracefully.");
     connection.Pass = "wrong";
     EXPECT_EQ(FtpPanel::TestConnection(connection, 10, {}),
-              "Status: Cannot connect to FTP (Login incorrect.\r\n)");
+              "Status: Cannot connect to FTP (Login incorrect.)");
     int port = 0;
     {
         test::FtpServer gone(test::MakeTempFolder("gone"));

@@ -152,6 +152,25 @@ TEST_F(BackupRunTest, TheDifferentialDeletionLeavesABackupWhoseSourceCannotBeRea
     EXPECT_EQ(bo.FThread->FDeletedSize, 6);
 }
 
+TEST_F(BackupRunTest, AProgramThatCannotRunIsAWarningNotASilentSkip) {
+    KBT& task = entry.Task();
+    task.FGeneral.Type = 0;
+    task.FGeneral.ArchiveFolderName = "Set";
+    task.FSource.Folders.push_back(std::make_unique<TDir>(1));
+    task.FSource.Folders.back()->SetPath(source);
+    task.FDestination.Folder.SetPath(target);
+    // A command line where a program is wanted, as a user may type it.
+    task.FGeneral.EndRunPath = "/usr/bin/touch " + target + "/ran";
+    ASSERT_TRUE(task.Save(false));
+    StoppingHost host;
+    bo.SetHost(&host);
+    entry.StartRun();
+    bo.WaitIdle();
+    EXPECT_EQ(host.status, WithoutLeadingBlanks(Msg("_FinishedWithWarnings")));
+    const std::string log = test::ReadFile(task.Log().FileName());
+    EXPECT_NE(log.find("is not there or cannot be started"), std::string::npos) << log;
+}
+
 TEST_F(BackupRunTest, AFailedRunsTimeIsKeptInTheTaskFile) {
     // The destination lies below a file: the run fails.
     test::WriteFile(target + "/file", "in the way");

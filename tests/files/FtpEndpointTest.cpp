@@ -47,7 +47,7 @@ protected:
 
 TEST_F(FtpEndpointTest, LoginFailureAndAMissingServerRaiseTheConnectText) {
     settings->Pass = "wrong";
-    EXPECT_EQ(ConnectError(), "Cannot connect to FTP (Login incorrect.\r\n)");
+    EXPECT_EQ(ConnectError(), "Cannot connect to FTP (Login incorrect.)");
     settings->Pass = "pw";
     EXPECT_EQ(ConnectError(), "connected");
     {

@@ -68,11 +68,18 @@ void OperationRun::StartRun(TBO& bo) {
 void OperationRun::RunTaskProgram(TBO& bo, bool start) {
     const TmGeneral& general = bo.FBackup.Task().FGeneral;
     const std::string& path = start ? general.StartRunPath : general.EndRunPath;
-    // A program that is not there is skipped; one that cannot start does
-    // not stop the run.
-    if (!path.empty() && IsRegularFile(path))
-        RunProgram(path, start ? general.StartRunWait : general.EndRunWait,
-                   [&bo] { return bo.IsStopRequested(); });
+    if (path.empty())
+        return;
+    // A program that is not there, or cannot start, does not stop the run,
+    // but the run says so: it never passes for done.
+    if (!IsRegularFile(path) || !RunProgram(path, start ? general.StartRunWait : general.EndRunWait,
+                                            [&bo] { return bo.IsStopRequested(); }))
+        bo.FBackup.Task().Log().AddEntry(
+            2, kLogWarning,
+            std::string("The program to run ") + (start ? "before" : "after") + " the task, " +
+                path +
+                ", is not there or cannot be started (a path without arguments is "
+                "wanted): it did not run.");
 }
 
 void OperationRun::StartProcedure(TBO& bo) {

@@ -67,8 +67,10 @@ void TfDestination::ConnectFtp() {
 }
 
 std::string FtpConnectFailure(const FtpError& error) {
-    const std::string reason =
-        error.Code == 67 ? Msg("_LoginIncorrect") : std::string(error.what());
+    std::string reason = error.Code == 67 ? Msg("_LoginIncorrect") : std::string(error.what());
+    // One line: the reason's own line break would split the parentheses.
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r'))
+        reason.pop_back();
     return Msg("_CannotConnectFtp") + " (" + reason + ")";
 }
 

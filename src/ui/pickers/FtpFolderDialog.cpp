@@ -164,6 +164,14 @@ void FtpFolderDialog::List(QTreeWidgetItem* item) {
 void FtpFolderDialog::Listed(QTreeWidgetItem* item, const std::vector<std::string>& folders,
                              const QString& failure) {
     status_->setText(failure);
+    // A folder the server did not list is asked again when opened again.
+    if (!failure.isEmpty()) {
+        if (item) {
+            item->setData(0, kListedRole, false);
+            item->setExpanded(false);
+        }
+        return;
+    }
     const QString base = item ? item->data(0, kPathRole).toString() + "/" : QString();
     for (const std::string& name : folders) {
         auto* child = item ? new QTreeWidgetItem(item) : new QTreeWidgetItem(tree_);
