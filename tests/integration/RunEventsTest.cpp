@@ -99,12 +99,15 @@ TEST_F(RunEventsTest, TheProgramBeforeIsWaitedForAndTheProgramAfterSeesTheSet) {
     EXPECT_EQ(ReadFile(media + "/seen.txt"), "Sub\na.txt\nlate.txt\n");
 }
 
-TEST_F(RunEventsTest, MissingProgramsAreSkipped) {
+TEST_F(RunEventsTest, MissingProgramsAreSkippedWithAWarning) {
     TaskSpec spec = Spec();
     spec.edits = {Programs(media + "/nothing", true, media + "/none")};
     Import(spec);
     const ProcessResult run = Run("Docs");
-    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(run.exitCode, 1) << "the backup is made, and the run says what did not run";
+    EXPECT_NE(run.out.find(media + "/nothing, is not there or cannot be started"),
+              std::string::npos)
+        << run.out;
     EXPECT_EQ(ReadFile(Stored("DocsSet") + "/a.txt"), "alpha");
 }
 
