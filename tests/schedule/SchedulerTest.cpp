@@ -346,3 +346,20 @@ TEST_F(SchedulerTest, TheLogonEntryFollowsTheTasksThatRunAtStartup) {
     ApplyLogonEntryRule(*registry, options);
     EXPECT_FALSE(test::Exists(file));
 }
+
+TEST_F(SchedulerTest, ASecondQueryDuringTheSessionEndStartsItsTasksNoMore) {
+    ScheduleSettings atEnd;
+    atEnd.WindowsShutDown = true;
+    Task("AtEnd", atEnd);
+    auto scheduler = Make();
+    EXPECT_FALSE(scheduler->EndOfSession([] { return false; }));
+    EXPECT_TRUE(scheduler->ShutdownTick());
+    EXPECT_EQ(host.started, std::vector<std::string>{"AtEnd"});
+    // Asked again while the task runs; the user lets it run.
+    EXPECT_FALSE(scheduler->EndOfSession([] { return false; }));
+    host.busy.clear();
+    for (int tick = 0; tick < 100 && scheduler->ShutdownTick(); ++tick)
+        clock.now += std::chrono::milliseconds(100);
+    EXPECT_EQ(host.started, std::vector<std::string>{"AtEnd"}) << "once";
+    EXPECT_EQ(session.calls, std::vector<std::string>{"LogOff"});
+}

@@ -261,3 +261,15 @@ TEST_F(TaskFileTest, AnFtpTaskSavesASnapshotOfItsSources) {
     ASSERT_TRUE(loaded.Save(false, true));
     EXPECT_EQ(KBT(tasks, "Ftp").SnapshotSize(data + "/Docs", nullptr), 17);
 }
+
+TEST_F(TaskFileTest, ARunsStateIsNeverWrittenOverAFileDamagedSinceByHand) {
+    KBT task(tasks, "Docs");
+    task.FGeneral.ArchiveFolderName = "DocsSet";
+    ASSERT_TRUE(task.Save(false));
+    std::filesystem::remove(tasks + "Docs.kbt"); // replaced whole, as an editor does
+    const std::string damaged = "<XML><GENERAL><Name>Docs</Name><Type>0</Ty";
+    test::WriteFile(tasks + "Docs.kbt", damaged);
+    task.FGeneral.LastRunTime = "14/12/2026 - 09:00:00";
+    EXPECT_FALSE(task.SaveRunState());
+    EXPECT_EQ(test::ReadFile(tasks + "Docs.kbt"), damaged) << "the user's file stays";
+}

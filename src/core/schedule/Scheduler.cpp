@@ -276,9 +276,11 @@ bool Scheduler::EndOfSession(const std::function<bool()>& stopBusyTask) {
     } catch (const std::exception&) {
         allow = true;
     }
-    // A session held back ends once its tasks have run and none is busy.
+    // A session held back ends once its tasks have run and none is busy; a
+    // second query meanwhile does not start them again.
+    if (!allow && !shuttingDown_)
+        shutdownTasksPending_ = true;
     shuttingDown_ = !allow;
-    shutdownTasksPending_ = !allow;
     return allow;
 }
 

@@ -3,6 +3,7 @@
 #include "log/MessageTable.h"
 #include "platform/Environment.h"
 #include "task/FtpSnapshot.h"
+#include "task/TaskCheck.h"
 #include "task/TaskFile.h"
 #include "task/TaskName.h"
 
@@ -55,6 +56,10 @@ bool KBT::Save(bool forceScheduler, bool snapshotSources) {
 bool KBT::SaveRunState(bool snapshotSources) {
     if (!ChangedOnDisk())
         return Save(false, snapshotSources);
+    // A file damaged since (by hand) is the user's to mend: loaded, it would
+    // be defaults, and saved, the user's settings would be gone.
+    if (!TaskFileDamage(*this).empty())
+        return false;
     KBT onDisk(FFolder, FGeneral.Name, {}, clock_, false);
     TmGeneral& general = onDisk.FGeneral;
     general.bCount = FGeneral.bCount;

@@ -30,15 +30,6 @@ namespace kelvo::ui {
 
 namespace {
 
-// The core's "KEY: message".
-std::pair<std::string, std::string> Split(const std::invalid_argument& error) {
-    const std::string text = error.what();
-    const size_t colon = text.find(": ");
-    if (colon == std::string::npos)
-        return {"", text};
-    return {text.substr(0, colon), text.substr(colon + 2)};
-}
-
 // Faults told in a warning box; the others in a plain one.
 bool IsWarning(const std::string& field) {
     return field == "OnSummary-show.email" || field == "Email";
@@ -162,7 +153,7 @@ bool BackupEditor::Leave(int position) {
     try {
         TaskEditorRules::CheckPage(task_, placed.Index, setup_.Options);
     } catch (const std::invalid_argument& error) {
-        const auto [field, message] = Split(error);
+        const auto [field, message] = FieldAndMessage(error);
         return Fault(field, message, IsWarning(field));
     }
     if (const std::optional<PageProblem> problem = placed.Page->CheckInputs())
@@ -196,7 +187,7 @@ void BackupEditor::Save() {
         TaskEditorRules::Check(task_, setup_.OtherNames, setup_.Options);
         TaskEditorRules::CheckOwnSet(task_, setup_.OtherTasks);
     } catch (const std::invalid_argument& error) {
-        const auto [field, message] = Split(error);
+        const auto [field, message] = FieldAndMessage(error);
         Fault(field, message, IsWarning(field));
         return;
     }

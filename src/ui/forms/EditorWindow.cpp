@@ -50,6 +50,14 @@ void EditorWindow::AddWizardButtons(QHBoxLayout* row) {
     connect(next_, &QPushButton::clicked, this, &EditorWindow::Next);
 }
 
+std::pair<std::string, std::string> EditorWindow::FieldAndMessage(const std::exception& error) {
+    const std::string text = error.what();
+    const size_t colon = text.find(": ");
+    if (colon == std::string::npos)
+        return {"", text};
+    return {text.substr(0, colon), text.substr(colon + 2)};
+}
+
 EditorPage* EditorWindow::Page(const QString& id) const {
     for (const Placed& placed : pages_)
         if (placed.Page->Id() == id)

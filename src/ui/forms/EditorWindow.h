@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QDialog>
+#include <exception>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QHBoxLayout;
@@ -22,6 +24,8 @@ public:
     EditorWindow(bool wizard, QWidget* parent);
 
     EditorPage* Page(const QString& id) const;
+    // The core's check answers "KEY: message": the key and the message.
+    static std::pair<std::string, std::string> FieldAndMessage(const std::exception& error);
     // The page shown, by its number.
     int CurrentPage() const;
 

@@ -74,10 +74,7 @@ bool SyncTaskEditor::Leave(int position) {
         try {
             TaskEditorRules::CheckPage(task_, TaskEditorRules::kGeneralPage, nullptr);
         } catch (const std::invalid_argument& error) {
-            const std::string text = error.what();
-            const size_t colon = text.find(": ");
-            return Problem("name", colon == std::string::npos ? text : text.substr(colon + 2),
-                           false);
+            return Problem("name", FieldAndMessage(error).second, false);
         }
     if (const std::optional<PageProblem> problem = placed.Page->CheckInputs())
         return Problem(problem->Field, problem->Message, problem->Warning);

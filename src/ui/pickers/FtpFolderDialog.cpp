@@ -137,7 +137,6 @@ void FtpFolderDialog::List(QTreeWidgetItem* item) {
     status_->setText(Q(FtpPanel::ConnectingText()));
     const std::string below = item ? S(item->data(0, kPathRole).toString()) : std::string();
     QPointer<FtpFolderDialog> dialog(this);
-    QPointer<QTreeWidget> tree(tree_);
     const uint64_t generation = generation_;
     std::thread([=, connection = connection_, stall = stallSeconds_, closing = closing_] {
         std::vector<std::string> folders;

@@ -98,7 +98,7 @@ void MainWindow::BuildViews() {
     contentsView_->setAcceptDrops(true);
     contentsView_->setContextMenuPolicy(Qt::CustomContextMenu);
     // Every column fits the window's first width beside the local files.
-    const int widths[] = {200, 90, 70, 150, 70, 150};
+    const int widths[] = {260, 90, 70, 150, 70, 150};
     for (int column = 0; column < kColumnCount; ++column)
         contentsView_->header()->resizeSection(column, widths[column]);
     contentsView_->header()->setSectionsClickable(true);
