@@ -136,10 +136,27 @@ TEST_F(OptionsTest, NumbersOutsideTheirRangesAreReplacedByTheDefaultsAndNamed) {
         << options.LoadProblems[1];
 }
 
-TEST_F(OptionsTest, SaveRegistersOrRemovesTheLogonEntry) {
+TEST_F(OptionsTest, TheLogonEntryFollowsTheBoxOnlyWhenTheBoxChanges) {
     TOptions options = Open();
+    // Saving the defaults (or another option) asks for no entry.
+    ASSERT_TRUE(options.Save());
+    EXPECT_FALSE(test::Exists(autostartFile));
+    options.WindowsStartup = false;
+    ASSERT_TRUE(options.Save());
+    EXPECT_FALSE(test::Exists(autostartFile));
+    options.WindowsStartup = true;
     ASSERT_TRUE(options.Save());
     EXPECT_EQ(autostart.Command(), "\"" + program + "\" /startup");
+    // An entry the user removed by hand stays removed while the box is unchanged.
+    ::unlink(autostartFile.c_str());
+    options.LastLocalFolder = "/srv";
+    ASSERT_TRUE(options.Save());
+    EXPECT_FALSE(test::Exists(autostartFile));
+    options.WindowsStartup = false;
+    ASSERT_TRUE(options.Save());
+    options.WindowsStartup = true;
+    ASSERT_TRUE(options.Save());
+    EXPECT_TRUE(test::Exists(autostartFile));
     options.WindowsStartup = false;
     ASSERT_TRUE(options.Save());
     EXPECT_FALSE(test::Exists(autostartFile));

@@ -94,6 +94,11 @@ TEST_F(BackupFormTest, TheSetsNameFollowsTheTasksUntilItIsMadeAnother) {
     SetName(task, "Papers");
     EXPECT_EQ(task.FGeneral.ArchiveFolderName, "Mine");
     EXPECT_EQ(SummaryOf(task).Name, "Papers");
+    // A task that has run keeps its set where its backups are.
+    task.FGeneral.ArchiveFolderName = task.FGeneral.Name;
+    task.FGeneral.LastRunTime = "14/12/2026 09:00:00";
+    SetName(task, "Letters");
+    EXPECT_EQ(task.FGeneral.ArchiveFolderName, "Papers");
 }
 
 TEST_F(BackupFormTest, FtpAndDiscsTakeAZipAndADiscSplitsAt650Mb) {
@@ -178,6 +183,17 @@ TEST_F(BackupFormTest, SelfExtractingAndSplitExcludeEachOther) {
     SetSplit(task, true, "1 GB");
     EXPECT_FALSE(task.FDestination.Archive.FSelfExtracting);
     EXPECT_TRUE(OptionsOf(task).SplitList);
+    // An encrypted container is built whole: choosing it ends the split,
+    // which stays off (the box greyed) while it encrypts.
+    ChooseSecurity(task, "AES");
+    EXPECT_FALSE(task.FDestination.Archive.FSplit);
+    EXPECT_FALSE(OptionsOf(task).SplitBox);
+    SetSplit(task, true, "1 GB");
+    EXPECT_FALSE(task.FDestination.Archive.FSplit);
+    ChooseDestination(task, kOpticalDisc, true, "");
+    EXPECT_FALSE(task.FDestination.Archive.FSplit) << "nor on a disc";
+    ChooseSecurity(task, "Zip");
+    EXPECT_TRUE(OptionsOf(task).SplitBox);
 }
 
 TEST_F(BackupFormTest, StackingEnablesKeepTheLast) {

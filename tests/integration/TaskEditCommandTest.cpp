@@ -125,6 +125,8 @@ TEST_F(TaskEditCommandTest, WrongSettingsAreRefusedAndNothingIsRegistered) {
         {{"Colour=blue"}, "\"Colour\""},
         {{"archive.quality=12"}, "from 0 to 9"},
         {{"archive=true", "archive.split=1000"}, "65536 bytes (64 KB) at the least"},
+        {{"archive.security=AES", "--password-file", passwordFile, "archive.split=65536"},
+         "archive.split: An encrypted archive is not split"},
         {{"archive=maybe"}, "true or false"},
         {{"SetCollision=sometimes"}, "\"replace\", \"stack\""},
         {{"TaskGUID={1}"}, "kept by the program"},

@@ -127,3 +127,33 @@ TEST(NextRunTimeTest, DaySetsAndTheirDialog) {
     EXPECT_EQ(DaySelectionError({}), Msg("_SelectLeastOneDay"));
     EXPECT_EQ(DaySelectionError(checked), std::nullopt);
 }
+
+TEST(NextRunTimeTest, ADayScheduleWithNoDayIsRefusedAsOneThatNeverRuns) {
+    struct Case {
+        bool Days, Weeks, NotScheduled, SchedulerOn;
+        int64_t WorkDays, WeekDays;
+        const char* Field; // the set to fill; empty when the schedule can run
+    };
+    const Case cases[] = {
+        {true, false, false, true, 0, 135, "SWork_days"},
+        {true, false, false, true, 890, 0, "SWork_days"}, // digits that are no day
+        {true, false, false, true, 12345, 0, ""},
+        {false, true, false, true, 12345, 0, "SWeeks_days"},
+        {false, true, false, true, 0, 7, ""},
+        {true, false, false, false, 0, 0, ""}, // the scheduler is off
+        {false, false, true, true, 0, 0, ""},
+    };
+    for (const Case& c : cases) {
+        ScheduleSettings settings;
+        settings.Days = c.Days;
+        settings.Weeks = c.Weeks;
+        settings.NotScheduled = c.NotScheduled;
+        settings.WorkDays = c.WorkDays;
+        settings.WeekDays = c.WeekDays;
+        const auto problem = EmptyDaySetProblem(settings, c.SchedulerOn);
+        EXPECT_EQ(problem ? problem->Field : "", c.Field) << c.WorkDays << " " << c.WeekDays;
+        if (problem) {
+            EXPECT_EQ(problem->Message.rfind(Msg("_SelectLeastOneDay"), 0), 0u);
+        }
+    }
+}

@@ -441,6 +441,13 @@ void BackupEditorTest::TheScheduleIsSavedWithTheTask() {
                  QString("You must enter a numeric value between 0 and 99"));
     }
     e.Type("edtDays", "0");
+    // Without a working day it would never run: Save sends the user to the set.
+    MessageBox::SetNextAnswer(QMessageBox::Ok);
+    e.Button("btnSave")->click();
+    QCOMPARE(e.editor->result(), 0);
+    QVERIFY(MessageBox::LastText().startsWith(
+        "You must select at least one day! (\"Set working days\": with none"));
+    QCOMPARE(e.editor->focusWidget(), static_cast<QWidget*>(e.Button("btnSetWorkingDays")));
     e.Input<QRadioButton>("rbDayOfWeek")->click();
     e.Button("btnSave")->click();
     QCOMPARE(e.editor->result(), int(QDialog::Accepted));

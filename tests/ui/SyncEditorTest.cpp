@@ -180,6 +180,7 @@ void SyncEditorTest::TheDaysFieldIsCheckedWhenLeft() {
     } cases[] = {{"0", true}, {"99", true}, {"100", false}, {"1a", false}, {"", false}};
     for (const auto& c : cases) {
         Editing e;
+        e.task.FGeneral.SWork_days = 12345;
         e.Open();
         e.Turn(SyncEditor::kScheduler);
         e.Input<QRadioButton>("rbSDays")->click();

@@ -117,6 +117,11 @@ bool TOptions::Save() {
     // Keep what else the per-user file holds; a new one starts empty.
     IniFile ini;
     ini.LoadFromFile(PerUserFileName());
+    // The logon entry follows the box when the box changes, never as a side
+    // effect of saving another option (an editor saves its last folder).
+    const bool startupChanged =
+        ini.ReadBool(kGeneral, "WindowsStartup",
+                     TOptions(DefaultsOnly{}, autostart_).WindowsStartup) != WindowsStartup;
     for (const Field& field : Fields()) {
         std::visit(
             [&](auto member) {
@@ -129,9 +134,9 @@ bool TOptions::Save() {
                     ini.Write(field.Section, field.Key, this->*member);
             },
             field.Member);
-        if (std::string_view(field.Key) == "WindowsStartup")
-            SetRunAtLogon(WindowsStartup);
     }
+    if (startupChanged)
+        SetRunAtLogon(WindowsStartup);
     return ini.SaveToFile(PerUserFileName());
 }
 

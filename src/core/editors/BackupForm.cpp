@@ -16,6 +16,10 @@ namespace kelvo::BackupForm {
 
 namespace {
 
+bool Encrypted(const TAr& archive) {
+    return archive.FSecurity == "AES";
+}
+
 bool FtpOrDisc(const KBT& task) {
     return task.FDestination.rb == kFtpServer || task.FDestination.rb == kOpticalDisc;
 }
@@ -86,7 +90,9 @@ void SetBox(RowFields fields, Box box, bool checked) {
 
 void SetName(KBT& task, const std::string& name) {
     TmGeneral& general = task.FGeneral;
-    if (general.ArchiveFolderName == general.Name)
+    // Once a task has run, its backups lie under the set's name: renaming
+    // the task must not send the next run elsewhere and leave them behind.
+    if (general.ArchiveFolderName == general.Name && general.LastRunTime.empty())
         general.ArchiveFolderName = name;
     general.Name = name;
 }
@@ -146,6 +152,7 @@ OptionsView OptionsOf(const KBT& task) {
     view.Incremental = general.ItemCollision != "full" || general.Complementary;
     view.Differential = general.Complementary;
     view.ZipControls = view.Zip;
+    view.SplitBox = view.Zip && !Encrypted(archive);
     view.SplitList = view.Zip && view.Split;
     view.HistoryBoxes = !view.Zip && !view.Stack && !FtpOrDisc(task);
     view.KeepLastBox = view.Stack;
@@ -181,9 +188,13 @@ void SetQuality(KBT& task, int64_t quality) {
 void ChooseSecurity(KBT& task, const std::string& security) {
     if (!security.empty() && !task.FDestination.archive)
         ChooseCompression(task, true);
-    task.FDestination.Archive.FSecurity = security;
+    TAr& archive = task.FDestination.Archive;
+    archive.FSecurity = security;
     if (security.empty())
-        task.FDestination.Archive.FPassword.clear();
+        archive.FPassword.clear();
+    // An encrypted container is built whole.
+    if (Encrypted(archive))
+        SetSplit(task, false, "");
 }
 
 void PasswordTyped(KBT& task) {
@@ -202,6 +213,7 @@ void SetSelfExtracting(KBT& task, bool on) {
 
 void SetSplit(KBT& task, bool on, std::string_view sizeText) {
     TAr& archive = task.FDestination.Archive;
+    on = on && !Encrypted(archive);
     archive.FSplit = on;
     archive.FSplitSize = on ? ParseSplitSize(sizeText) : 0;
     if (on)
@@ -294,7 +306,8 @@ void ChooseDestination(KBT& task, int rb, bool newTask, const std::string& local
         else
             destination.Folder.SetPath("");
     }
-    if (rb == kOpticalDisc && destination.archive && !destination.Archive.FSplit)
+    if (rb == kOpticalDisc && destination.archive && !destination.Archive.FSplit &&
+        !Encrypted(destination.Archive))
         SetSplit(task, true, SizeText(kDiscVolume));
 }
 

@@ -24,7 +24,8 @@ constexpr uint64_t kDiscVolume = 650ull * 1024 * 1024;
 
 enum Page : int { kGeneral = 0, kSource, kDestination, kOptions, kScheduler, kEvents };
 
-// The task's name; the set's name follows it until the user makes it another.
+// The task's name; the set's name follows it until the user makes it
+// another or the task has run (its backups stay where they are).
 void SetName(KBT& task, const std::string& name);
 
 // The warning shown when incremental or differential copies are chosen for
@@ -55,7 +56,8 @@ struct OptionsView {
     int64_t Purge = 3;
     bool Incremental = false, Differential = false;
     // Enabled states.
-    bool ZipControls = false; // quality, self-extracting, split
+    bool ZipControls = false; // quality, self-extracting
+    bool SplitBox = false;    // not for an encrypted container, built whole
     bool SplitList = false;
     bool HistoryBoxes = false; // incremental and differential
     bool KeepLastBox = false, PurgeNumber = false;
@@ -71,7 +73,8 @@ void ChooseSecurity(KBT& task, const std::string& security);
 // The first character typed into a password field while nothing encrypts:
 // a ZIP with a zip password.
 void PasswordTyped(KBT& task);
-// Self-extracting and split exclude each other.
+// Self-extracting and split exclude each other; an encrypted container is
+// never split.
 void SetSelfExtracting(KBT& task, bool on);
 void SetSplit(KBT& task, bool on, std::string_view sizeText);
 void ChooseHistory(KBT& task, bool stack);

@@ -64,10 +64,18 @@ void ArchiveRules(KBT& task, const std::set<std::string>& chosen, bool newTask) 
         destination.archive = true;
     if (archive.FSelfExtracting && archive.FSplit)
         Fail("archive.split", "a self-extracting archive is one file: it cannot be split");
+    // An encrypted container is built whole: asked for both, refused; an
+    // encryption chosen for a split archive ends the split.
+    if (archive.FSecurity == "AES" && archive.FSplit) {
+        if (Chose(chosen, "archive.split"))
+            Fail("archive.split", Msg("_EncryptedNotSplit"));
+        archive.FSplit = false;
+        archive.FSplitSize = 0;
+    }
     if (archive.FSplit && archive.FSplitSize < ZipVolumeWriter::kMinimumVolume)
         Fail("archive.split", SplitSizeText(archive.FSplitSize));
     if (destination.rb == kOpticalDisc && destination.archive && !archive.FSplit &&
-        !archive.FSelfExtracting && !Chose(chosen, "archive.split")) {
+        !archive.FSelfExtracting && archive.FSecurity != "AES" && !Chose(chosen, "archive.split")) {
         archive.FSplit = true;
         archive.FSplitSize = BackupForm::kDiscVolume;
     }

@@ -65,6 +65,25 @@ std::optional<std::string> DaySelectionError(const CheckedDays& checked) {
     return std::nullopt;
 }
 
+std::optional<ScheduleProblem> EmptyDaySetProblem(const ScheduleSettings& settings,
+                                                  bool schedulerOn) {
+    const auto empty = [](int64_t days) {
+        const CheckedDays checked = CheckedFromDaySet(days);
+        return std::find(checked.begin(), checked.end(), true) == checked.end();
+    };
+    const auto problem = [](const char* field, const char* button) {
+        return ScheduleProblem{field, Msg("_SelectLeastOneDay") + " (\"" + button +
+                                          "\": with none, the task never runs.)"};
+    };
+    if (!schedulerOn || settings.NotScheduled)
+        return std::nullopt;
+    if (settings.Days && empty(settings.WorkDays))
+        return problem("SWork_days", "Set working days");
+    if (settings.Weeks && empty(settings.WeekDays))
+        return problem("SWeeks_days", "Set days");
+    return std::nullopt;
+}
+
 std::optional<int64_t> ParseDaysField(const std::string& text) {
     if (text.empty() ||
         !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))

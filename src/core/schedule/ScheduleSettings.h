@@ -43,6 +43,15 @@ int64_t DaySetFromChecked(const CheckedDays& checked);
 // The message OK shows when no day is checked; none when it may close.
 std::optional<std::string> DaySelectionError(const CheckedDays& checked);
 
+// A day schedule chosen with its day set empty would never run: the
+// setting to fill ("SWork_days" or "SWeeks_days") and the message; none
+// when the schedule can run or the scheduler is off.
+struct ScheduleProblem {
+    std::string Field, Message;
+};
+std::optional<ScheduleProblem> EmptyDaySetProblem(const ScheduleSettings& settings,
+                                                  bool schedulerOn);
+
 // The "Run every" days field: digits only, 0 to 99; none otherwise, when
 // the editor shows DaysFieldError and keeps the focus there.
 std::optional<int64_t> ParseDaysField(const std::string& text);

@@ -2,6 +2,7 @@
 
 #include "dialogs/MessageBox.h"
 #include "editors/BackupForm.h"
+#include "log/MessageTable.h"
 #include "program/QtText.h"
 #include "task/KBT.h"
 
@@ -238,8 +239,10 @@ void OptionsPage::Show() {
     if (view.Split && BackupForm::ParseSplitSize(S(splitSize_->currentText())) !=
                           BackupForm::ParseSplitSize(view.SplitText))
         splitSize_->setCurrentText(Q(view.SplitText));
-    for (QWidget* control : std::initializer_list<QWidget*>{quality_, selfExtracting_, split_})
+    for (QWidget* control : std::initializer_list<QWidget*>{quality_, selfExtracting_})
         control->setEnabled(view.ZipControls);
+    split_->setEnabled(view.SplitBox);
+    split_->setToolTip(view.Zip && !view.SplitBox ? Q(Msg("_EncryptedNotSplit")) : QString());
     splitSize_->setEnabled(view.SplitList);
     (view.Security == "AES"  ? aes_
      : view.Security.empty() ? noEncryption_

@@ -81,8 +81,8 @@ SchedulerPage::SchedulerPage(KBT& task, bool wizard, QWidget* parent, ScheduleEd
             Stored();
         });
     connect(dayCount_, &QLineEdit::editingFinished, this, [this] {
-        if (const std::optional<PageProblem> problem = CheckInputs()) {
-            MessageBox::Inform(this, window()->windowTitle(), Q(problem->Message));
+        if (!ParseDaysField(S(dayCount_->text()))) {
+            MessageBox::Inform(this, window()->windowTitle(), Q(DaysFieldError()));
             dayCount_->setFocus();
         }
     });
@@ -257,16 +257,28 @@ void SchedulerPage::Show() {
 }
 
 std::optional<PageProblem> SchedulerPage::CheckInputs() {
-    if (ParseDaysField(S(dayCount_->text())))
-        return std::nullopt;
-    return PageProblem{"SDays_days", DaysFieldError(), false};
+    if (!ParseDaysField(S(dayCount_->text())))
+        return PageProblem{"SDays_days", DaysFieldError(), false};
+    if (const auto problem = EmptyDaySetProblem(Settings(), !enabled_ || enabled_->isChecked()))
+        return PageProblem{problem->Field, problem->Message, false};
+    return std::nullopt;
 }
 
 QWidget* SchedulerPage::WidgetFor(const std::string& field) {
+    if (field == "SWork_days")
+        return setWorkDays_;
+    if (field == "SWeeks_days")
+        return setDays_;
     return field == "SDays_days" ? dayCount_ : nullptr;
 }
 
 void SchedulerPage::Commit() {
+    SaveSchedule(task_.FGeneral, Settings(), editor_,
+                 DateTimeFromSystem(std::chrono::system_clock::now()));
+}
+
+// What the page holds, as the core's schedule record.
+ScheduleSettings SchedulerPage::Settings() const {
     ScheduleSettings settings;
     if (oneTime_) {
         settings.NotScheduled = notScheduled_->isChecked();
@@ -293,8 +305,7 @@ void SchedulerPage::Commit() {
     settings.DaysCount = ParseDaysField(S(dayCount_->text())).value_or(0);
     settings.WeekDays = weekDays_;
     settings.WorkDays = workDays_;
-    SaveSchedule(task_.FGeneral, settings, editor_,
-                 DateTimeFromSystem(std::chrono::system_clock::now()));
+    return settings;
 }
 
 } // namespace kelvo::ui

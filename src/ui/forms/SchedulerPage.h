@@ -43,6 +43,7 @@ private:
     void Place();
     void Enable();
     void PickDays(int64_t& days);
+    ScheduleSettings Settings() const;
 
     bool wizard_;
     ScheduleEditor editor_;
