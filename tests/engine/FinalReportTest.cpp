@@ -106,4 +106,9 @@ TEST(FinalReportTest, OutcomesOfErrorsWarningsAbortsAndStops) {
     EXPECT_EQ(s.StatusCode, kStatusProblems);
     EXPECT_TRUE(Has(s, "Transferred Files: 4")) << "the counters are still listed";
     EXPECT_EQ(s.Lines.back(), "Status: Backup operation  stopped by user!");
+
+    // Only warnings are drawn as such; errors, aborts and stops are not.
+    EXPECT_TRUE(WarningsOnlyStatus(w.TaskStatus));
+    for (const ReportOutcome* other : {&f, &a, &s})
+        EXPECT_FALSE(WarningsOnlyStatus(other->TaskStatus)) << other->TaskStatus;
 }

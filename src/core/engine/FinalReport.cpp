@@ -57,6 +57,10 @@ std::string LocalDateTimeText(TDateTime when) {
     return std::strftime(text, sizeof text, "%x %X", &local) ? text : "";
 }
 
+bool WarningsOnlyStatus(const std::string& taskStatus) {
+    return WithoutLeadingBlanks(taskStatus) == WithoutLeadingBlanks(Msg("_FinishedWithWarnings"));
+}
+
 ReportOutcome BuildFinalReport(const RunStatistics& run,
                                const std::function<std::string(TDateTime)>& dateTime) {
     ReportOutcome out;

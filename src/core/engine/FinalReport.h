@@ -46,6 +46,10 @@ std::string OperationName(int operation);
 // The locale's short date and long time.
 std::string LocalDateTimeText(TDateTime when);
 
+// Whether a run's status text says it ended with warnings only (its code
+// is that of any problem: the window draws a warning, not an error).
+bool WarningsOnlyStatus(const std::string& taskStatus);
+
 // The summary lines and the outcome of a finished run.
 ReportOutcome
 BuildFinalReport(const RunStatistics& run,

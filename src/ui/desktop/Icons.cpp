@@ -76,7 +76,9 @@ QIcon DestinationIcon(int64_t kind) {
     }
 }
 
-QIcon StatusIcon(int code) {
+QIcon StatusIcon(int code, bool warningsOnly) {
+    if (code == 3 && warningsOnly)
+        return Shipped("status-warning");
     switch (code) {
     case 1:
         return Shipped("status-processing");

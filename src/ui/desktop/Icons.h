@@ -15,6 +15,6 @@ QIcon ProgramIcon();
 // The row icon of a task by its destination kind.
 QIcon DestinationIcon(int64_t kind);
 // The status bar's picture: 1 processing, 2 done, 3 error; 0 none.
-QIcon StatusIcon(int code);
+QIcon StatusIcon(int code, bool warningsOnly = false);
 
 } // namespace kelvo::ui

@@ -7,6 +7,7 @@
 #include "dialogs/FileDialog.h"
 #include "dialogs/MessageBox.h"
 #include "engine/Backups.h"
+#include "engine/FinalReport.h"
 #include "log/MessageTable.h"
 #include "models/ProgressDelegate.h"
 #include "program/ApplicationErrors.h"
@@ -468,7 +469,7 @@ void MainWindow::ShowStatus(TBackup* entry, const QString& text, int code) {
     statusTask_->setText(runningTask_);
     statusText_->setText(text);
     statusCode_ = code;
-    statusPicture_->setPixmap(StatusIcon(code).pixmap(16, 16));
+    statusPicture_->setPixmap(StatusIcon(code, WarningsOnlyStatus(S(text))).pixmap(16, 16));
     Q_EMIT StatusLine("Running \"" + runningTask_ + "\" - " + text);
     // A status told after the run (its report) goes as the run's line.
     if (entry && !entry->Busy())

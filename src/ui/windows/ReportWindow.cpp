@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace kelvo::ui {
@@ -25,7 +26,10 @@ ReportWindow::ReportWindow(const QString& caption, const QString& text, QWidget*
     scroll->setWidget(label_);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    const QSize wanted = label_->sizeHint() + QSize(24, 8);
+    // Room for the bars too: a hint a little short must not hide a line.
+    label_->ensurePolished();
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const QSize wanted = label_->sizeHint() + QSize(24 + bar, 8 + bar);
     scroll->setMinimumSize(wanted.boundedTo(QSize(760, 420)));
     auto* ok = new QPushButton("OK", this);
     ok->setDefault(true);
