@@ -108,6 +108,7 @@ void TaskWindowsTest::AWizardsTaskIsTheCommandLinesTask() {
     const std::string password = MakeTempFolder("secret") + "/password";
     const std::string share = MakeTempFolder("share"); // a mounted share, a disk
     WriteFile(password, "s3cret\n");
+    ScopedEnv burner("KELVOBACKUP_BURNER", "stdio:" + MakeTempFolder("discs") + "/disc.iso");
     // Each case: how the wizard is worked beyond the name, the source and
     // the folder, and the same choices for the command line.
     const struct Case {
@@ -149,6 +150,15 @@ void TaskWindowsTest::AWizardsTaskIsTheCommandLinesTask() {
          },
          nullptr,
          {"root.rb=0"}},
+        // A disc takes a ZIP in 650 MB volumes (a writer: a disc image).
+        {"Disc",
+         [&](Hands& h) {
+             QVERIFY(h.Input<QRadioButton>("rbCdDvd")->isEnabled());
+             h.Click("rbCdDvd");
+             h.Type("edtDestinationFolder", QString::fromStdString(share));
+         },
+         nullptr,
+         {"root.rb=4"}},
         {"Server",
          [](Hands& h) {
              h.Click("rbFtpDest");
