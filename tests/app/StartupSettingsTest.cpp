@@ -78,6 +78,18 @@ TEST_F(StartupSettingsTest, FoldersAreBuiltAndTheTemplateNeverOverwritten) {
     EXPECT_EQ(test::ListFolder(settings.TasksFolder), std::vector<std::string>{"default.kbt"});
 }
 
+TEST_F(StartupSettingsTest, TheShippedTemporaryFilesListIsGivenOnceAndNeverOverwritten) {
+    const std::string program = test::MakeTempFolder("program") + "/";
+    test::WriteFile(program + "museless.txt", "*.tmp|Temporary files\n");
+    StartupSettings settings;
+    settings.InstallPath = test::MakeTempFolder("install") + "/";
+    PrepareFolders(settings, program);
+    EXPECT_EQ(test::ReadFile(settings.InstallPath + "museless.txt"), "*.tmp|Temporary files\n");
+    test::WriteFile(settings.InstallPath + "museless.txt", ""); // the user emptied it
+    PrepareFolders(settings, program);
+    EXPECT_EQ(test::ReadFile(settings.InstallPath + "museless.txt"), "");
+}
+
 TEST_F(StartupSettingsTest, MissingTemplateIsIgnored) {
     StartupSettings settings;
     settings.InstallPath = test::MakeTempFolder("install") + "/";

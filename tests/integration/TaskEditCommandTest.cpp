@@ -6,6 +6,7 @@
 
 #include "support/FtpServer.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -322,4 +323,24 @@ TEST_F(TaskEditCommandTest, NamesAndPlacesThatWouldBreakTheTaskAreRefused) {
     const ProcessResult imported = Cli({"import", media + "/default.kbt"});
     EXPECT_NE(imported.exitCode, 0);
     EXPECT_NE(imported.err.find("template"), std::string::npos) << imported.err;
+}
+
+TEST_F(TaskEditCommandTest, ANewTaskLeavesTemporaryFilesOutOfTheBox) {
+    for (const char* name : {"/draft.tmp", "/~$report.docx", "/Sub/film.part"})
+        WriteFile(source + name, "left out");
+    ASSERT_EQ(New("Docs", {"--source", source, "--dest", destination}).exitCode, 0);
+    ASSERT_EQ(Cli({"run", "Docs"}).exitCode, 0);
+    std::vector<std::string> stored;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(destination))
+        stored.push_back(entry.path().filename().string());
+    for (const char* name : {"draft.tmp", "~$report.docx", "film.part"})
+        EXPECT_EQ(std::count(stored.begin(), stored.end(), name), 0) << name;
+    EXPECT_EQ(std::count(stored.begin(), stored.end(), "large.bin"), 1);
+    // The list is the user's to change: an emptied one leaves them in.
+    WriteFile(home + "/museless.txt", "");
+    ASSERT_EQ(Cli({"run", "Docs"}).exitCode, 0);
+    stored.clear();
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(destination))
+        stored.push_back(entry.path().filename().string());
+    EXPECT_EQ(std::count(stored.begin(), stored.end(), "draft.tmp"), 1);
 }

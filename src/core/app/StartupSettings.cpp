@@ -77,14 +77,21 @@ int ReadLanguageId(RegistryStore& registry) {
 }
 
 void PrepareFolders(StartupSettings& settings) {
+    PrepareFolders(settings, ProgramFilesFolder());
+}
+
+void PrepareFolders(StartupSettings& settings, const std::string& programFiles) {
     settings.TasksFolder = settings.InstallPath + "Tasks/";
     settings.BackupFolder = settings.InstallPath + "Backup";
     const std::string target = settings.TasksFolder + "default.kbt";
     if (CreateFolders(settings.TasksFolder) && !IsFile(target)) {
         // The data folder's own template, else the one shipped with the program.
         const std::string own = settings.InstallPath + "default.kbt";
-        CopyFileIfMissing(IsFile(own) ? own : ProgramFilesFolder() + "default.kbt", target);
+        CopyFileIfMissing(IsFile(own) ? own : programFiles + "default.kbt", target);
     }
+    // The shipped list of temporary files, once: the user's own list (even
+    // an emptied one) is never replaced.
+    CopyFileIfMissing(programFiles + "museless.txt", settings.InstallPath + "museless.txt");
     CreateFolders(settings.BackupFolder);
     // Tasks hold the stored passwords, logs name every file: the user's alone.
     CloseFolder(settings.TasksFolder);

@@ -47,9 +47,11 @@ std::string LanguageFolder(const std::string& installPath, int languageId);
 // is created when missing.
 int ReadLanguageId(RegistryStore& registry);
 // Creates Tasks/ (with default.kbt copied in when missing, from the data
-// folder or else from the program's files) and Backup;
+// folder or else from the program's files) and Backup, and gives the data
+// folder the shipped museless.txt when it has none;
 // failures are left for later operations to report.
 void PrepareFolders(StartupSettings& settings);
+void PrepareFolders(StartupSettings& settings, const std::string& programFiles);
 
 // The settings of this process, as the host established them.
 StartupSettings& CurrentStartup();
