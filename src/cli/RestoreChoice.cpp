@@ -3,8 +3,6 @@
 #include "Interrupt.h"
 
 #include "engine/Backup.h"
-#include "restore/ChosenEntries.h"
-#include "restore/ChosenPaths.h"
 #include "restore/StoredSets.h"
 
 #include <atomic>
@@ -13,30 +11,6 @@
 #include <thread>
 
 namespace kelvo::cli {
-
-namespace {
-
-// The chosen paths as the backup holds them; the refusal's text when it
-// does not hold one, or cannot be looked at.
-std::optional<std::vector<ChosenEntry>> Choose(const KBT& task, const RestoreRequest& request,
-                                               const std::optional<std::string>& stack) {
-    ChosenPaths chosen;
-    try {
-        chosen = ChoosePaths(task, request.absolutePaths, stack);
-    } catch (const std::exception& error) {
-        std::cerr << error.what() << "\n";
-        return std::nullopt;
-    }
-    for (const std::string& path : chosen.Missing)
-        std::cerr << "\"" << path << "\" is not in the backup of \"" << task.FGeneral.Name
-                  << "\": nothing was restored. `kelvobackup-cli contents " << task.FGeneral.Name
-                  << "` shows what it holds.\n";
-    if (!chosen.Missing.empty())
-        return std::nullopt;
-    return chosen.Entries;
-}
-
-} // namespace
 
 std::optional<std::string> StackOfSet(const KBT& task, const std::string& set) {
     if (set.empty())
@@ -49,17 +23,33 @@ std::optional<std::string> StackOfSet(const KBT& task, const std::string& set) {
     }
 }
 
-int RestorePaths(TBackup& entry, const RestoreRequest& request,
-                 const std::optional<std::string>& stack, CliRunHost& host) {
-    const auto chosen = Choose(entry.Task(), request, stack);
-    if (!chosen)
-        return kExitUsage;
+std::optional<PreparedRestore> PrepareRequest(const KBT& task, const RestoreRequest& request) {
+    RestoreOrder order;
+    order.Set = request.set;
+    order.Paths = request.absolutePaths;
+    order.Target = request.to;
+    order.KeepFolders = !request.noOriginalPath;
+    const std::string& name = task.FGeneral.Name;
+    try {
+        return PrepareRestore(task, order);
+    } catch (const std::exception& error) {
+        const std::string text = error.what();
+        std::cerr << text;
+        if (text.find("nothing was restored") != std::string::npos)
+            std::cerr << " `kelvobackup-cli contents " << name << "` shows what it holds.";
+        else if (text.find("keeps no backup set named") != std::string::npos)
+            std::cerr << " `kelvobackup-cli sets " << name << "` lists them.";
+        std::cerr << "\n";
+        return std::nullopt;
+    }
+}
+
+int RestoreChosen(TBackup& entry, const PreparedRestore& restore, CliRunHost& host) {
     std::atomic<bool> done{false};
     std::string failure;
-    // The restore runs in a thread of its own, so that Ctrl+C can stop it.
     std::thread worker([&] {
         try {
-            RestoreChosenEntries(entry, *chosen, request.to, !request.noOriginalPath, stack);
+            StartPreparedRestore(entry, restore);
         } catch (const std::exception& error) {
             failure = error.what();
         }

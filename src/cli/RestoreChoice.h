@@ -6,6 +6,8 @@
 #include "CliRunHost.h"
 #include "Commands.h"
 
+#include "restore/RestoreOrder.h"
+
 #include <optional>
 #include <string>
 
@@ -22,9 +24,12 @@ std::optional<std::string> StackOfSet(const KBT& task, const std::string& set);
 // The same for a command: false, the reason said, when there is no such set.
 bool ChooseSet(const KBT& task, const std::string& set, std::optional<std::string>& stack);
 
-// Restores only the request's paths from the backup (or the set chosen);
-// a path the backup does not hold refuses the whole restore (64).
-int RestorePaths(TBackup& entry, const RestoreRequest& request,
-                 const std::optional<std::string>& stack, CliRunHost& host);
+// The request as the core's restore order, checked against the task: none,
+// the reasons said (with where to look), when it cannot be restored.
+std::optional<PreparedRestore> PrepareRequest(const KBT& task, const RestoreRequest& request);
+
+// Restores chosen entries in a thread of its own, so that Ctrl+C can stop
+// it; the exit code of the run.
+int RestoreChosen(TBackup& entry, const PreparedRestore& restore, CliRunHost& host);
 
 } // namespace kelvo::cli

@@ -92,13 +92,13 @@ TakenInTask TakeInTaskFile(LoadedRegistry& loaded, const std::string& file) {
 // A task file whose restore did not succeed is not kept: the user tries
 // again with what was missing (a password) as if it were the first time.
 int KeepTakenInOnlyIfRestored(LoadedRegistry& loaded, const TakenInTask& taken, int code) {
-    if (!taken.Entry || code < kExitErrors)
+    if (!taken.Entry)
         return code;
     const std::string name = taken.Entry->Name();
     try {
-        GiveBack(*loaded.backups, taken);
-        std::cerr << "The task " << name << " taken in for this restore is not kept"
-                  << (taken.Replaced ? ": the one it replaced is back.\n" : ".\n");
+        if (!SettleTakenIn(*loaded.backups, taken, code < kExitErrors, true))
+            std::cerr << "The task " << name << " taken in for this restore is not kept"
+                      << (taken.Replaced ? ": the one it replaced is back.\n" : ".\n");
     } catch (const std::exception& error) {
         std::cerr << error.what() << "\n";
     }
@@ -170,21 +170,15 @@ int RunRestore(const RestoreRequest& request) {
     TBackup* entry = request.from.empty() ? FindTask(loaded, request.task) : taken.Entry;
     if (!entry)
         return request.from.empty() ? kExitUsage : kExitErrors;
-    if (entry->Task().FGeneral.Type == 1) {
-        std::cerr << "\"" << request.task
-                  << "\" is a synchronization task: it keeps no backup to restore (use sync).\n";
+    const std::optional<PreparedRestore> prepared = PrepareRequest(entry->Task(), request);
+    if (!prepared)
         return KeepTakenInOnlyIfRestored(loaded, taken, kExitUsage);
-    }
-    std::optional<std::string> stack;
-    if (!ChooseSet(entry->Task(), request.set, stack))
-        return KeepTakenInOnlyIfRestored(loaded, taken, kExitUsage);
-    const std::string& target = request.to; // made whole from the start folder
     CliRunHost host{PasswordSource(request.passwordFile), false, overwrite};
     CatchInterrupt();
     entry->Engine().SetHost(&host);
-    if (!request.paths.empty())
-        return KeepTakenInOnlyIfRestored(loaded, taken, RestorePaths(*entry, request, stack, host));
-    entry->StartRestore(target, !request.noOriginalPath, stack);
+    if (!prepared->Chosen.empty())
+        return KeepTakenInOnlyIfRestored(loaded, taken, RestoreChosen(*entry, *prepared, host));
+    StartPreparedRestore(*entry, *prepared);
     return KeepTakenInOnlyIfRestored(loaded, taken, FinishRuns({entry}, host));
 }
 
