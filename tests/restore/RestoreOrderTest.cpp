@@ -7,6 +7,7 @@
 #include "platform/AutostartEntry.h"
 #include "platform/Environment.h"
 #include "restore/ExternalTask.h"
+#include "restore/RestoreChoices.h"
 #include "support/QuietRunHost.h"
 #include "support/TestEnvironment.h"
 
@@ -125,4 +126,54 @@ TEST_F(RestoreOrderTest, ATaskTakenInStaysOnlyWhenRestoredAndWanted) {
         if (c.stays)
             backups.Delete(backups.Find("Docs"));
     }
+}
+
+TEST_F(RestoreOrderTest, TheWindowListsBackupTasksWithTheirSetsNewestFirst) {
+    TaskRegistryHost registryHost;
+    TBackups backups(home, "ann", environment, registryHost);
+    backups.LoadProject(false);
+    TBackup* docs = backups.Add(entry.Task().FileName());
+    ASSERT_TRUE(docs);
+    docs->Task().FGeneral.CreateDate = 46005; // 14/12/2025
+    KBT mirror(tasks, "Mirror");
+    mirror.FGeneral.Type = 1;
+    mirror.FGeneral.Name = "Mirror";
+    ASSERT_TRUE(mirror.Save(false));
+    ASSERT_TRUE(backups.Add(mirror.FileName()));
+    const auto rows = RestoreChoices::TaskRows(backups);
+    ASSERT_EQ(rows.size(), 1u) << "a synchronization keeps no backup";
+    EXPECT_EQ(rows[0].Entry, docs);
+    EXPECT_EQ(rows[0].Caption, "Docs [ Created on: 14/12/2025 ]");
+    EXPECT_EQ(rows[0].LastRun, "Last run time: " + docs->Task().FGeneral.LastRunTime);
+    const auto details = RestoreChoices::DetailsOf(docs->Task());
+    EXPECT_EQ(details.Location, backup);
+    EXPECT_EQ(details.ArchiveName, "Docs");
+
+    // Stacked: every set can be chosen, the newest first and by default.
+    KBT& task = entry.Task();
+    task.FGeneral.SetCollision = "stack";
+    ASSERT_TRUE(task.Save(false));
+    for (int run = 0; run < 2; ++run) {
+        entry.StartRun();
+        entry.Engine().WaitIdle();
+    }
+    const auto choices = RestoreChoices::SetChoices(task);
+    ASSERT_EQ(choices.size(), 3u);
+    EXPECT_EQ(choices[0].Name, "");
+    EXPECT_EQ(choices[0].Text.rfind("Newest: ", 0), 0u) << choices[0].Text;
+    EXPECT_EQ(choices[2].Name, "Docs") << "the first set, before stacking";
+    for (const auto& choice : choices)
+        EXPECT_NE(choice.Text.find("(written "), std::string::npos) << choice.Text;
+    const PreparedRestore older = PrepareRestore(task, Order(choices[1].Name));
+    EXPECT_EQ(older.Stack, task.FDestination.Stacks.front());
+
+    EXPECT_EQ(RestoreChoices::TargetLine(""), "Restoring to original location.");
+    EXPECT_EQ(RestoreChoices::TargetLine("/srv"), "Restoring to /srv");
+    EXPECT_EQ(RestoreChoices::FinishedText(" stopped by user!"),
+              "Restore operation finished - stopped by user!");
+    EXPECT_EQ(RestoreChoices::NothingChosen(true, false),
+              "Please select an external Backup File (.KBT) for Restore operation!");
+    EXPECT_EQ(RestoreChoices::NothingChosen(false, false),
+              "Please select a backup task for Restore operation!");
+    EXPECT_EQ(RestoreChoices::NothingChosen(false, true), std::nullopt);
 }

@@ -1,0 +1,82 @@
+#include "restore/RestoreChoices.h"
+
+#include "app/RecordTime.h"
+#include "engine/Backup.h"
+#include "engine/Backups.h"
+#include "log/MessageTable.h"
+#include "restore/StoredSets.h"
+#include "task/KBT.h"
+#include "util/TaskFileFormats.h"
+#include "util/TextSplit.h"
+
+#include <chrono>
+
+namespace kelvo::RestoreChoices {
+
+std::vector<TaskRow> TaskRows(const TBackups& backups) {
+    std::vector<TaskRow> rows;
+    for (const auto& entry : backups.Items()) {
+        const TmGeneral& general = entry->Task().FGeneral;
+        if (general.Type != 0)
+            continue;
+        rows.push_back({entry.get(),
+                        general.Name + " [ " + WithoutBlanks(Msg("_CreatedOn")) + " " +
+                            TaskFileFormats::FormatDate(general.CreateDate) + " ]",
+                        WithoutBlanks(Msg("_LastRunTime")) + " " + general.LastRunTime,
+                        static_cast<int>(entry->Task().FDestination.rb)});
+    }
+    return rows;
+}
+
+Details DetailsOf(const KBT& task) {
+    const TmDestination& destination = task.FDestination;
+    std::string location = destination.Folder.FullName();
+    if (destination.rb == kFtpServer && destination.Folder.Endpoint.Ftp) {
+        const TConnection& ftp = *destination.Folder.Endpoint.Ftp;
+        location = "ftp://" + ftp.Host + ":" + std::to_string(ftp.Port) + "/" + ftp.InitDir;
+    }
+    return {task.FGeneral.Name, task.FGeneral.ArchiveFolderName, location,
+            task.FGeneral.Description};
+}
+
+std::vector<SetChoice> SetChoices(const KBT& task) {
+    std::vector<SetChoice> choices;
+    for (const StoredSet& set : StoredSets(task)) {
+        const std::string name = set.Stack.empty() ? set.Name : set.Stack;
+        std::string text =
+            name + " (" +
+            (set.Written
+                 ? "written " + RecordTimeText(std::chrono::system_clock::to_time_t(*set.Written))
+             : set.Path == set.Name ? "on the FTP server"
+                                    : "not there") +
+            ")";
+        if (choices.empty())
+            choices.push_back({"Newest: " + text, ""});
+        else
+            choices.push_back({text, name});
+    }
+    return choices;
+}
+
+std::string TargetLine(const std::string& folder) {
+    return folder.empty() ? "Restoring to original location." : Msg("_RestoringTo") + folder;
+}
+
+std::string FinishedText(const std::string& taskStatus) {
+    std::string text = Msg("_RestoreFinished");
+    // The sentence ends the status: "stopped by user!" gives no "!!".
+    std::string status = WithoutLeadingBlanks(taskStatus);
+    while (!status.empty() && (status.back() == '!' || status.back() == '.'))
+        status.pop_back();
+    if (const size_t at = text.find("%s"); at != std::string::npos)
+        text.replace(at, 2, status);
+    return text;
+}
+
+std::optional<std::string> NothingChosen(bool external, bool haveTask) {
+    if (haveTask)
+        return std::nullopt;
+    return Msg(external ? "_SelectExternalBackupFile" : "_SelectBackupTaskForRestore");
+}
+
+} // namespace kelvo::RestoreChoices
