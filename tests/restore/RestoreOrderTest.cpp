@@ -171,6 +171,15 @@ TEST_F(RestoreOrderTest, TheWindowListsBackupTasksWithTheirSetsNewestFirst) {
     EXPECT_EQ(RestoreChoices::TargetLine("/srv"), "Restoring to /srv");
     EXPECT_EQ(RestoreChoices::FinishedText(" stopped by user!"),
               "Restore operation finished - stopped by user!");
+    const std::vector<std::string> lines = {"Total Files: 3", "WARNING: busy.txt was busy",
+                                            "ERROR:  /x: No space left on device",
+                                            "ERROR:  /y: No space left on device"};
+    EXPECT_EQ(RestoreChoices::ResultText("Operation finished with error(s)", lines, 2),
+              "Restore operation finished - Operation finished with error(s)!\n\n"
+              "WARNING: busy.txt was busy\nERROR:  /x: No space left on device\n"
+              "... and 1 more: the task's log holds them all.");
+    EXPECT_EQ(RestoreChoices::ResultText("Successful", {"Total Files: 3"}),
+              "Restore operation finished - Successful!");
     EXPECT_EQ(RestoreChoices::NothingChosen(true, false),
               "Please select an external Backup File (.KBT) for Restore operation!");
     EXPECT_EQ(RestoreChoices::NothingChosen(false, false),

@@ -73,6 +73,22 @@ std::string FinishedText(const std::string& taskStatus) {
     return text;
 }
 
+std::string ResultText(const std::string& taskStatus, const std::vector<std::string>& reportLines,
+                       size_t maxProblems) {
+    std::string text = FinishedText(taskStatus);
+    size_t problems = 0;
+    for (const std::string& line : reportLines) {
+        if (line.rfind(Msg("_Err"), 0) != 0 && line.rfind(Msg("_Warn"), 0) != 0)
+            continue;
+        if (problems++ < maxProblems)
+            text += (problems == 1 ? "\n\n" : "\n") + line;
+    }
+    if (problems > maxProblems)
+        text += "\n... and " + std::to_string(problems - maxProblems) +
+                " more: the task's log holds them all.";
+    return text;
+}
+
 std::optional<std::string> NothingChosen(bool external, bool haveTask) {
     if (haveTask)
         return std::nullopt;

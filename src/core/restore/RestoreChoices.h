@@ -40,6 +40,10 @@ std::vector<SetChoice> SetChoices(const KBT& task);
 std::string TargetLine(const std::string& folder);
 // "Restore operation finished - <status>!"
 std::string FinishedText(const std::string& taskStatus);
+// The finished text and, below it, the run's errors and warnings from its
+// report lines (the first maxProblems, then how many more the log holds).
+std::string ResultText(const std::string& taskStatus, const std::vector<std::string>& reportLines,
+                       size_t maxProblems = 20);
 // The warning when Restore is pressed with nothing to restore: no task file
 // taken in (external) or no task chosen in the list.
 std::optional<std::string> NothingChosen(bool external, bool haveTask);
