@@ -52,8 +52,9 @@ TEST(ZipTreeExtractionTest, NothingIsWrittenThroughALink) {
         SCOPED_TRACE(c.what);
         MakeArchive(archive, "[" + c.members.substr(1, c.members.size() - 2) + "]");
         const std::string to = test::MakeTempFolder("to");
-        if (c.plantLink)
+        if (c.plantLink) {
             ASSERT_EQ(::symlink(elsewhere.c_str(), (to + "/into").c_str()), 0);
+        }
         try {
             ExtractTree(ZipReader(archive), to);
             ADD_FAILURE() << "extracted";

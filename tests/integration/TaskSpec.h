@@ -132,23 +132,6 @@ inline bool HasLine(const std::string& text, const std::string& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
-// Every file below a folder as "relative path=content", sorted.
-inline std::vector<std::string> Tree(const std::string& folder, const std::string& prefix = "") {
-    std::vector<std::string> files;
-    for (const std::string& name : test::ListFolder(folder)) {
-        const std::string path = folder + "/" + name;
-        struct stat info {};
-        ::stat(path.c_str(), &info);
-        if (S_ISDIR(info.st_mode)) {
-            for (const std::string& below : Tree(path, prefix + name + "/"))
-                files.push_back(below);
-        } else {
-            files.push_back(prefix + name + "=" + ReadFile(path));
-        }
-    }
-    return files;
-}
-
 inline constexpr time_t kSomeTime = 1700000000;
 
 inline void SetTime(const std::string& path, time_t seconds) {

@@ -1,6 +1,7 @@
 """An FTP server for the tests, on 127.0.0.1 with a free port.
 
-ftp_server.py HOME [--no-mlsd] [--throttle BYTES_PER_SECOND] [--perm PERMISSIONS]
+ftp_server.py HOME [--no-mlsd] [--throttle BYTES_PER_SECOND] [--throttle-downloads BYTES_PER_SECOND]
+              [--perm PERMISSIONS]
 Serves HOME to the user "u" with the password "pw", prints "READY <port>" and
 runs until the test that started it stops it, or ends.
 """
@@ -32,10 +33,14 @@ def main():
     handler.passive_ports = None
     if "--no-mlsd" in sys.argv:
         handler.proto_cmds = {k: v for k, v in FTPHandler.proto_cmds.items() if k != "MLSD"}
-    if "--throttle" in sys.argv:
-        # Slow uploads, so that a test can break the server in the middle of one.
+    if "--throttle" in sys.argv or "--throttle-downloads" in sys.argv:
+        # Slow uploads (or downloads), so that a test can break the server,
+        # or stop the client, in the middle of one.
         dtp = type("Dtp", (ThrottledDTPHandler,), {})
-        dtp.read_limit = int(sys.argv[sys.argv.index("--throttle") + 1])
+        if "--throttle" in sys.argv:
+            dtp.read_limit = int(sys.argv[sys.argv.index("--throttle") + 1])
+        if "--throttle-downloads" in sys.argv:
+            dtp.write_limit = int(sys.argv[sys.argv.index("--throttle-downloads") + 1])
         handler.dtp_handler = dtp
     logging.basicConfig(level=logging.WARNING)
     server = FTPServer(("127.0.0.1", 0), handler)

@@ -5,7 +5,7 @@ namespace kelvo::test {
 namespace {
 
 std::vector<std::string> Arguments(const std::string& home, bool mlsd, long throttle,
-                                   const std::string& perm) {
+                                   const std::string& perm, long throttleDownloads) {
     std::vector<std::string> arguments = {home};
     if (!perm.empty())
         arguments.insert(arguments.end(), {"--perm", perm});
@@ -13,13 +13,17 @@ std::vector<std::string> Arguments(const std::string& home, bool mlsd, long thro
         arguments.push_back("--no-mlsd");
     if (throttle > 0)
         arguments.insert(arguments.end(), {"--throttle", std::to_string(throttle)});
+    if (throttleDownloads > 0)
+        arguments.insert(arguments.end(),
+                         {"--throttle-downloads", std::to_string(throttleDownloads)});
     return arguments;
 }
 
 } // namespace
 
-FtpServer::FtpServer(const std::string& home, bool mlsd, long throttle, const std::string& perm)
-    : TestServer("ftp_server.py", Arguments(home, mlsd, throttle, perm)) {}
+FtpServer::FtpServer(const std::string& home, bool mlsd, long throttle, const std::string& perm,
+                     long throttleDownloads)
+    : TestServer("ftp_server.py", Arguments(home, mlsd, throttle, perm, throttleDownloads)) {}
 
 std::shared_ptr<TConnection> FtpServer::Connection(const std::string& initDir) const {
     auto connection = std::make_shared<TConnection>();

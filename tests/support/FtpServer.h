@@ -15,8 +15,9 @@ namespace kelvo::test {
 // pyftpdlib's letters ("d" deletes).
 class FtpServer : public TestServer {
 public:
+    // throttle slows uploads, throttleDownloads downloads (bytes a second).
     explicit FtpServer(const std::string& home, bool mlsd = true, long throttle = 0,
-                       const std::string& perm = "");
+                       const std::string& perm = "", long throttleDownloads = 0);
     // The settings that reach it as "u", passive, starting in initDir.
     std::shared_ptr<TConnection> Connection(const std::string& initDir) const;
 };

@@ -166,4 +166,20 @@ void RemoveTestEnvironment() {
     std::filesystem::remove_all(TestRoot(), ignored);
 }
 
+std::vector<std::string> Tree(const std::string& folder, const std::string& prefix) {
+    std::vector<std::string> files;
+    for (const std::string& name : ListFolder(folder)) {
+        const std::string path = folder + "/" + name;
+        struct stat info {};
+        ::stat(path.c_str(), &info);
+        if (S_ISDIR(info.st_mode)) {
+            for (const std::string& below : Tree(path, prefix + name + "/"))
+                files.push_back(below);
+        } else {
+            files.push_back(prefix + name + "=" + ReadFile(path));
+        }
+    }
+    return files;
+}
+
 } // namespace kelvo::test

@@ -21,6 +21,8 @@ void WriteFile(const std::string& path, const std::string& data);
 std::string ReadFile(const std::string& path); // empty when missing
 bool Exists(const std::string& path);
 std::vector<std::string> ListFolder(const std::string& path); // names, sorted
+// Every file below a folder as "relative path=content", sorted.
+std::vector<std::string> Tree(const std::string& folder, const std::string& prefix = "");
 
 // Sets an environment variable for the life of the object.
 class ScopedEnv {

@@ -113,7 +113,7 @@ void MainWindowTest::CommandsFollowTheSelection() {
     window.Select(backup);
     QVERIFY(a.StartBackup->isEnabled() && a.StartBackup->isVisible() && !a.Execute->isVisible());
     QVERIFY(a.Delete->isEnabled() && a.ViewLog->isEnabled() && !a.Stop->isEnabled());
-    QVERIFY(!a.Restore->isEnabled()); // never backed up
+    QVERIFY(a.Restore->isEnabled()); // an imported task may come with its backup
     QCOMPARE(program->Log().windowTitle(), QString("Log : Docs"));
 
     window.Select(sync);

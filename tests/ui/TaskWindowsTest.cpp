@@ -9,7 +9,6 @@
 #include "dialogs/ModalRun.h"
 #include "pickers/CheckedFilesModel.h"
 #include "pickers/FilesFoldersDialog.h"
-#include "support/ChildProcess.h"
 #include "windows/MainActions.h"
 #include "windows/MainWindow.h"
 
@@ -55,19 +54,6 @@ struct Hands {
     void Click(const QString& name) { Input<QAbstractButton>(name)->click(); }
     void Next() { Click("btnNext"); }
 };
-
-// The command line in the program's data folder: its output.
-std::string Cli(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), KELVO_CLI);
-    ChildProcess cli(arguments);
-    std::string output;
-    for (std::string line = cli.Line(); !line.empty(); line = cli.Line())
-        output += line;
-    const int code = cli.Wait();
-    if (code != 0)
-        qWarning("%s: exit %d: %s", arguments[1].c_str(), code, output.c_str());
-    return output;
-}
 
 // A task as show --json tells it, without what names it and when it was made.
 QJsonObject Shown(const std::string& task) {

@@ -1,5 +1,7 @@
 #include "UiTest.h"
 
+#include "support/ChildProcess.h"
+
 #include "app/StartupSettings.h"
 
 #include <QCoreApplication>
@@ -96,6 +98,18 @@ std::unique_ptr<ui::DesktopProgram> StartProgram(const std::vector<std::string>&
     if (!program->Start())
         return nullptr;
     return program;
+}
+
+std::string Cli(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), KELVO_CLI);
+    ChildProcess cli(arguments);
+    std::string output;
+    for (std::string line = cli.Line(); !line.empty(); line = cli.Line())
+        output += line;
+    const int code = cli.Wait();
+    if (code != 0)
+        qWarning("%s: exit %d: %s", arguments[1].c_str(), code, output.c_str());
+    return output;
 }
 
 bool UseTestDisplay() {

@@ -47,6 +47,10 @@ std::unique_ptr<ui::DesktopProgram>
 StartProgram(const std::vector<std::string>& arguments = {"/STARTUP"},
              const std::string& home = {});
 
+// The command line in the program's data folder: its output (a failure is
+// told as a warning).
+std::string Cli(std::vector<std::string> arguments);
+
 // Waits, turning the event loop, until the condition holds; false on time-out.
 bool WaitFor(const std::function<bool()>& condition, int milliseconds = 20000);
 

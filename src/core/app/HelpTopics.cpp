@@ -25,6 +25,7 @@ std::vector<std::string> HelpTopics() {
             kScheduleTasks,
             kSetupEvents,
             kSynchronizeTasks,
+            kRestoreFromBackup,
             kGeneralSettings,
             kEmailSettings,
             kFtpConnections,

@@ -8,6 +8,8 @@
 #include "log/MessageTable.h"
 #include "program/QtText.h"
 
+#include <QApplication>
+
 namespace kelvo::ui {
 
 namespace {
@@ -19,6 +21,13 @@ QString AppName() {
 } // namespace
 
 GuiRunHost::GuiRunHost(RunWindow& window) : window_(window), parent_(window.QuestionParent()) {}
+
+// A question goes over the window the user is in: a modal one (the restore
+// window) when open, else the task window.
+QWidget* GuiRunHost::Over() const {
+    QWidget* modal = QApplication::activeModalWidget();
+    return modal ? modal : parent_;
+}
 
 void GuiRunHost::ShowStatus(TBackup& entry, const std::string& text, int code) {
     std::lock_guard guard(lock_);
@@ -51,14 +60,13 @@ std::optional<std::string> GuiRunHost::AskPassword(TBackup&, PasswordKind kind,
                                                    const std::string&) {
     // The prompt has no Cancel: an empty answer is an empty password.
     return OnWindowThread(parent_, [&] {
-        return std::optional<std::string>(
-            S(PasswordPrompt::Ask(Q(PasswordCaption(kind)), parent_)));
+        return std::optional<std::string>(S(PasswordPrompt::Ask(Q(PasswordCaption(kind)), Over())));
     });
 }
 
 bool GuiRunHost::AskToClose(TBackup&, const std::string& application) {
     return OnWindowThread(parent_, [&] {
-        return MessageBox::Ask(parent_, QMessageBox::Question, AppName(),
+        return MessageBox::Ask(Over(), QMessageBox::Question, AppName(),
                                Q(application) + " is running, please close before continue!",
                                QMessageBox::Ok | QMessageBox::Retry,
                                QMessageBox::Ok) == QMessageBox::Retry;
@@ -66,12 +74,12 @@ bool GuiRunHost::AskToClose(TBackup&, const std::string& application) {
 }
 
 void GuiRunHost::ShowMessage(TBackup&, const std::string& text) {
-    OnWindowThread(parent_, [&] { MessageBox::Inform(parent_, AppName(), Q(text)); });
+    OnWindowThread(parent_, [&] { MessageBox::Inform(Over(), AppName(), Q(text)); });
 }
 
 OverwriteAnswer GuiRunHost::AskOverwrite(TBackup&, const std::string& target) {
     const auto answer = OnWindowThread(parent_, [&] {
-        return MessageBox::Ask(parent_, QMessageBox::Question, AppName(),
+        return MessageBox::Ask(Over(), QMessageBox::Question, AppName(),
                                "Destination file " + Q(target) + " already exists. Overwrite?",
                                QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel |
                                    QMessageBox::NoToAll | QMessageBox::YesToAll,
@@ -94,7 +102,7 @@ OverwriteAnswer GuiRunHost::AskOverwrite(TBackup&, const std::string& target) {
 RetryAnswer GuiRunHost::AskRetry(TBackup&, const std::string& target, const std::string& reason) {
     const auto answer = OnWindowThread(parent_, [&] {
         return MessageBox::Ask(
-            parent_, QMessageBox::Warning, AppName(),
+            Over(), QMessageBox::Warning, AppName(),
             "Cannot write destination file " + Q(target) + " . Retry?\n\n" + Q(reason),
             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
     });
@@ -105,7 +113,7 @@ RetryAnswer GuiRunHost::AskRetry(TBackup&, const std::string& target, const std:
 
 bool GuiRunHost::ConfirmSessionEnd(TBackup&, const SessionEndNotice& notice) {
     return OnWindowThread(parent_, [&] {
-        return MessageBox::AskWithTimeout(parent_, AppName(), Q(notice.Text), notice.Seconds);
+        return MessageBox::AskWithTimeout(Over(), AppName(), Q(notice.Text), notice.Seconds);
     });
 }
 
@@ -121,14 +129,14 @@ void GuiRunHost::Notify(TBackup&, const RunNotification& notification) {
 
 bool GuiRunHost::AskForDisc(TBackup&, const std::string& text) {
     return OnWindowThread(parent_, [&] {
-        return MessageBox::Ask(parent_, QMessageBox::Warning, AppName(), Q(text),
+        return MessageBox::Ask(Over(), QMessageBox::Warning, AppName(), Q(text),
                                QMessageBox::Retry | QMessageBox::Cancel,
                                QMessageBox::Retry) == QMessageBox::Retry;
     });
 }
 
 void GuiRunHost::NextDisc(TBackup&, const std::string& text) {
-    OnWindowThread(parent_, [&] { MessageBox::Inform(parent_, AppName(), Q(text)); });
+    OnWindowThread(parent_, [&] { MessageBox::Inform(Over(), AppName(), Q(text)); });
 }
 
 void GuiRunHost::PassFinished(TBackup& entry) {

@@ -36,6 +36,7 @@ public:
 
 private:
     void ApplyStatus();
+    QWidget* Over() const;
 
     RunWindow& window_;
     QWidget* parent_; // the window's widget, where questions are asked

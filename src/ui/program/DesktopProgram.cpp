@@ -22,6 +22,7 @@
 #include "program/QtText.h"
 #include "program/TaskEditors.h"
 #include "program/TaskFilesWatch.h"
+#include "restoring/RestoreDialog.h"
 #include "schedule/LogonEntryRule.h"
 #include "windows/AboutWindow.h"
 #include "windows/LogWindow.h"
@@ -136,9 +137,11 @@ void DesktopProgram::ConnectWindows() {
     connect(welcome, &WelcomeWindow::OptionsRequested, this, [this] { EditOptions(0); });
     editors_->OpenOptions = [this](int page) { EditOptions(page); };
     connect(welcome, &WelcomeWindow::BackupRequested, this, [this] { NewTask(false, true); });
-    // Their windows come with later parts of the program.
-    for (const char* unbuilt : {"restore", "news"})
-        welcome->SetAvailable(unbuilt, false);
+    connect(welcome, &WelcomeWindow::RestoreRequested, this,
+            [this] { OpenRestore(nullptr, false); });
+    connect(main, &MainWindow::RestoreRequested, this, &DesktopProgram::OpenRestore);
+    // Its window comes with a later part of the program.
+    welcome->SetAvailable("news", false);
     TrayIcon* tray = tray_.get();
     connect(tray, &TrayIcon::OpenRequested, this, &DesktopProgram::ShowWelcome);
     connect(tray, &TrayIcon::RunRequested, this, [main](TBackup* entry) {
@@ -205,6 +208,24 @@ void DesktopProgram::EditOptions(int page) {
     ApplyLogonEntryRule(*registry_, *options_);
     if (options_->WaitXMinutes == 0 && scheduler_)
         scheduler_->EndWait();
+}
+
+RunHost& DesktopProgram::Host() {
+    return *runHost_;
+}
+
+// The restore window, over the window that asked; for a task of the list,
+// its contents are read again after it (what its backup holds may differ).
+void DesktopProgram::OpenRestore(TBackup* entry, bool restoreTo) {
+    QWidget* over = main_->isVisible() ? static_cast<QWidget*>(main_.get()) : welcome_.get();
+    RestoreDialog dialog(*registry_, *runHost_, entry, over);
+    if (restoreTo)
+        dialog.FocusRestoreTo();
+    ModalRun::Exec(dialog);
+    main_->ReloadTasks();
+    if (entry)
+        main_->Select(entry);
+    main_->LoadContents();
 }
 
 void DesktopProgram::EditTask(TBackup* entry) {

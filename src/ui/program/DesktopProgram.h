@@ -14,6 +14,7 @@
 class QSessionManager;
 
 namespace kelvo {
+class RunHost;
 class FolderMonitor;
 class ShutdownWatch;
 class TBackups;
@@ -56,6 +57,8 @@ public:
     LogWindow& Log() { return *log_; }
     TrayIcon& Tray() { return *tray_; }
     TBackups& Registry() { return *registry_; }
+    // The runs' host: questions and progress reach the windows through it.
+    RunHost& Host();
     Scheduler& Schedule() { return *scheduler_; }
     TOptions& Options() { return *options_; }
     // Whether the program ends when the runs under way have ended.
@@ -79,6 +82,7 @@ private:
     void About();
     void NewTask(bool synchronization, bool offerRun);
     void EditTask(TBackup* entry);
+    void OpenRestore(TBackup* entry, bool restoreTo);
     void EditOptions(int page);
     void Help(const QString& topic);
     void UrlFile(const QString& name);

@@ -177,6 +177,14 @@ void MainWindow::Connect() {
             Q_EMIT EditTaskRequested(entry);
     });
     on(a.Import, [this] { ImportTask(); });
+    on(a.Restore, [this] {
+        if (TBackup* entry = Selected())
+            Q_EMIT RestoreRequested(entry, false);
+    });
+    on(a.RestoreTo, [this] {
+        if (TBackup* entry = Selected())
+            Q_EMIT RestoreRequested(entry, true);
+    });
     on(a.Refresh, [this] { LoadContents(); });
     on(a.EntryRemove, [this] { entryCommands_->RemoveChosen(); });
     on(a.EntryRestore, [this] { entryCommands_->RestoreChosen({}, true); });
@@ -296,8 +304,10 @@ void MainWindow::ApplyStates(const TaskCommandStates& s) {
     a.ToolStart->setIcon(ActionIcon(stop ? "process-stop" : "media-playback-start"));
     a.ToolStart->setEnabled(stop ? s.Stop : (s.StartBackup || s.Execute));
     a.EntryExecute->setEnabled(s.EntryExecute);
-    // Their windows come with the restore window and the decryption tool.
-    for (QAction* unbuilt : {a.Restore, a.RestoreTo, a.Decrypt, a.PopupDecrypt})
+    a.Restore->setEnabled(s.Restore);
+    a.RestoreTo->setEnabled(s.Restore);
+    // Its window comes with the decryption tool.
+    for (QAction* unbuilt : {a.Decrypt, a.PopupDecrypt})
         unbuilt->setEnabled(false);
 }
 

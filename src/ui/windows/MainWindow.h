@@ -84,6 +84,9 @@ Q_SIGNALS:
     // "New Backup" (false) or "New Synchronize" (true).
     void NewTaskRequested(bool synchronization);
     void EditTaskRequested(TBackup* entry);
+    // "Restore ..." and "Restore To ..." on the selected task (none from
+    // elsewhere): the restore window.
+    void RestoreRequested(TBackup* entry, bool restoreTo);
     void OptionsRequested();
     void ExitRequested();
     void WelcomeRequested();

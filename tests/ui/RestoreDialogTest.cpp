@@ -1,0 +1,393 @@
+// The restore window as a person works it: a task of the list or a task
+// file from another disk, the set, to its places or elsewhere, the answers
+// to the run's questions, Cancel, and the result it tells.
+#include "UiTest.h"
+
+#include "dialogs/BrowseForDirDialog.h"
+#include "dialogs/FileDialog.h"
+#include "dialogs/MessageBox.h"
+#include "dialogs/ModalRun.h"
+#include "dialogs/PasswordPrompt.h"
+#include "engine/Backup.h"
+#include "engine/Backups.h"
+#include "restoring/RestoreDialog.h"
+#include "support/FtpServer.h"
+#include "windows/MainActions.h"
+#include "windows/MainWindow.h"
+#include "windows/WelcomeWindow.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeWidget>
+#include <filesystem>
+
+using namespace kelvo;
+using namespace kelvo::test;
+using namespace kelvo::ui;
+
+class RestoreDialogTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { MessageBox::AnswerUnexpected(true); }
+    void init() { MessageBox::Forget(); }
+    void EachFormComesBackToItsPlacesAndElsewhere();
+    void RestoreWithNothingChosenWarns();
+    void ATaskFileFromAnotherDiskIsKeptOnlyWhenRestoredAndWanted();
+    void AnOlderSetCanBeChosen();
+    void TheOverwriteAnswersDecideWhatIsReplaced();
+    void CancelStopsARestoreAtOnceAndLeavesNoHalfFile();
+    void TheWindowsOpenItOnTheirTask();
+};
+
+namespace {
+
+const char* const kPassword = "s3cret";
+
+// The restore window over the program's registry, shown as a person sees it.
+struct Window {
+    DesktopProgram& program;
+    std::unique_ptr<RestoreDialog> dialog;
+
+    Window(DesktopProgram& p, TBackup* focused = nullptr) : program(p) {
+        program.Registry().FollowChanges(); // tasks the command line made
+        dialog =
+            std::make_unique<RestoreDialog>(program.Registry(), program.Host(), focused, nullptr);
+        dialog->show();
+    }
+    template <typename Widget> Widget* Input(const char* name) {
+        auto* widget = dialog->findChild<Widget*>(name);
+        if (!widget)
+            qWarning("no input %s", name);
+        return widget;
+    }
+    // Chooses the task's entry in the list.
+    void Choose(const std::string& task) {
+        auto* tree = Input<QTreeWidget>("tvTasks");
+        for (int row = 0; row < tree->topLevelItemCount(); ++row)
+            if (tree->topLevelItem(row)->text(0).startsWith(QString::fromStdString(task) + " ["))
+                tree->setCurrentItem(tree->topLevelItem(row));
+    }
+    // Presses the button and waits for the run's end: the result told.
+    QString Press(const char* button) {
+        Input<QPushButton>(button)->click();
+        if (!WaitFor([&] { return !dialog->isVisible(); }, 60000))
+            return "(still open)";
+        return MessageBox::LastText();
+    }
+};
+
+std::vector<std::string> TreeOf(const std::string& folder) {
+    return std::filesystem::exists(folder) ? Tree(folder) : std::vector<std::string>{};
+}
+
+} // namespace
+
+void RestoreDialogTest::EachFormComesBackToItsPlacesAndElsewhere() {
+    auto program = StartProgram();
+    QVERIFY(program);
+    FtpServer server(MakeTempFolder("ftp"));
+    const std::string media = MakeTempFolder("media");
+    WriteFile(media + "/password", std::string(kPassword) + "\n");
+    WriteFile(media + "/ftp-password", "pw\n");
+    const struct Case {
+        const char* name;
+        std::vector<std::string> settings;
+        bool password;
+    } cases[] = {
+        {"Plain", {}, false},
+        {"Zip", {"archive=true"}, false},
+        {"ZipPassword", {"archive.security=Zip"}, true},
+        {"Split", {"archive.split=65536"}, false},
+        {"Aes", {"archive.security=AES"}, true},
+        {"Ftp",
+         {"root.rb=3", "ftp.Host=127.0.0.1", "ftp.Port=" + std::to_string(server.Port()),
+          "ftp.UserName=u", "ftp.InitDir=/", "ftp.PsvMode=true", "--ftp-password-file",
+          media + "/ftp-password"},
+         false},
+    };
+    for (const Case& c : cases) {
+        const std::string source = MakeSourceFolder({1000, 300000, 70000});
+        const std::vector<std::string> original = Tree(source);
+        std::vector<std::string> made = {"new", c.name, "--source", source};
+        if (std::string(c.name) != "Ftp")
+            made.insert(made.end(), {"--dest", MakeTempFolder("dest")});
+        made.insert(made.end(), c.settings.begin(), c.settings.end());
+        if (c.password)
+            made.insert(made.end(), {"--password-file", media + "/password"});
+        Cli(made);
+        Cli({"run", c.name, "--password-file", media + "/password"});
+
+        // Elsewhere, below the whole original path.
+        const std::string elsewhere = MakeTempFolder("elsewhere");
+        {
+            Window w(*program);
+            w.Choose(c.name);
+            BrowseForDirDialog::SetNextChoice(QString::fromStdString(elsewhere), true);
+            if (c.password)
+                PasswordPrompt::SetNextAnswer(kPassword);
+            const QString result = w.Press("btnRestoreTo");
+            QVERIFY2(result.startsWith("Restore operation finished - Successful"),
+                     qPrintable(QString(c.name) + ": " + result));
+        }
+        QCOMPARE(TreeOf(elsewhere + source), original);
+        // Its places, after the source was lost.
+        std::filesystem::remove_all(source);
+        {
+            Window w(*program);
+            w.Choose(c.name);
+            QCOMPARE(w.Input<QComboBox>("cmbSet")->count(), 1);
+            if (c.password)
+                PasswordPrompt::SetNextAnswer(kPassword);
+            const QString result = w.Press("btnRestore");
+            QVERIFY2(result.startsWith("Restore operation finished - Successful"),
+                     qPrintable(QString(c.name) + ": " + result));
+        }
+        QCOMPARE(TreeOf(source), original);
+    }
+    // A file lost from the backup: the result says so and names it.
+    const std::string plain =
+        program->Registry().Find("Plain")->Task().FDestination.Folder.FullName();
+    std::string lost;
+    for (const auto& file : std::filesystem::recursive_directory_iterator(plain))
+        if (file.path().filename() == "b.bin")
+            lost = file.path().string();
+    QVERIFY(std::filesystem::remove(lost));
+    const std::string elsewhere = MakeTempFolder("lost");
+    Window w(*program);
+    w.Choose("Plain");
+    BrowseForDirDialog::SetNextChoice(QString::fromStdString(elsewhere), false);
+    const QString result = w.Press("btnRestoreTo");
+    QVERIFY2(result.contains("error"), qPrintable(result));
+    QVERIFY2(result.contains("ERROR") && result.contains("b.bin"),
+             qPrintable("the errors are listed: " + result));
+}
+
+void RestoreDialogTest::RestoreWithNothingChosenWarns() {
+    auto program = StartProgram();
+    QVERIFY(program);
+    AddTask(*program, {.folders = {MakeSourceFolder({10})}, .destination = MakeTempFolder("d")});
+    Window w(*program);
+    MessageBox::SetNextAnswer(QMessageBox::Ok);
+    w.Input<QPushButton>("btnRestore")->click();
+    QCOMPARE(MessageBox::LastText(), QString("Please select a backup task for Restore operation!"));
+    w.Input<QRadioButton>("rbExternal")->click();
+    QVERIFY(!w.Input<QTreeWidget>("tvTasks")->isEnabled());
+    QVERIFY(w.Input<QPushButton>("btnBrowse")->isEnabled());
+    MessageBox::SetNextAnswer(QMessageBox::Ok);
+    w.Input<QPushButton>("btnRestore")->click();
+    QCOMPARE(MessageBox::LastText(),
+             QString("Please select an external Backup File (.KBT) for Restore operation!"));
+    QVERIFY(w.dialog->isVisible());
+    QVERIFY(!w.dialog->Restoring());
+}
+
+void RestoreDialogTest::ATaskFileFromAnotherDiskIsKeptOnlyWhenRestoredAndWanted() {
+    auto program = StartProgram();
+    QVERIFY(program);
+    const std::string source = MakeSourceFolder({100, 200});
+    const std::vector<std::string> original = Tree(source);
+    const std::string disk = MakeTempFolder("disk");
+    Cli({"new", "Away", "--source", source, "--dest", disk});
+    Cli({"run", "Away"});
+    Cli({"remove", "Away", "--yes"}); // this machine knows it no more; the disk keeps its file
+    program->Registry().FollowChanges();
+    QVERIFY(!program->Registry().Find("Away"));
+    // The disk comes back at another place; a copy of the task file alone
+    // has no backup beside it, nor where it was made.
+    const std::string bare = MakeTempFolder("bare");
+    std::filesystem::copy_file(disk + "/Away/Away.kbt", bare + "/Away.kbt");
+    const std::string moved = disk + "-elsewhere";
+    std::filesystem::rename(disk, moved);
+    const QString taskFile = QString::fromStdString(moved + "/Away/Away.kbt");
+    for (const bool keep : {false, true}) {
+        Window w(*program);
+        w.Input<QRadioButton>("rbExternal")->click();
+        FileDialog::SetNextFileName(QString::fromStdString(bare + "/Away.kbt"));
+        MessageBox::SetNextAnswer(QMessageBox::Ok);
+        w.Input<QPushButton>("btnBrowse")->click();
+        if (!keep) {
+            QVERIFY2(MessageBox::LastText().contains("There is no source in the .KBT file"),
+                     qPrintable(MessageBox::LastText()));
+            QVERIFY(w.Input<QLineEdit>("edtTaskFile")->text().isEmpty());
+            QVERIFY(!program->Registry().Find("Away"));
+        }
+        FileDialog::SetNextFileName(taskFile);
+        w.Input<QPushButton>("btnBrowse")->click();
+        QCOMPARE(w.Input<QLineEdit>("edtTaskFile")->text(), taskFile);
+        QCOMPARE(w.Input<QLabel>("lblLocation")->text(), QString::fromStdString(moved));
+        w.Input<QCheckBox>("cbImport")->setChecked(keep);
+        const std::string elsewhere = MakeTempFolder("elsewhere");
+        BrowseForDirDialog::SetNextChoice(QString::fromStdString(elsewhere), true);
+        const QString result = w.Press("btnRestoreTo");
+        QVERIFY2(result.startsWith("Restore operation finished - Successful"), qPrintable(result));
+        QCOMPARE(TreeOf(elsewhere + source), original);
+        QCOMPARE(program->Registry().Find("Away") != nullptr, keep);
+    }
+    // Taken in, then the window closed without a restore: it leaves again.
+    Cli({"remove", "Away", "--yes"});
+    program->Registry().FollowChanges();
+    {
+        Window w(*program);
+        w.Input<QRadioButton>("rbExternal")->click();
+        FileDialog::SetNextFileName(taskFile);
+        w.Input<QPushButton>("btnBrowse")->click();
+        QVERIFY(program->Registry().Find("Away"));
+        w.Input<QPushButton>("btnCancel")->click();
+    }
+    QVERIFY(!program->Registry().Find("Away"));
+}
+
+void RestoreDialogTest::AnOlderSetCanBeChosen() {
+    auto program = StartProgram();
+    QVERIFY(program);
+    const std::string source = MakeSourceFolder({100});
+    Cli({"new", "Stacked", "--source", source, "--dest", MakeTempFolder("dest"),
+         "SetCollision=stack"});
+    WriteFile(source + "/a.bin", "first");
+    Cli({"run", "Stacked"});
+    WriteFile(source + "/a.bin", "second");
+    Cli({"run", "Stacked"});
+    WriteFile(source + "/a.bin", "third");
+    Cli({"run", "Stacked"});
+    Window w(*program);
+    w.Choose("Stacked");
+    auto* sets = w.Input<QComboBox>("cmbSet");
+    QCOMPARE(sets->count(), 3);
+    QVERIFY(sets->isEnabled());
+    QVERIFY(sets->itemText(0).startsWith("Newest: "));
+    sets->setCurrentIndex(2); // the first one
+    const std::string elsewhere = MakeTempFolder("elsewhere");
+    BrowseForDirDialog::SetNextChoice(QString::fromStdString(elsewhere), false);
+    const QString result = w.Press("btnRestoreTo");
+    QVERIFY2(result.startsWith("Restore operation finished - Successful"), qPrintable(result));
+    // Without the original path, the source folder keeps its own name.
+    QCOMPARE(
+        ReadFile(elsewhere + "/" + std::filesystem::path(source).filename().string() + "/a.bin"),
+        std::string("first"));
+}
+
+void RestoreDialogTest::TheOverwriteAnswersDecideWhatIsReplaced() {
+    auto program = StartProgram();
+    QVERIFY(program);
+    const std::string source = MakeSourceFolder({10, 20, 30});
+    Cli({"new", "Docs", "--source", source, "--dest", MakeTempFolder("dest")});
+    Cli({"run", "Docs"});
+    const std::string names[] = {"a.bin", "b.bin", "c.bin"};
+    const struct Case {
+        QMessageBox::StandardButton answer;
+        int replaced;
+    } cases[] = {{QMessageBox::YesToAll, 3},
+                 {QMessageBox::NoToAll, 0},
+                 {QMessageBox::Yes, 1},
+                 {QMessageBox::No, 0}};
+    for (const Case& c : cases) {
+        for (const std::string& name : names)
+            WriteFile(source + "/" + name, "changed since");
+        Window w(*program);
+        w.Choose("Docs");
+        MessageBox::SetNextAnswer(c.answer); // the first question; the rest keep theirs
+        w.Press("btnRestore");
+        int replaced = 0;
+        for (const std::string& name : names)
+            replaced += ReadFile(source + "/" + name) != "changed since";
+        QCOMPARE(replaced, c.replaced);
+    }
+}
+
+void RestoreDialogTest::CancelStopsARestoreAtOnceAndLeavesNoHalfFile() {
+    auto program = StartProgram();
+    QVERIFY(program);
+    // 6 MB that no compression makes smaller.
+    const std::string source = MakeTempFolder("source");
+    std::string noise(6 * 1024 * 1024, '\0');
+    uint32_t state = 12345;
+    for (char& byte : noise) {
+        state = state * 1664525u + 1013904223u;
+        byte = static_cast<char>(state >> 24);
+    }
+    WriteFile(source + "/film.bin", noise);
+    const std::string home = MakeTempFolder("ftp");
+    {
+        FtpServer fast(home);
+        const std::string media = MakeTempFolder("media");
+        WriteFile(media + "/ftp-password", "pw\n");
+        Cli({"new", "Slow", "--source", source, "root.rb=3", "ftp.Host=127.0.0.1",
+             "ftp.Port=" + std::to_string(fast.Port()), "ftp.UserName=u", "ftp.InitDir=/",
+             "ftp.PsvMode=true", "--ftp-password-file", media + "/ftp-password"});
+        Cli({"run", "Slow"});
+    }
+    // The same files served at 1 MB/s, on the port the task knows.
+    FtpServer slow(home, true, 0, "", 1024 * 1024);
+    program->Registry().FollowChanges();
+    TBackup* entry = program->Registry().Find("Slow");
+    QVERIFY(entry);
+    Cli({"set", "Slow", "ftp.Port=" + std::to_string(slow.Port())});
+    const std::string elsewhere = MakeTempFolder("elsewhere");
+    Window w(*program);
+    w.Choose("Slow");
+    BrowseForDirDialog::SetNextChoice(QString::fromStdString(elsewhere), false);
+    w.Input<QPushButton>("btnRestoreTo")->click();
+    // Well inside the file (6 s at this speed), Cancel.
+    QVERIFY(WaitFor([&] { return entry->Busy(); }, 10000));
+    QTest::qWait(1500);
+    QVERIFY2(entry->Busy(), qPrintable(MessageBox::LastText()));
+    QElapsedTimer clock;
+    clock.start();
+    w.Input<QPushButton>("btnCancel")->click();
+    QVERIFY(WaitFor([&] { return !w.dialog->isVisible(); }, 5000));
+    QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed()) + " ms"));
+    QVERIFY2(MessageBox::LastText().contains("stopped by user"),
+             qPrintable(MessageBox::LastText()));
+    // Nothing half-written where the file would have gone.
+    for (const std::string& file : TreeOf(elsewhere))
+        QVERIFY2(false, file.substr(0, 40).c_str());
+}
+
+void RestoreDialogTest::TheWindowsOpenItOnTheirTask() {
+    auto program = StartProgram();
+    QVERIFY(program);
+    Cli({"new", "Docs", "--source", MakeSourceFolder({10}), "--dest", MakeTempFolder("d")});
+    Cli({"new", "Other", "--source", MakeSourceFolder({10}), "--dest", MakeTempFolder("d")});
+    program->Registry().FollowChanges();
+    TBackup* docs = program->Registry().Find("Docs");
+    QVERIFY(docs);
+    MainWindow& main = program->Main();
+    main.Select(docs);
+    main.UpdateCommands();
+    QVERIFY2(!main.Actions().Restore->isEnabled(), "no backup to restore yet");
+    main.StartTask(*docs);
+    QVERIFY(WaitFor([&] { return !docs->Busy() && docs->Task().FGeneral.bCount > 0; }));
+    main.UpdateCommands();
+    QVERIFY(main.Actions().Restore->isEnabled());
+    // The window opens with the task chosen and open.
+    QString chosen;
+    bool expanded = false;
+    ModalRun::SetNextHandler([&](QDialog& dialog) {
+        auto* tree = dialog.findChild<QTreeWidget*>("tvTasks");
+        chosen = tree->currentItem() ? tree->currentItem()->text(0) : QString();
+        expanded = tree->currentItem() && tree->currentItem()->isExpanded();
+        return false;
+    });
+    main.Actions().Restore->trigger();
+    QVERIFY2(chosen.startsWith("Docs [ Created on: "), qPrintable(chosen));
+    QVERIFY(expanded);
+    // The welcome window's Restore is there, and opens it too.
+    auto& welcome = program->Welcome();
+    bool opened = false;
+    ModalRun::SetNextHandler([&](QDialog& dialog) {
+        opened = dialog.windowTitle() == "Restore";
+        return false;
+    });
+    Q_EMIT welcome.RestoreRequested();
+    QVERIFY(opened);
+}
+
+KELVO_UI_TEST_MAIN(RestoreDialogTest)
+#include "RestoreDialogTest.moc"
