@@ -3,6 +3,7 @@
 #include "platform/Environment.h"
 #include "support/TestEnvironment.h"
 
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -229,6 +230,39 @@ TEST_F(BackupsTest, ACancelledEditIsDiscardedAndARenameMovesTheFile) {
     const std::string project = test::ReadFile(home + "ann_KelvoBackup.prj");
     EXPECT_NE(project.find("Documents.kbt"), std::string::npos);
     EXPECT_EQ(project.find("Docs.kbt"), std::string::npos);
+}
+
+TEST_F(BackupsTest, AnEditThatCannotBeSavedIsToldAndKeptForAnotherTry) {
+    MakeTask("Docs");
+    Project("ann_KelvoBackup.prj", {"Docs"});
+    auto registry = Registry();
+    registry->LoadProject(false);
+    TBackup& entry = *registry->Items()[0];
+    const std::string before = test::ReadFile(tasks + "Docs.kbt");
+    // The new name's file cannot be written (a folder stands there).
+    ASSERT_TRUE(CreateFolders(tasks + "Documents.kbt/in the way"));
+    host.editor = [](KBT& task) {
+        task.FGeneral.Name = "Documents";
+        task.FGeneral.Description = "kept";
+        return true;
+    };
+    try {
+        registry->EditProperties(entry);
+        ADD_FAILURE() << "saved";
+    } catch (const TaskNotSaved& error) {
+        EXPECT_NE(std::string(error.what()).find("cannot be saved to " + tasks + "Documents.kbt: "),
+                  std::string::npos)
+            << error.what();
+    }
+    EXPECT_EQ(entry.Task().FGeneral.Description, "kept") << "the edits wait for another try";
+    EXPECT_EQ(test::ReadFile(tasks + "Docs.kbt"), before);
+    // Room again: the same edits are saved, and the files follow the rename.
+    std::filesystem::remove_all(tasks + "Documents.kbt");
+    host.editor = [](KBT& task) { return task.FGeneral.Description == "kept"; };
+    ASSERT_TRUE(registry->EditProperties(entry));
+    EXPECT_EQ(entry.Name(), "Documents");
+    EXPECT_FALSE(test::Exists(tasks + "Docs.kbt"));
+    EXPECT_NE(test::ReadFile(tasks + "Documents.kbt").find("kept"), std::string::npos);
 }
 
 TEST_F(BackupsTest, ImportCopiesTheFileAndRefusesAKnownName) {

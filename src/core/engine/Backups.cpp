@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <optional>
 #include <stdexcept>
 #include <unistd.h>
@@ -19,6 +21,12 @@
 namespace kelvo {
 
 namespace {
+
+// Why a task file was not written, as the system said it.
+std::string NotSavedText(const KBT& task, int error) {
+    return "The task \"" + task.FGeneral.Name + "\" cannot be saved to " + task.FileName() + ": " +
+           std::strerror(error) + ".";
+}
 
 // The file name without ".kbt", removed wherever it stands, ignoring case.
 std::string TaskNameOfPath(const std::string& path) {
@@ -343,7 +351,8 @@ TBackup* TBackups::NewTask(bool synchronization) {
     KeepResidentForStartupRuns(task);
     if (!synchronization)
         task.FGeneral.CreateDate = DateTimeFromSystem(environment_.TimeSource->Now());
-    task.Save(false);
+    if (!task.Save(false)) // written whole or not at all: nothing half-made stays
+        throw std::runtime_error(NotSavedText(task, errno) + " No task was made.");
     const std::string path = task.FileName();
     draft.reset();
     TBackup* entry = AddAndShow(path);
@@ -405,7 +414,12 @@ struct HistoryKey {
 
 bool TBackups::EditProperties(TBackup& entry) {
     const HistoryKey before(entry.Task());
-    const std::string oldName = entry.Task().FGeneral.Name;
+    // After a save that failed, the name is the edited one: the file keeps
+    // the one before.
+    const auto unsaved = unsavedNames_.find(&entry);
+    const std::string oldName =
+        unsaved != unsavedNames_.end() ? unsaved->second : entry.Task().FGeneral.Name;
+    unsavedNames_.erase(&entry);
     const TaskEditRequest request{TaskEditRequest::Mode::Edit, entry.Task().FGeneral.Type == 1,
                                   false};
     const bool ok = host_.EditTask(entry, request);
@@ -424,8 +438,14 @@ bool TBackups::EditProperties(TBackup& entry) {
             }
         }
         KeepResidentForStartupRuns(task);
-        if (task.Save(false))
-            MoveRenamedTaskFiles(task, environment_.TasksFolder, oldName);
+        if (!task.Save(false)) {
+            const int error = errno;
+            unsavedNames_[&entry] = oldName;
+            throw TaskNotSaved(NotSavedText(task, error) +
+                               " The changes are kept in the editor: free some space and save "
+                               "again, or close it to drop them.");
+        }
+        MoveRenamedTaskFiles(task, environment_.TasksFolder, oldName);
         entry.SetName(task.FGeneral.Name);
         SaveProject();
     }

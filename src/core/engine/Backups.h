@@ -5,8 +5,10 @@
 #include "engine/Backup.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,11 @@ struct ImportRules {
     // Where the file of a task it replaced is handed back, to be put back
     // when the caller gives the new one up.
     std::optional<std::string>* Replaced = nullptr;
+};
+
+// A task's edits could not be written to its file: the text says why.
+struct TaskNotSaved : std::runtime_error {
+    using std::runtime_error::runtime_error;
 };
 
 class TBackups {
@@ -63,7 +70,10 @@ public:
     // The options' log limit changed: every task's log follows it at once.
     void SetLogLimit(LogLimit limit);
     bool Delete(TBackup* entry);
-    // Runs the editor on the entry; answers whether it ended with OK.
+    // Runs the editor on the entry; answers whether it ended with OK. When
+    // the task file cannot be written (a full disk), raises TaskNotSaved
+    // with the reason, the entry keeping the edits for another try (the
+    // editor again: saved, or closed, which drops them).
     bool EditProperties(TBackup& entry);
 
     const std::vector<std::unique_ptr<TBackup>>& Items() const { return FItems; }
@@ -77,6 +87,7 @@ public:
     void SetRunHost(RunHost* host);
 
 private:
+    std::map<const TBackup*, std::string> unsavedNames_; // edits whose save failed
     TBackup* NewTask(bool synchronization);
     // None when the project file is not there or cannot be read whole (why
     // in fault, when it is there).

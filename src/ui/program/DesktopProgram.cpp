@@ -175,7 +175,14 @@ void DesktopProgram::ConnectRegistry() {
 // A new task from the editor's wizard; from the welcome window, the user
 // may run it at once.
 void DesktopProgram::NewTask(bool synchronization, bool offerRun) {
-    TBackup* made = synchronization ? registry_->NewSyncTask() : registry_->NewBackupTask();
+    TBackup* made = nullptr;
+    try {
+        made = synchronization ? registry_->NewSyncTask() : registry_->NewBackupTask();
+    } catch (const std::exception& error) {
+        MessageBox::Warn(main_->isVisible() ? static_cast<QWidget*>(main_.get()) : welcome_.get(),
+                         AppName(), Q(error.what()));
+        return;
+    }
     if (!made)
         return;
     main_->ReloadTasks();
@@ -234,7 +241,16 @@ void DesktopProgram::EditTask(TBackup* entry) {
     // No planned run starts while its task is being changed.
     timed_.stop();
     changes_.stop();
-    const bool saved = registry_->EditProperties(*entry);
+    bool saved = false;
+    // A save that failed (a full disk) is told, and the editor opens again
+    // with the edits.
+    for (;;)
+        try {
+            saved = registry_->EditProperties(*entry);
+            break;
+        } catch (const TaskNotSaved& error) {
+            MessageBox::Warn(main_.get(), AppName(), Q(error.what()));
+        }
     timed_.start();
     changes_.start();
     if (saved) {
