@@ -5,6 +5,7 @@
 #include "support/FtpServer.h"
 #include "support/TestEnvironment.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -177,4 +178,48 @@ TEST(FtpLoginTest, BasePathsAndProxyMethods) {
     c.SavProx = false;
     c.ProxyMeth = "fpcmUserSite";
     EXPECT_EQ(PlanLogin(c).Host, "ftp.example") << "without SavProx no proxy";
+}
+
+TEST_F(FtpEndpointTest, ALineBreakNeverReachesTheServerAsAnotherCommand) {
+    test::WriteFile(home + "/a.txt", "kept");
+    // From the settings (typed into a field or a task file) ...
+    settings->InitDir = "up\r\nDELE a.txt";
+    EXPECT_NE(ConnectError().find("line break"), std::string::npos) << ConnectError();
+    // ... or from a name read back from a server.
+    settings->InitDir = "/";
+    FtpClient client(*settings);
+    client.Connect();
+    EXPECT_THROW(client.MakeFolders({"x\r\nDELE a.txt"}), FtpError);
+    EXPECT_THROW(client.Rename("a.txt", "b\nDELE a.txt"), FtpError);
+    EXPECT_EQ(test::ReadFile(home + "/a.txt"), "kept");
+}
+
+TEST(FtpConnectionTest, SettingsThatWouldBreakACommandOrTheSavedLineAreNamed) {
+    struct Case {
+        std::function<void(TConnection&)> change;
+        bool savedLine;
+        const char* field; // empty: accepted
+    };
+    const Case cases[] = {
+        {[](TConnection&) {}, true, ""},
+        {[](TConnection& c) { c.InitDir = "../up dir/"; }, true, ""},
+        {[](TConnection& c) { c.Pass = "pässwörd€ж"; }, true, ""},
+        {[](TConnection& c) { c.Host = "h\r\nDELE x"; }, false, "ftp.Host"},
+        {[](TConnection& c) { c.ProxyPass = std::string("a\0b", 3); }, false, "ftp.ProxyPass"},
+        {[](TConnection& c) { c.ConnName = "Conn|1"; }, false, ""},
+        {[](TConnection& c) { c.ConnName = "Conn|1"; }, true, "ftp.ConnName"},
+        {[](TConnection& c) { c.UserName = "a|b"; }, true, "ftp.UserName"},
+        {[](TConnection& c) { c.Host = " 127.0.0.1 "; }, false, "ftp.Host"},
+        {[](TConnection& c) { c.Port = 99999; }, false, "ftp.Port"},
+        {[](TConnection& c) { c.Port = 0; }, false, "ftp.Port"},
+        {[](TConnection& c) { c.ProxyPort = -1; }, false, "ftp.ProxyPort"},
+    };
+    for (const Case& c : cases) {
+        TConnection connection;
+        connection.ConnName = "Office";
+        connection.Host = "127.0.0.1";
+        c.change(connection);
+        const auto problem = FindConnectionProblem(connection, c.savedLine);
+        EXPECT_EQ(problem ? problem->Field : "", c.field);
+    }
 }

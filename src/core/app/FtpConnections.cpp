@@ -83,6 +83,10 @@ std::vector<TConnection> Load(const std::string& path) {
 }
 
 bool Save(const std::string& path, const std::vector<TConnection>& connections) {
+    // A field that would break its line is never written (the dialogs refuse it).
+    for (const TConnection& connection : connections)
+        if (FindTextProblem(connection, true))
+            return false;
     std::string text;
     for (const TConnection& connection : connections)
         text += FormatLine(connection) + "\r\n";

@@ -2,6 +2,7 @@
 
 #include "app/Options.h"
 #include "editors/BackupForm.h"
+#include "files/Connection.h"
 #include "files/zip/ZipVolumeWriter.h"
 #include "log/MessageTable.h"
 #include "platform/FileSystem.h"
@@ -144,6 +145,9 @@ void CheckPage(const KBT& task, int page, const TOptions* options) {
                  sync ? Msg("_ReEnterHost") : "Please enter a valid value on \"Host name\"");
         if (!sync && destination.rb == kFtpServer && ftp->InitDir.empty())
             Fail("ftp.InitDir", "Please enter a valid value on \"Initial remote directory\"");
+        if (destination.rb == kFtpServer)
+            if (const auto problem = FindConnectionProblem(*ftp))
+                Fail(problem->Field, problem->Message);
         const std::string& folder = destination.Folder.FullName();
         if (destination.rb == kLanFolder && (folder.empty() || folder == Msg("_MyNetworkPlaces")))
             Fail("path", Msg("_ChooseLanFolder"));

@@ -1,5 +1,6 @@
 #include "task/TaskCheck.h"
 
+#include "files/Connection.h"
 #include "files/zip/ZipVolumeWriter.h"
 #include "platform/FileIO.h"
 #include "task/KBT.h"
@@ -108,6 +109,11 @@ void ValidateTask(const KBT& task) {
             RequireAbsolute("The source file", file->FullName());
     if (task.FDestination.Folder.Endpoint.Kind != kFtpServer)
         RequireAbsolute("The destination", task.FDestination.Folder.FullName());
+    // What a server is sent may not end a command and start another.
+    const auto& ftp = task.FDestination.Folder.Endpoint.Ftp;
+    if (task.FDestination.rb == kFtpServer && ftp)
+        if (const auto problem = FindConnectionProblem(*ftp))
+            throw std::runtime_error(problem->Field + ": " + problem->Message);
 }
 
 std::string CheckTaskFile(const std::string& path) {

@@ -8,18 +8,9 @@
 
 namespace kelvo {
 
-std::string Printable(const std::string& text) {
-    std::string shown;
-    for (const char c : text)
-        shown += static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? '?' : c;
-    return shown;
-}
-
 void ValidateTaskName(const std::string& name) {
     // A control character would break the task's lines in lists and logs.
-    const bool control = std::any_of(name.begin(), name.end(), [](char c) {
-        return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
-    });
+    const bool control = HasControlCharacter(name);
     const bool blank = name.find_first_not_of(' ') == std::string::npos;
     if (blank || name == "." || name == ".." || name.find('/') != std::string::npos || control) {
         throw std::runtime_error("The task name \"" + Printable(name) +

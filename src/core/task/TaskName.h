@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/ControlCharacters.h"
+
 #include <cstddef>
 #include <string>
 
@@ -12,10 +14,6 @@ constexpr size_t kMaxTaskNameBytes = 200;
 // Raises an error with the user-visible reason when name cannot be a task
 // name: it names the task file, so it must stay inside the tasks folder.
 void ValidateTaskName(const std::string& name);
-
-// The text with each control character shown as "?": a name quoted in a
-// message never drives the terminal.
-std::string Printable(const std::string& text);
 
 // A new GUID in registry text form: {8-4-4-4-12 upper-case hexadecimal digits}.
 std::string NewGuidText();

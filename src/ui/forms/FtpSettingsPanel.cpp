@@ -248,10 +248,14 @@ QString FtpSettingsPanel::Status() const {
 }
 
 QWidget* FtpSettingsPanel::WidgetFor(const std::string& field) {
-    if (field == "ftp.Host")
-        return host_;
-    if (field == "ftp.InitDir")
-        return folder_;
+    const std::pair<const char*, QLineEdit*> inputs[] = {{"ftp.Host", host_},
+                                                         {"ftp.Port", port_},
+                                                         {"ftp.UserName", user_},
+                                                         {"ftp.Pass", password_},
+                                                         {"ftp.InitDir", folder_}};
+    for (const auto& [name, input] : inputs)
+        if (field == name)
+            return input;
     return nullptr;
 }
 

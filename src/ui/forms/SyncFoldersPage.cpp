@@ -69,7 +69,11 @@ QWidget* SyncFoldersPage::FirstGroup() {
     auto* group = new QGroupBox("Select First Folder ", this);
     first_ = Named(new QLineEdit(group), "edtFirstFolder");
     first_->setReadOnly(true);
-    auto* browse = Named(new QPushButton("...", group), "btnFirstFolder");
+    // Only "..." sets it (the folder is read at once): the field is shown
+    // as what it is, not as an input.
+    first_->setFocusPolicy(Qt::NoFocus);
+    first_->setPlaceholderText("Choose it with \"...\"");
+    auto* browse = firstBrowse_ = Named(new QPushButton("...", group), "btnFirstFolder");
     browse->setMaximumWidth(48);
     connect(browse, &QPushButton::clicked, this, &SyncFoldersPage::BrowseFirst);
     auto* line = new QHBoxLayout(group);
@@ -264,6 +268,10 @@ SyncEditor::Fields SyncFoldersPage::Fields() const {
 QWidget* SyncFoldersPage::WidgetFor(const std::string& field) {
     if (field == "host")
         return ftp_->WidgetFor("ftp.Host");
+    if (field.rfind("ftp.", 0) == 0)
+        return ftp_->WidgetFor(field);
+    if (field == "--source")
+        return firstBrowse_;
     if (field == "lanFolder")
         return lan_;
     if (field == "localFolder")

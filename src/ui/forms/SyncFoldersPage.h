@@ -9,6 +9,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QStackedWidget;
 
 namespace kelvo::ui {
@@ -51,6 +52,7 @@ private:
     void ChooseKind(int entry);
 
     SyncFoldersSetup setup_;
+    QPushButton* firstBrowse_;
     QLineEdit *first_, *local_, *lan_, *user_, *password_, *inclusion_, *exclusion_;
     QComboBox* kind_;
     QStackedWidget* panels_;

@@ -88,9 +88,14 @@ void SyncTaskEditor::Turned(int position) {
         folders_->CloseSideWindows();
 }
 
+// Every page's checks, the one shown first (a page the user never opened
+// may lack its folder), then the task as a whole.
 void SyncTaskEditor::Ok() {
     if (!Leave(Position()))
         return;
+    for (size_t position = 0; position < Pages().size(); ++position)
+        if (!Leave(static_cast<int>(position)))
+            return;
     if (const auto clash = SyncEditor::CheckDuplicateName(task_.FGeneral.Name, setup_.TaskNames,
                                                           setup_.EditedName)) {
         Problem(clash->Field, clash->Message, false);
@@ -99,6 +104,13 @@ void SyncTaskEditor::Ok() {
     for (const Placed& placed : Pages())
         placed.Page->Commit();
     TaskSettings::Settle(task_);
+    try {
+        TaskEditorRules::Check(task_, {}, nullptr);
+    } catch (const std::invalid_argument& error) {
+        const auto [field, message] = FieldAndMessage(error);
+        Problem(field, message, false);
+        return;
+    }
     accept();
 }
 

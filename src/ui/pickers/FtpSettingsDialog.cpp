@@ -85,7 +85,7 @@ void FtpSettingsDialog::accept() {
         field->setFocus();
         return;
     }
-    TConnection& c = connection_;
+    TConnection c = connection_;
     c.ConnName = S(name_->text());
     c.Host = S(host_->text());
     c.Port = port_->text().toLongLong();
@@ -99,6 +99,18 @@ void FtpSettingsDialog::accept() {
     c.ProxyPort = 0;
     if (useProxy_->isChecked())
         FtpPanel::TakeProxy(c, proxy_);
+    // What would break the saved line or a command to the server.
+    if (const auto problem = FindConnectionProblem(c, true)) {
+        MessageBox::Inform(this, windowTitle(), Q(problem->Message));
+        const std::pair<const char*, QLineEdit*> inputs[] = {
+            {"ftp.ConnName", name_}, {"ftp.Host", host_},     {"ftp.Port", port_},
+            {"ftp.UserName", user_}, {"ftp.Pass", password_}, {"ftp.InitDir", folder_}};
+        for (const auto& [field, input] : inputs)
+            if (problem->Field == field)
+                input->setFocus();
+        return;
+    }
+    connection_ = c;
     QDialog::accept();
 }
 

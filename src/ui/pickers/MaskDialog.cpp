@@ -1,6 +1,7 @@
 #include "pickers/MaskDialog.h"
 
 #include "dialogs/DialogButtons.h"
+#include "dialogs/MessageBox.h"
 #include "program/QtText.h"
 
 #include <QDialogButtonBox>
@@ -26,6 +27,16 @@ MaskDialog::MaskDialog(const SavedMask& mask, QWidget* parent) : QDialog(parent)
     layout->addLayout(form);
     layout->addWidget(buttons);
     resize(360, sizeHint().height());
+}
+
+// A "|" or a line break would break the list file's line: refused here.
+void MaskDialog::accept() {
+    if (const auto problem = FindMaskProblem(Mask())) {
+        MessageBox::Inform(this, windowTitle(), Q(problem->Message));
+        (problem->Field == "mask" ? mask_ : description_)->setFocus();
+        return;
+    }
+    QDialog::accept();
 }
 
 SavedMask MaskDialog::Mask() const {

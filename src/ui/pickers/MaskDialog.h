@@ -15,6 +15,8 @@ public:
     MaskDialog(const SavedMask& mask, QWidget* parent);
     SavedMask Mask() const;
 
+    void accept() override;
+
 private:
     QLineEdit *mask_, *description_;
 };

@@ -2,6 +2,7 @@
 
 #include "log/MessageTable.h"
 #include "net/CurlLibrary.h"
+#include "util/ControlCharacters.h"
 #include "util/TextReplace.h"
 #include "util/WorkName.h"
 #include <cerrno>
@@ -18,7 +19,15 @@ namespace {
 struct SList {
     curl_slist* list = nullptr;
     ~SList() { Curl().slist_free_all(list); }
-    void Add(const std::string& line) { list = Curl().slist_append(list, line.c_str()); }
+    // A name with a line break (typed, or read from a server) would end the
+    // command and send the rest as another: never sent.
+    void Add(const std::string& line) {
+        if (line.find_first_of(std::string("\r\n\0", 3)) != std::string::npos)
+            throw FtpError("The FTP command \"" + Printable(line) +
+                               "\" holds a line break: it is not sent",
+                           CURLE_URL_MALFORMAT);
+        list = Curl().slist_append(list, line.c_str());
+    }
 };
 
 size_t AppendTo(char* data, size_t size, size_t count, void* target) {
@@ -91,6 +100,10 @@ std::string FtpBasePath(const std::string& home, const std::string& initDir) {
 
 FtpClient::FtpClient(TConnection settings)
     : settings_(std::move(settings)), login_(PlanLogin(settings_)), curl_(Curl().easy_init()) {
+    if (const auto problem = FindConnectionProblem(settings_)) {
+        Curl().easy_cleanup(curl_);
+        throw FtpError(problem->Message, CURLE_URL_MALFORMAT);
+    }
     if (!curl_)
         throw FtpError("Cannot start the FTP client", CURLE_FAILED_INIT);
 }
