@@ -137,13 +137,29 @@ void OptionsDialogTest::ConnectionsAreWrittenAsTheyChange() {
     QVERIFY(!o.Input<QPushButton>("btnEdit", page)->isEnabled());
     // "&Ok" names the first missing field and keeps the dialog open.
     QString refused;
+    QStringList refusedLine;
     ModalRun::SetNextHandler([&](QDialog& dialog) {
         Fill(dialog, {{"edtConnName", "Office"}, {"edtHost", ""}});
         MessageBox::SetNextAnswer(QMessageBox::Ok);
         dialog.accept();
         if (dialog.result() != QDialog::Accepted)
             refused = MessageBox::LastText();
-        Fill(dialog, {{"edtHost", "ftp.example"}, {"edtPort", "2121"}, {"edtRemDir", "/up"}});
+        // A "|" would break the file's line, a port beyond 65535 is none.
+        for (const auto& [field, text] :
+             {std::pair{"edtConnName", "Off|ice"}, std::pair{"edtPort", "99999"}}) {
+            Fill(dialog,
+                 {{"edtConnName", "Office"}, {"edtHost", "ftp.example"}, {"edtPort", "2121"}});
+            Fill(dialog, {{field, text}});
+            MessageBox::SetNextAnswer(QMessageBox::Ok);
+            dialog.accept();
+            if (dialog.result() == QDialog::Accepted)
+                qWarning("accepted %s", text);
+            refusedLine << MessageBox::LastText();
+        }
+        Fill(dialog, {{"edtConnName", "Office"},
+                      {"edtHost", "ftp.example"},
+                      {"edtPort", "2121"},
+                      {"edtRemDir", "/up"}});
         // The proxy, through its own dialog.
         dialog.findChild<QCheckBox*>("cbUseProxy")->setChecked(true);
         ModalRun::SetNextHandler([](QDialog& proxy) {
@@ -156,6 +172,9 @@ void OptionsDialogTest::ConnectionsAreWrittenAsTheyChange() {
     });
     o.Input<QPushButton>("btnAdd", page)->click();
     QCOMPARE(refused, QString("You must specify the connection's host!!!"));
+    QCOMPARE(refusedLine.size(), 2);
+    QVERIFY2(refusedLine[0].contains("holds \"|\""), qPrintable(refusedLine[0]));
+    QVERIFY2(refusedLine[1].contains("1 to 65535"), qPrintable(refusedLine[1]));
     QCOMPARE(o.Rows(page), QStringList{"Office,ftp.example,/up"});
     QCOMPARE(ReadFile(file), FtpConnections::FormatLine(FtpConnections::Load(file).at(0)) + "\r\n");
     TConnection saved = FtpConnections::Load(file).at(0);
@@ -195,11 +214,18 @@ void OptionsDialogTest::MaskListsAreWrittenAsTheyChange() {
     QCOMPARE(o.Rows(page), QStringList{"Temporary,*.tmp"});
     o.Input<QComboBox>("cmbMaskList", page)->setCurrentIndex(1);
     QCOMPARE(o.Rows(page), (QStringList{"Documents,*.doc", "Sheets,*.xls"}));
-    ModalRun::SetNextHandler([](QDialog& dialog) {
+    QString refused;
+    ModalRun::SetNextHandler([&](QDialog& dialog) {
+        // A "|" would split the entry in the file.
+        Fill(dialog, {{"edtMask", "*.t|mp"}, {"edtDescription", "Slides"}});
+        MessageBox::SetNextAnswer(QMessageBox::Ok);
+        dialog.accept();
+        refused = MessageBox::LastText();
         Fill(dialog, {{"edtMask", "*.ppt"}, {"edtDescription", "Slides"}});
         return true;
     });
     o.Input<QPushButton>("btnAdd", page)->click();
+    QVERIFY2(refused.startsWith("The mask may not hold \"|\""), qPrintable(refused));
     QCOMPARE(o.Input<QTreeWidget>("lvList", page)->currentItem()->text(0), QString("Slides"));
     o.Select(page, 0);
     ModalRun::SetNextHandler([](QDialog& dialog) {

@@ -33,6 +33,7 @@ private Q_SLOTS:
     void AnotherTasksNameIsRefusedButItsOwnIsKept();
     void FolderChangesAndTheSwitchAreSaved();
     void EventsShowTheirListsAndPrograms();
+    void OkChecksEveryPageAndTheWholeTask();
 };
 
 namespace {
@@ -47,6 +48,7 @@ struct Editing {
         task.FGeneral.SyncType = "";
         task.FGeneral.SyncCollision = "";
         task.FDestination.Folder.SetPath(backupFolder);
+        SyncEditor::SetFirstFolder(task, MakeTempFolder("first"));
     }
     void Open(SyncEditorSetup setup = {}) {
         setup.Folders.BackupFolder = backupFolder;
@@ -260,6 +262,34 @@ void SyncEditorTest::EventsShowTheirListsAndPrograms() {
     before->setChecked(true);
     Q_EMIT before->clicked(true);
     QVERIFY(!before->isChecked());
+}
+
+void SyncEditorTest::OkChecksEveryPageAndTheWholeTask() {
+    // Ok on another page: the missing first folder is found all the same.
+    Editing e;
+    e.task.FSource.Folders.clear();
+    e.Open();
+    e.Turn(SyncEditor::kOptions);
+    MessageBox::SetNextAnswer(QMessageBox::Ok);
+    e.Button("btnOk")->click();
+    QVERIFY(e.editor->result() != QDialog::Accepted);
+    QVERIFY2(MessageBox::LastText().contains("first folder"), qPrintable(MessageBox::LastText()));
+    QCOMPARE(e.editor->CurrentPage(), int(SyncEditor::kFolders));
+    QCOMPARE(e.editor->focusWidget(), static_cast<QWidget*>(e.Button("btnFirstFolder")));
+    // A server folder that would carry a second command is refused at its field.
+    Editing ftp;
+    ftp.Open();
+    ftp.Turn(SyncEditor::kFolders);
+    ftp.Choose("cbDestination", 2);
+    ftp.Type("edtFTPHost", "127.0.0.1");
+    ftp.Type("edtFTPInitialDir", "up\r\nDELE a.txt");
+    ftp.Turn(SyncEditor::kOptions);
+    MessageBox::SetNextAnswer(QMessageBox::Ok);
+    ftp.Button("btnOk")->click();
+    QVERIFY(ftp.editor->result() != QDialog::Accepted);
+    QVERIFY2(MessageBox::LastText().contains("line break"), qPrintable(MessageBox::LastText()));
+    QCOMPARE(ftp.editor->focusWidget(),
+             static_cast<QWidget*>(ftp.Input<QLineEdit>("edtFTPInitialDir")));
 }
 
 KELVO_UI_TEST_MAIN(SyncEditorTest)
