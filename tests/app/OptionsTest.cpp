@@ -1,4 +1,5 @@
 #include "app/Options.h"
+#include "platform/Environment.h"
 #include "platform/posix/XdgAutostartEntry.h"
 #include "support/TestEnvironment.h"
 
@@ -221,4 +222,8 @@ TEST_F(OptionsTest, TheWorkFolderIsPrivateWhateverWasThereBefore) {
         EXPECT_THROW(options.GetTemporaryFolder(), std::runtime_error);
     }
     ::chmod(shared.c_str(), 0755);
+    // A relative path would land wherever the program runs: the system's is taken.
+    options.TemporaryPath = "../escape/tmpx";
+    EXPECT_EQ(options.GetTemporaryFolder().rfind(SystemTempFolder(), 0), 0u)
+        << options.GetTemporaryFolder();
 }

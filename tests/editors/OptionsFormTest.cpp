@@ -37,3 +37,23 @@ TEST(OptionsFormTest, EachPageHasItsCaptionAndTopic) {
     EXPECT_STREQ(MaskLists()[0].File, "museless.txt");
     EXPECT_STREQ(MaskLists()[1].Caption, "Inclusion/Exclusion Mask");
 }
+
+TEST(OptionsFormTest, ARelativeWorkFolderAndABrokenMailFieldAreRefused) {
+    struct Case {
+        std::string temporary, server, name, email;
+        const char* field; // empty: stored
+    };
+    const Case cases[] = {
+        {"", "", "", "", ""},
+        {"/var/tmp/kelvo", "mail.example", "Ann", "ann@example.org", ""},
+        {"../escape/tmpx", "", "", "", "TemporaryPath"},
+        {"~/tmp", "", "", "", "TemporaryPath"},
+        {"", "mail\r\nexample", "", "", "SMTPServer"},
+        {"", "", "Ann\nBcc: x", "", "FromName"},
+        {"", "", "", "rep@example.com>\r\nBcc: evil@example.com", "FromEmail"},
+    };
+    for (const Case& c : cases) {
+        const auto problem = OptionsForm::CheckInputs(c.temporary, c.server, c.name, c.email);
+        EXPECT_EQ(problem ? problem->Field : "", c.field) << c.temporary << c.server << c.email;
+    }
+}

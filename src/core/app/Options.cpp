@@ -140,6 +140,11 @@ bool TOptions::Save() {
     return ini.SaveToFile(PerUserFileName());
 }
 
+void TOptions::TakeSettings(const TOptions& other) {
+    for (const Field& field : Fields())
+        std::visit([&](auto member) { this->*member = other.*member; }, field.Member);
+}
+
 bool TOptions::SetRunAtLogon(bool on) {
     // An entry for a program that is not installed would fail at every logon.
     if (on && !IsExecutableFile(residentExecutable_))
@@ -154,8 +159,10 @@ std::string TOptions::GetTemporaryFolder() const {
 std::string PrivateWorkFolder(const std::string& chosen) {
     // Plaintext of encrypted backups passes through it: never a shared folder.
     // A chosen folder where none can be private (a FAT disk) gives way.
+    // Only a whole path: a relative one would land beside wherever the
+    // program happens to run.
     std::string folder;
-    if (!chosen.empty() && CreateFolders(chosen))
+    if (!chosen.empty() && chosen.front() == '/' && CreateFolders(chosen))
         folder = PrivateFolderIn(chosen);
     if (folder.empty())
         folder = PrivateFolderIn(SystemTempFolder());

@@ -53,6 +53,9 @@ public:
 
     void Load();
     bool Save();
+    // Every stored key's value of other: a dialog's changes undone when they
+    // could not be saved.
+    void TakeSettings(const TOptions& other);
     bool SetRunAtLogon(bool on);
     // The folder for temporary files, with a trailing "/".
     // The folder for work files, with a trailing "/": the chosen one, or

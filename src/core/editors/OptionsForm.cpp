@@ -1,5 +1,7 @@
 #include "editors/OptionsForm.h"
 
+#include "util/ControlCharacters.h"
+
 #include "app/HelpTopics.h"
 
 #include <algorithm>
@@ -30,6 +32,29 @@ int64_t WaitField(int64_t stored) {
 
 int64_t StoredWait(bool checked, int64_t field) {
     return checked ? std::min(std::max(field, kShortestWait), kLongestWait) : 0;
+}
+
+std::optional<InputProblem> CheckInputs(const std::string& temporaryPath,
+                                        const std::string& smtpServer, const std::string& fromName,
+                                        const std::string& fromEmail) {
+    if (!temporaryPath.empty() && temporaryPath.front() != '/')
+        return InputProblem{"TemporaryPath",
+                            "The folder for temporary files \"" + Printable(temporaryPath) +
+                                "\" is not a whole path: give it from \"/\", or leave it empty "
+                                "for the system's."};
+    const struct {
+        const char* Field;
+        const char* Caption;
+        const std::string& Text;
+    } mail[] = {{"SMTPServer", "SMTP server", smtpServer},
+                {"FromName", "sender's name", fromName},
+                {"FromEmail", "sender's address", fromEmail}};
+    for (const auto& field : mail)
+        if (HasControlCharacter(field.Text))
+            return InputProblem{field.Field, std::string("The ") + field.Caption +
+                                                 " holds a line break or another control "
+                                                 "character: it would break the mail."};
+    return std::nullopt;
 }
 
 std::string StartupOffQuestion() {

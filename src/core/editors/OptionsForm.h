@@ -24,6 +24,17 @@ bool WaitChecked(int64_t stored);
 int64_t WaitField(int64_t stored);
 int64_t StoredWait(bool checked, int64_t field);
 
+// What the options dialog's fields must be before OK stores them: the
+// field's name and the message; none when they may be stored. A folder for
+// temporary files is a whole path; mail fields hold no line break (it would
+// start another line of the mail's header).
+struct InputProblem {
+    std::string Field, Message;
+};
+std::optional<InputProblem> CheckInputs(const std::string& temporaryPath,
+                                        const std::string& smtpServer, const std::string& fromName,
+                                        const std::string& fromEmail);
+
 // Unchecking "start at logon" while a task runs at logon asks this first.
 std::string StartupOffQuestion();
 

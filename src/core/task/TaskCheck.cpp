@@ -17,13 +17,6 @@ namespace kelvo {
 
 namespace {
 
-bool HasControl(const std::string& text) {
-    for (const char c : text)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
-            return true;
-    return false;
-}
-
 // A path that means the same whatever folder the program is started in.
 void RequireAbsolute(const std::string& what, const std::string& path) {
     if (path.empty())
@@ -38,7 +31,7 @@ void RequireAbsolute(const std::string& what, const std::string& path) {
 
 void ValidateSetName(const std::string& name) {
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
-        HasControl(name))
+        HasControlCharacter(name))
         throw std::runtime_error("The backup set name \"" + Printable(name) +
                                  "\" cannot be used: it may not be empty, contain \"/\" or "
                                  "control characters, or be \".\" or \"..\".");
@@ -47,7 +40,8 @@ void ValidateSetName(const std::string& name) {
 std::string StackedSetName(const std::string& setName, const std::string& stack) {
     if (stack.empty())
         return setName;
-    if (stack == "." || stack == ".." || stack.find('/') != std::string::npos || HasControl(stack))
+    if (stack == "." || stack == ".." || stack.find('/') != std::string::npos ||
+        HasControlCharacter(stack))
         throw std::runtime_error("The stacked set name \"" + Printable(stack) +
                                  "\" of the task file cannot be used: it may not contain \"/\" "
                                  "or control characters, or be \".\" or \"..\".");
@@ -59,8 +53,15 @@ std::string StackedSetName(const std::string& setName, const std::string& stack)
 void ValidateTaskNames(const KBT& task) {
     ValidateTaskName(task.FGeneral.Name);
     // A synchronization keeps no set: its name may be empty, never harmful.
-    if (task.FGeneral.Type != 1 || !task.FGeneral.ArchiveFolderName.empty())
-        ValidateSetName(task.FGeneral.ArchiveFolderName);
+    const std::string& set = task.FGeneral.ArchiveFolderName;
+    if (task.FGeneral.Type != 1 || !set.empty())
+        ValidateSetName(set);
+    // Its files ("<set> <stack>", ".zip", ".z01", work names) must still fit
+    // a file name of 255 bytes.
+    if (set.size() > kMaxTaskNameBytes)
+        throw std::runtime_error("The backup set name \"" + Printable(set.substr(0, 40)) +
+                                 "...\" cannot be used: a set name may have at most " +
+                                 std::to_string(kMaxTaskNameBytes) + " bytes.");
     for (const std::string& stack : task.FDestination.Stacks) {
         if (stack.empty())
             throw std::runtime_error("The task file lists a stacked set without a name.");

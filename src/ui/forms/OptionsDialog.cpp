@@ -22,6 +22,8 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <cerrno>
+#include <cstring>
 
 namespace kelvo::ui {
 
@@ -182,8 +184,24 @@ void OptionsDialog::Help() {
     Browser::OpenHelp(Q(OptionsForm::HelpTopicOf(CurrentPage())));
 }
 
+// The inputs checked, then stored and saved; a save that fails leaves the
+// options as they were and the dialog open, with the reason.
 void OptionsDialog::accept() {
+    if (const auto problem =
+            OptionsForm::CheckInputs(S(temporary_->text()), S(smtpServer_->text()),
+                                     S(fromName_->text()), S(fromEmail_->text()))) {
+        MessageBox::Inform(this, windowTitle(), Q(problem->Message));
+        QLineEdit* field = problem->Field == "TemporaryPath" ? temporary_
+                           : problem->Field == "SMTPServer"  ? smtpServer_
+                           : problem->Field == "FromName"    ? fromName_
+                                                             : fromEmail_;
+        navigation_->setCurrentRow(problem->Field == "TemporaryPath" ? OptionsForm::kGeneral
+                                                                     : OptionsForm::kEmail);
+        field->setFocus();
+        return;
+    }
     TOptions& o = options_;
+    const TOptions before = o;
     o.WindowsStartup = startup_->isChecked();
     o.Associate = associate_->isChecked();
     o.WaitXMinutes = OptionsForm::StoredWait(wait_->isChecked(), waitMinutes_->value());
@@ -196,8 +214,14 @@ void OptionsDialog::accept() {
     o.LimitLog = limitLog_->isChecked();
     o.LimitLogSize = logSize_->value();
     o.Minimize = true;
-    if (!o.Save())
-        MessageBox::Warn(this, windowTitle(), "The options cannot be saved.");
+    if (!o.Save()) {
+        const int error = errno;
+        o.TakeSettings(before);
+        MessageBox::Warn(this, windowTitle(),
+                         "The options cannot be saved to " + Q(o.PerUserFileName()) + ": " +
+                             Q(std::strerror(error)) + ". They stay as they were.");
+        return;
+    }
     QDialog::accept();
 }
 
