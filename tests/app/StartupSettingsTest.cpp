@@ -59,7 +59,14 @@ TEST_F(StartupSettingsTest, InstallPathComesFromTheFirstSourceThatNamesAFolder) 
     SetInstallPath(RegRoot::LocalMachine, machinePath);
     EXPECT_EQ(ResolveInstallPath(registry), machinePath + "/");
     SetInstallPath(RegRoot::LocalMachine, machinePath + "/gone");
-    EXPECT_EQ(ResolveInstallPath(registry), ExecutableFolder()); // the test's folder is writable
+    // A build tree or a portable copy carries the template beside the
+    // program; an installed program's folder (/usr/bin) is never written.
+    const std::string portable = test::MakeTempFolder("portable") + "/";
+    test::WriteFile(portable + "default.kbt", "template");
+    EXPECT_EQ(ResolveInstallPath(registry, portable), portable);
+    const std::string data = test::MakeTempFolder("data");
+    test::ScopedEnv xdg("XDG_DATA_HOME", data);
+    EXPECT_EQ(ResolveInstallPath(registry, test::MakeTempFolder("bin")), data + "/KelvoBackup/");
 }
 
 TEST_F(StartupSettingsTest, FoldersAreBuiltAndTheTemplateNeverOverwritten) {

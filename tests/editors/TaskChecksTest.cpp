@@ -3,8 +3,10 @@
 #include "editors/TaskEditorRules.h"
 #include "files/Connection.h"
 #include "platform/AutostartEntry.h"
+#include "platform/Environment.h"
 #include "support/TestEnvironment.h"
 #include "task/KBT.h"
+#include "task/TaskCheck.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -91,5 +93,33 @@ TEST(TaskChecksTest, EachPageNamesTheSettingAtFault) {
         ADD_FAILURE() << "passed";
     } catch (const std::invalid_argument& error) {
         EXPECT_STREQ(error.what(), "Email: Please enter a notification email first.");
+    }
+}
+
+TEST(TaskChecksTest, BackupsNeverGoAmongOrOverTheProgramsTaskFiles) {
+    const std::string root = test::MakeTempFolder("root");
+    const std::string data = root + "/data", tasks = data + "/Tasks/";
+    ASSERT_TRUE(CreateFolders(tasks));
+    struct Case {
+        std::string destination, set;
+        int type;
+        bool refused;
+    };
+    const Case cases[] = {
+        {data, "Tasks", 0, true},           // the set would be the tasks folder
+        {data + "/Tasks", "Docs", 0, true}, // inside it
+        {data + "/./Tasks/sub", "Docs", 0, true},
+        {root, "data", 0, true}, // the set would hold it
+        {data, "Docs", 0, false},
+        {data + "/Backup", "Docs", 0, false}, // the default backup folder
+        {data, "", 1, true},                  // a second folder holding it
+        {data + "/Mirror", "", 1, false},
+    };
+    for (const Case& c : cases) {
+        KBT task(tasks, "Docs");
+        task.FGeneral.Type = c.type;
+        task.FGeneral.ArchiveFolderName = c.set;
+        task.FDestination.Folder.SetPath(c.destination);
+        EXPECT_EQ(!AmongTaskFiles(task, tasks).empty(), c.refused) << c.destination << " " << c.set;
     }
 }

@@ -129,6 +129,7 @@ TEST_F(TaskEditCommandTest, WrongSettingsAreRefusedAndNothingIsRegistered) {
         {{"archive.security=AES", "--password-file", passwordFile, "archive.split=65536"},
          "archive.split: An encrypted archive is not split"},
         {{"archive=maybe"}, "true or false"},
+        {{"--dest", home, "ArchiveFolderName=Tasks"}, "among the program's own task files"},
         {{"ArchiveFolderName=" + std::string(201, 'A')}, "a set name may have at most 200 bytes"},
         {{"SetCollision=sometimes"}, "\"replace\", \"stack\""},
         {{"TaskGUID={1}"}, "kept by the program"},

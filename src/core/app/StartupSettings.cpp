@@ -42,6 +42,10 @@ std::string ResolveLogonUser() {
 }
 
 std::string ResolveInstallPath(RegistryStore& registry) {
+    return ResolveInstallPath(registry, ExecutableFolder());
+}
+
+std::string ResolveInstallPath(RegistryStore& registry, const std::string& executableFolder) {
     const std::string home = EnvironmentValue("KELVOBACKUP_HOME");
     if (!home.empty()) {
         CreateFolders(home);
@@ -53,8 +57,8 @@ std::string ResolveInstallPath(RegistryStore& registry) {
         if (path && IsFolder(*path))
             return WithTrailingSlash(*path);
     }
-    const std::string executable = ExecutableFolder();
-    if (IsWritableFolder(executable))
+    const std::string executable = WithTrailingSlash(executableFolder);
+    if (IsFile(executable + "default.kbt") && IsWritableFolder(executable))
         return executable;
     const std::string data = XdgDataHome() + "/KelvoBackup";
     CreateFolders(data);

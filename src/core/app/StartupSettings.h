@@ -37,9 +37,14 @@ struct StartupSettings {
 // "_" when the logon name cannot be obtained or is too long to ask for.
 std::string ResolveLogonUser();
 // KELVOBACKUP_HOME; the registry's InstallPath (per user, then machine) when it
-// names a folder; the executable's folder when writable; else
+// names a folder; the executable's folder when it carries default.kbt and
+// may be written; else
 // $XDG_DATA_HOME/KelvoBackup. With a trailing "/".
 std::string ResolveInstallPath(RegistryStore& registry);
+// The same for a program in executableFolder: that folder itself only when
+// it carries default.kbt (a build tree or a portable copy) and may be
+// written; an installed program (/usr/bin) keeps its data in the user's.
+std::string ResolveInstallPath(RegistryStore& registry, const std::string& executableFolder);
 // The folder of a language's translation: the data folder's "lang" when it
 // holds one, else the one shipped with the program.
 std::string LanguageFolder(const std::string& installPath, int languageId);

@@ -160,6 +160,10 @@ void CheckPage(const KBT& task, int page, const TOptions* options) {
                                  " itself: every run would take in the backups before it");
         if (sync && task.FSource.Folders.empty())
             Fail("--source", "a synchronization needs its first folder");
+        if (options)
+            if (const std::string among = AmongTaskFiles(task, options->OptionsFolder + "Tasks/");
+                !among.empty())
+                Fail("path", among);
     } else if (page == kEventsPage) {
         const bool email = general.OnSummaryEmail || general.OnWarningEmail || general.OnErrorEmail;
         if (email && options && options->SMTPServer.empty())

@@ -3,12 +3,14 @@
 #include "files/Connection.h"
 #include "files/zip/ZipVolumeWriter.h"
 #include "platform/FileIO.h"
+#include "platform/FileSystem.h"
 #include "task/KBT.h"
 #include "task/TaskName.h"
 #include "task/XMLParser.h"
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 #include <strings.h>
 #include <unistd.h>
@@ -110,11 +112,52 @@ void ValidateTask(const KBT& task) {
             RequireAbsolute("The source file", file->FullName());
     if (task.FDestination.Folder.Endpoint.Kind != kFtpServer)
         RequireAbsolute("The destination", task.FDestination.Folder.FullName());
+    if (const std::string among = AmongTaskFiles(task, task.Folder()); !among.empty())
+        throw std::runtime_error(among);
     // What a server is sent may not end a command and start another.
     const auto& ftp = task.FDestination.Folder.Endpoint.Ftp;
     if (task.FDestination.rb == kFtpServer && ftp)
         if (const auto problem = FindConnectionProblem(*ftp))
             throw std::runtime_error(problem->Field + ": " + problem->Message);
+}
+
+namespace {
+
+// One folder however it is spelt: links, "//" and "." resolved.
+std::string OneSpelling(const std::string& path) {
+    const std::string real = RealPath(path);
+    std::string folder =
+        real.empty() ? std::filesystem::path(path).lexically_normal().string() : real;
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder;
+}
+
+bool SameOrBelow(const std::string& path, const std::string& folder) {
+    return path == folder ||
+           (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+            (folder == "/" || path[folder.size()] == '/'));
+}
+
+} // namespace
+
+std::string AmongTaskFiles(const KBT& task, const std::string& tasksFolder) {
+    const TmDestination& destination = task.FDestination;
+    if (tasksFolder.empty() || destination.rb == kFtpServer ||
+        destination.Folder.FullName().empty() || destination.Folder.FullName().front() != '/')
+        return {};
+    const std::string tasks = OneSpelling(tasksFolder);
+    const std::string folder = OneSpelling(destination.Folder.FullName());
+    // A backup's plain set is a folder of its own name there; a
+    // synchronization's second folder is the folder itself.
+    const std::string set = task.FGeneral.Type == 1 || task.FGeneral.ArchiveFolderName.empty()
+                                ? folder
+                                : folder + "/" + task.FGeneral.ArchiveFolderName;
+    if (SameOrBelow(folder, tasks) || SameOrBelow(tasks, set))
+        return "The destination " + destination.Folder.FullName() +
+               " would put the task's files among the program's own task files (" + tasks +
+               "), or replace them: choose a folder outside it.";
+    return {};
 }
 
 std::string CheckTaskFile(const std::string& path) {

@@ -26,6 +26,10 @@ void ValidateTaskNames(const KBT& task);
 void ValidateProtection(const KBT& task);
 // ValidateTaskNames, and a source or destination path that is not absolute.
 void ValidateTask(const KBT& task);
+// Why the task's backups (or its second folder) would lie among the
+// program's task files in tasksFolder, or hold that folder (a set replaced
+// there would take them away); empty when they would not.
+std::string AmongTaskFiles(const KBT& task, const std::string& tasksFolder);
 
 // Raises with the reason (the line, the element) when the file at path is
 // no task file; answers the task name stored in it.
