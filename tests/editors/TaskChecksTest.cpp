@@ -59,6 +59,17 @@ TEST(TaskChecksTest, EachPageNamesTheSettingAtFault) {
              BackupForm::SetSplit(t, true, "1000");
          },
          kOptionsPage, "archive.split", "65536 bytes (64 KB) at the least"},
+        {"a program with arguments", [](KBT& t) { t.FGeneral.StartRunPath = "/bin/echo before"; },
+         kEventsPage, "StartRunPath", "(a path without arguments is wanted)"},
+        {"a program that is not there", [](KBT& t) { t.FGeneral.EndRunPath = "/nowhere/x"; },
+         kEventsPage, "EndRunPath", "The program to run after the task, /nowhere/x, is not there"},
+        {"a line break in a server folder",
+         [](KBT& t) {
+             BackupForm::ChooseDestination(t, kFtpServer, false, "");
+             t.FDestination.Folder.Endpoint.Ftp->Host = "nas";
+             t.FDestination.Folder.Endpoint.Ftp->InitDir = "up\r\nDELE a.txt";
+         },
+         kDestinationPage, "ftp.InitDir", "holds a line break"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);

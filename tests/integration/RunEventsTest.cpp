@@ -83,6 +83,11 @@ TEST_F(RunEventsTest, AMailServerThatIsDownLeavesTheRunAsItWas) {
     const ProcessResult run = Run("Docs");
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_TRUE(HasLine(run.out, "Status: Backup operation  finished successfully!")) << run.out;
+    // ... and the log says the mail did not go.
+    EXPECT_NE(
+        ReadFile(home + "/Tasks/Docs.log")
+            .find("The report mail to ann@example.org could not be sent through 127.0.0.1:1."),
+        std::string::npos);
 }
 
 TEST_F(RunEventsTest, TheProgramBeforeIsWaitedForAndTheProgramAfterSeesTheSet) {

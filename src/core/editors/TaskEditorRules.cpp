@@ -10,6 +10,7 @@
 #include "task/KBT.h"
 #include "task/TaskCheck.h"
 #include "task/TaskName.h"
+#include "task/TaskPrograms.h"
 #include "util/PathText.h"
 
 #include <stdexcept>
@@ -170,6 +171,11 @@ void CheckPage(const KBT& task, int page, const TOptions* options) {
             Fail("OnSummary-show.email", "Please fill SMTP details in Options window.");
         if (email && general.Email.empty())
             Fail("Email", "Please enter a notification email first.");
+        for (const bool start : {true, false})
+            if (const std::string problem =
+                    TaskProgramProblem(start ? general.StartRunPath : general.EndRunPath, start);
+                !problem.empty())
+                Fail(start ? "StartRunPath" : "EndRunPath", problem + ".");
     } else if (page == kOptionsPage) {
         const TAr& archive = destination.Archive;
         if (!sync && destination.archive && archive.FSplit &&

@@ -1,4 +1,5 @@
 #include "engine/BO.h"
+#include "util/ControlCharacters.h"
 
 #include "app/Options.h"
 #include "app/RunRecord.h"
@@ -516,10 +517,16 @@ void TBO::SendReportMail(const RunCategories& categories) {
     if (FThread)
         FThread->SetStatusText(Msg("_SendMAilReport"));
     Refresh();
-    // Whatever happens to the mail, the run's outcome stays as it is.
+    // Whatever happens to the mail, the run's outcome stays as it is; a mail
+    // that did not go is told in the log, never dropped without a word.
     if (const std::optional<ReportMail> mail = BuildReportMail(general, categories, *options))
-        SendSmtpMail(options->SMTPServer, static_cast<long>(options->SMTPPort), mail->FromAddress,
-                     MailRecipients(mail->To), MailMessageText(*mail, MailDateNow()));
+        if (!SendSmtpMail(options->SMTPServer, static_cast<long>(options->SMTPPort),
+                          mail->FromAddress, MailRecipients(mail->To),
+                          MailMessageText(*mail, MailDateNow())))
+            FBackup.Task().Log().AddEntry(2, kLogWarning,
+                                          "The report mail to " + Printable(general.Email) +
+                                              " could not be sent through " + options->SMTPServer +
+                                              ":" + std::to_string(options->SMTPPort) + ".");
 }
 
 void TBO::EndSession(const ReportOutcome& report) {

@@ -1,4 +1,5 @@
 #include "engine/OperationRun.h"
+#include "task/TaskPrograms.h"
 
 #include "engine/WorkFileSweep.h"
 
@@ -72,14 +73,12 @@ void OperationRun::RunTaskProgram(TBO& bo, bool start) {
         return;
     // A program that is not there, or cannot start, does not stop the run,
     // but the run says so: it never passes for done.
-    if (!IsRegularFile(path) || !RunProgram(path, start ? general.StartRunWait : general.EndRunWait,
-                                            [&bo] { return bo.IsStopRequested(); }))
-        bo.FBackup.Task().Log().AddEntry(
-            2, kLogWarning,
-            std::string("The program to run ") + (start ? "before" : "after") + " the task, " +
-                path +
-                ", is not there or cannot be started (a path without arguments is "
-                "wanted): it did not run.");
+    std::string problem = TaskProgramProblem(path, start);
+    if (problem.empty() && !RunProgram(path, start ? general.StartRunWait : general.EndRunWait,
+                                       [&bo] { return bo.IsStopRequested(); }))
+        problem = TaskProgramNotStartedText(path, start);
+    if (!problem.empty())
+        bo.FBackup.Task().Log().AddEntry(2, kLogWarning, problem + ": it did not run.");
 }
 
 void OperationRun::StartProcedure(TBO& bo) {

@@ -167,6 +167,10 @@ void EventsPage::Show() {
 QWidget* EventsPage::WidgetFor(const std::string& field) {
     if (field == "OnSummary-show.email")
         return rows_[2].Boxes[2];
+    if (field == "StartRunPath")
+        return startRun_;
+    if (field == "EndRunPath")
+        return endRun_;
     return nullptr;
 }
 

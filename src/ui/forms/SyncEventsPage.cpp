@@ -138,4 +138,12 @@ void SyncEventsPage::Show() {
     }
 }
 
+QWidget* SyncEventsPage::WidgetFor(const std::string& field) {
+    if (field == "StartRunPath")
+        return programs_[0].Path;
+    if (field == "EndRunPath")
+        return programs_[1].Path;
+    return nullptr;
+}
+
 } // namespace kelvo::ui

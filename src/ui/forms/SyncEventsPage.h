@@ -20,6 +20,7 @@ public:
     SyncEventsPage(KBT& task, QWidget* parent);
     QString Id() const override { return "events"; }
     QString Caption() const override { return "Events"; }
+    QWidget* WidgetFor(const std::string& field) override;
 
 protected:
     void Show() override;
