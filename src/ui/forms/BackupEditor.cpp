@@ -130,8 +130,12 @@ void BackupEditor::ShowAll() {
     for (const Placed& placed : Pages())
         placed.Page->Load();
     const BackupForm::Summary summary = BackupForm::SummaryOf(task_);
-    name_->setText(Q(summary.Name));
-    destination_->setText(Q(summary.Destination));
+    // A long name is cut, never widening the window past the screen.
+    name_->setText(name_->fontMetrics().elidedText(Q(summary.Name), Qt::ElideRight, 220));
+    name_->setToolTip(Q(summary.Name));
+    destination_->setText(
+        destination_->fontMetrics().elidedText(Q(summary.Destination), Qt::ElideMiddle, 220));
+    destination_->setToolTip(Q(summary.Destination));
     compression_->setText(Q(summary.Compression));
     security_->setText(Q(summary.Security));
     type_->setText(Q(summary.Type));

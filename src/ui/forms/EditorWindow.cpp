@@ -44,6 +44,7 @@ void EditorWindow::AddWizardButtons(QHBoxLayout* row) {
     back_->setObjectName("btnBack");
     next_ = new QPushButton("Next", this);
     next_->setObjectName("btnNext");
+    next_->setDefault(true); // Enter goes on, as in any wizard
     row->addWidget(back_);
     row->addWidget(next_);
     connect(back_, &QPushButton::clicked, this, &EditorWindow::Back);

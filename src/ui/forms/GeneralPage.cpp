@@ -16,6 +16,7 @@ GeneralPage::GeneralPage(KBT& task, QWidget* parent) : EditorPage(task, parent) 
     set_ = new QLineEdit(this);
     set_->setObjectName("edtArchiveFolderName");
     description_ = new QPlainTextEdit(this);
+    description_->setTabChangesFocus(true); // Tab leaves it, as every other field
     description_->setObjectName("edtDescription");
     email_ = new QLineEdit(this);
     email_->setObjectName("edtEmail");
