@@ -196,7 +196,7 @@ TEST(RunEndTest, OnlyASuccessfulBackupLogsOffOrPowersOffAndLogOffComesFirst) {
         test::RecordingSessionControl session;
         TaskEnvironment environment{tasks, {}, &SystemClock(), nullptr, nullptr, &session};
         TBackup entry(tasks, "Events", environment);
-        entry.Task().FDestination.Folder.SetPath(tasks + "backups");
+        entry.Task().FDestination.Folder.SetPath(test::MakeTempFolder("backups"));
         entry.Task().FGeneral.LogOff = c.logOff;
         entry.Task().FGeneral.ShutDown = c.shutDown;
         entry.Task().FGeneral.OnSummaryShow = "Popup";

@@ -88,7 +88,7 @@ protected:
 
     std::unique_ptr<TBackup> Task(const std::string& name) {
         auto entry = std::make_unique<TBackup>(tasks, name, environment);
-        entry->Task().FDestination.Folder.SetPath(tasks + "backups");
+        entry->Task().FDestination.Folder.SetPath(test::MakeTempFolder("backups"));
         entry->Engine().SetHost(&host);
         entry->Engine().SetPasses(&passes);
         return entry;

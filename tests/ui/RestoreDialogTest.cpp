@@ -10,6 +10,9 @@
 #include "dialogs/PasswordPrompt.h"
 #include "engine/Backup.h"
 #include "engine/Backups.h"
+#include "restore/DecryptTool.h"
+#include "restoring/DecryptDialog.h"
+#include "restoring/IdentitiesDialog.h"
 #include "restoring/RestoreDialog.h"
 #include "support/FtpServer.h"
 #include "windows/MainActions.h"
@@ -25,6 +28,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableWidget>
 #include <QTreeWidget>
 #include <filesystem>
 
@@ -44,6 +48,8 @@ private Q_SLOTS:
     void TheOverwriteAnswersDecideWhatIsReplaced();
     void CancelStopsARestoreAtOnceAndLeavesNoHalfFile();
     void TheWindowsOpenItOnTheirTask();
+    void TheDecryptionToolChecksDecryptsAndStops();
+    void TheIdentitiesViewKeepsTwoRowsOffOneIdentity();
 };
 
 namespace {
@@ -387,6 +393,127 @@ void RestoreDialogTest::TheWindowsOpenItOnTheirTask() {
     });
     Q_EMIT welcome.RestoreRequested();
     QVERIFY(opened);
+}
+
+void RestoreDialogTest::TheDecryptionToolChecksDecryptsAndStops() {
+    auto program = StartProgram();
+    QVERIFY(program);
+    const std::string source = MakeTempFolder("source");
+    std::string noise(24 * 1024 * 1024, '\0');
+    uint32_t state = 99;
+    for (char& byte : noise) {
+        state = state * 1664525u + 1013904223u;
+        byte = static_cast<char>(state >> 24);
+    }
+    WriteFile(source + "/film.bin", noise);
+    const std::string media = MakeTempFolder("media");
+    WriteFile(media + "/password", std::string(kPassword) + "\n");
+    Cli({"new", "Secret", "--source", source, "--dest", MakeTempFolder("dest"),
+         "archive.security=AES", "--password-file", media + "/password"});
+    Cli({"run", "Secret", "--password-file", media + "/password"});
+    program->Registry().FollowChanges();
+    TBackup* secret = program->Registry().Find("Secret");
+    QVERIFY(secret);
+    // The main window's command opens it with the task's newest container.
+    const QString container = QString::fromStdString(DecryptInputFor(secret->Task()));
+    QVERIFY(std::filesystem::exists(container.toStdString()));
+    MainWindow& main = program->Main();
+    main.Select(secret);
+    main.UpdateCommands();
+    QString prefilled;
+    ModalRun::SetNextHandler([&](QDialog& dialog) {
+        prefilled = dialog.findChild<QLineEdit*>("edtInput")->text();
+        return false;
+    });
+    main.Actions().Decrypt->trigger();
+    QCOMPARE(prefilled, container);
+
+    const std::string out = MakeTempFolder("out");
+    const std::string zip =
+        out + "/" + std::filesystem::path(container.toStdString()).stem().string() + ".zip";
+    const auto run = [&](const QString& input, const QString& folder, const QString& password) {
+        auto dialog = std::make_unique<DecryptDialog>(input, nullptr);
+        dialog->show();
+        dialog->findChild<QLineEdit*>("edtOutput")->setText(folder);
+        dialog->findChild<QLineEdit*>("edtPassword")->setText(password);
+        MessageBox::Forget();
+        dialog->findChild<QPushButton*>("btnDecrypt")->click();
+        WaitFor([&] { return !dialog->Decrypting(); }, 60000);
+        return std::make_pair(MessageBox::LastText(), dialog->isVisible());
+    };
+    const QString damaged = QString::fromStdString(media + "/damaged.kbc");
+    std::string bytes = ReadFile(container.toStdString());
+    bytes[bytes.size() / 2] ^= 0x20;
+    WriteFile(damaged.toStdString(), bytes);
+    const struct Case {
+        QString input, folder, password;
+        const char* told;
+        bool open; // the window stays for another try
+    } cases[] = {
+        {"", QString::fromStdString(out), kPassword, "Please select a valid input file!", true},
+        {container, "", kPassword, "Output folder required!", true},
+        {container, QString::fromStdString(out), "", "Password required!", true},
+        {container, QString::fromStdString(out), "wrong", "Invalid Password!", true},
+        {damaged, QString::fromStdString(out), kPassword, "damaged", true},
+        {container, QString::fromStdString(out), kPassword, "File decrypted!", false},
+    };
+    for (const Case& c : cases) {
+        const auto [told, open] = run(c.input, c.folder, c.password);
+        QVERIFY2(told.contains(c.told), qPrintable(QString(c.told) + " / " + told));
+        QCOMPARE(open, c.open);
+        QCOMPARE(std::filesystem::exists(zip), !c.open);
+    }
+    // An existing ZIP: No keeps it as it is.
+    WriteFile(zip, "mine");
+    MessageBox::SetNextAnswer(QMessageBox::No);
+    run(container, QString::fromStdString(out), kPassword);
+    QCOMPARE(ReadFile(zip), std::string("mine"));
+    // Cancel at once: it stops, the window closes, no ZIP is made.
+    std::filesystem::remove(zip);
+    {
+        DecryptDialog dialog(container, nullptr);
+        dialog.show();
+        dialog.findChild<QLineEdit*>("edtOutput")->setText(QString::fromStdString(out));
+        dialog.findChild<QLineEdit*>("edtPassword")->setText(kPassword);
+        dialog.findChild<QPushButton*>("btnDecrypt")->click();
+        dialog.findChild<QPushButton*>("btnCancel")->click();
+        QVERIFY(WaitFor([&] { return !dialog.isVisible(); }, 5000));
+    }
+    QVERIFY(TreeOf(out).empty());
+}
+
+void RestoreDialogTest::TheIdentitiesViewKeepsTwoRowsOffOneIdentity() {
+    IdentitiesDialog dialog(IdentityView({{"{A1}", "Ann"}, {"{B1}", "Bob"}},
+                                         {{"{A2}", "Ann"}, {"{C2}", "Carol"}}),
+                            nullptr);
+    dialog.show();
+    auto* table = dialog.findChild<QTableWidget*>("twIdentities");
+    QCOMPARE(table->rowCount(), 2);
+    QCOMPARE(table->item(1, 0)->text(), QString("Bob"));
+    QCOMPARE(table->item(1, 0)->toolTip(), QString("{B1}"));
+    const auto box = [&](const char* name) { return dialog.findChild<QComboBox*>(name); };
+    auto* ok = dialog.findChild<QPushButton*>("btnOk");
+    // Ann finds Ann here; Bob, no one: a new identity.
+    QCOMPARE(box("cmbCurrent0")->currentText(), QString("Ann"));
+    QCOMPARE(box("cmbAction0")->currentText(), QString("Replace from backup"));
+    QCOMPARE(box("cmbCurrent1")->currentText(), QString("-"));
+    QCOMPARE(box("cmbAction1")->currentText(), QString("Create new identity"));
+    QVERIFY(ok->isEnabled());
+    // Both onto Ann: OK waits until one of them goes elsewhere.
+    box("cmbCurrent1")->setCurrentIndex(1);
+    Q_EMIT box("cmbCurrent1")->activated(1);
+    QCOMPARE(box("cmbAction1")->currentText(), QString("Replace from backup"));
+    QVERIFY(!ok->isEnabled());
+    box("cmbAction1")->setCurrentIndex(1);
+    Q_EMIT box("cmbAction1")->activated(1);
+    QCOMPARE(box("cmbCurrent1")->currentText(), QString("-"));
+    QVERIFY(ok->isEnabled());
+    const IdentityMapping mapping = dialog.Mapping();
+    QCOMPARE(mapping.OldIds, (std::vector<std::string>{"{A1}", "{B1}"}));
+    QCOMPARE(mapping.NewIds[0], std::string("{A2}"));
+    QVERIFY2(mapping.NewIds[1].size() == 38 && mapping.NewIds[1].front() == '{',
+             mapping.NewIds[1].c_str());
+    QCOMPARE(mapping.NewNames, (std::vector<std::string>{"Ann", "Bob"}));
 }
 
 KELVO_UI_TEST_MAIN(RestoreDialogTest)

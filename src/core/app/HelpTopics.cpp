@@ -26,6 +26,7 @@ std::vector<std::string> HelpTopics() {
             kSetupEvents,
             kSynchronizeTasks,
             kRestoreFromBackup,
+            kDecryptArchive,
             kGeneralSettings,
             kEmailSettings,
             kFtpConnections,

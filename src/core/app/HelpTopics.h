@@ -28,8 +28,9 @@ inline constexpr const char* kBackupOptions = "::/Functions&Concepts\\Backup_Opt
 inline constexpr const char* kScheduleTasks = "::/Functions&Concepts\\Schedule_Tasks.htm";
 inline constexpr const char* kSetupEvents = "::/Functions&Concepts\\Setup_Events.htm";
 inline constexpr const char* kSynchronizeTasks = "::/Functions&Concepts\\Synchronize_Tasks.htm";
-// Restoring.
+// Restoring, and the decryption tool.
 inline constexpr const char* kRestoreFromBackup = "::/Functions&Concepts\\Restore_from_Backup.htm";
+inline constexpr const char* kDecryptArchive = "::/Functions&Concepts\\Decrypt_Archive.htm";
 // The options' pages and the masks.
 inline constexpr const char* kGeneralSettings = "::/General_Information\\General_Settings.htm";
 inline constexpr const char* kEmailSettings = "::/General_Information\\Email_Settings.htm";

@@ -3,10 +3,12 @@
 #include "bridge/RunWindow.h"
 #include "bridge/WindowThread.h"
 #include "dialogs/MessageBox.h"
+#include "dialogs/ModalRun.h"
 #include "dialogs/PasswordPrompt.h"
 #include "engine/Backup.h"
 #include "log/MessageTable.h"
 #include "program/QtText.h"
+#include "restoring/IdentitiesDialog.h"
 
 #include <QApplication>
 
@@ -114,6 +116,16 @@ RetryAnswer GuiRunHost::AskRetry(TBackup&, const std::string& target, const std:
 bool GuiRunHost::ConfirmSessionEnd(TBackup&, const SessionEndNotice& notice) {
     return OnWindowThread(parent_, [&] {
         return MessageBox::AskWithTimeout(Over(), AppName(), Q(notice.Text), notice.Seconds);
+    });
+}
+
+// The identities view, on the window thread while the run waits; Cancel
+// hands over nothing (the mail client's data is then not restored).
+IdentityMapping GuiRunHost::MapIdentities(TBackup&, const std::vector<MailIdentity>& stored,
+                                          const std::vector<MailIdentity>& machine) {
+    return OnWindowThread(parent_, [&] {
+        IdentitiesDialog dialog(IdentityView(stored, machine), Over());
+        return ModalRun::Exec(dialog) ? dialog.Mapping() : IdentityMapping{};
     });
 }
 

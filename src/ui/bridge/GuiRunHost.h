@@ -27,6 +27,8 @@ public:
     RetryAnswer AskRetry(TBackup& entry, const std::string& target,
                          const std::string& reason) override;
     bool ConfirmSessionEnd(TBackup& entry, const SessionEndNotice& notice) override;
+    IdentityMapping MapIdentities(TBackup& entry, const std::vector<MailIdentity>& stored,
+                                  const std::vector<MailIdentity>& machine) override;
     void RunEnded(TBackup& entry, const ReportOutcome& report) override;
     void Notify(TBackup& entry, const RunNotification& notification) override;
     bool AskForDisc(TBackup& entry, const std::string& text) override;

@@ -22,6 +22,8 @@
 #include "program/QtText.h"
 #include "program/TaskEditors.h"
 #include "program/TaskFilesWatch.h"
+#include "restore/DecryptTool.h"
+#include "restoring/DecryptDialog.h"
 #include "restoring/RestoreDialog.h"
 #include "schedule/LogonEntryRule.h"
 #include "windows/AboutWindow.h"
@@ -140,6 +142,7 @@ void DesktopProgram::ConnectWindows() {
     connect(welcome, &WelcomeWindow::RestoreRequested, this,
             [this] { OpenRestore(nullptr, false); });
     connect(main, &MainWindow::RestoreRequested, this, &DesktopProgram::OpenRestore);
+    connect(main, &MainWindow::DecryptRequested, this, &DesktopProgram::OpenDecrypt);
     // Its window comes with a later part of the program.
     welcome->SetAvailable("news", false);
     TrayIcon* tray = tray_.get();
@@ -233,6 +236,14 @@ void DesktopProgram::OpenRestore(TBackup* entry, bool restoreTo) {
     if (entry)
         main_->Select(entry);
     main_->LoadContents();
+}
+
+// The decryption tool, its input the selected task's newest container when
+// it keeps them.
+void DesktopProgram::OpenDecrypt(TBackup* entry) {
+    const QString input = entry ? Q(DecryptInputFor(entry->Task())) : QString();
+    DecryptDialog dialog(input, main_.get());
+    ModalRun::Exec(dialog);
 }
 
 void DesktopProgram::EditTask(TBackup* entry) {

@@ -83,6 +83,7 @@ private:
     void NewTask(bool synchronization, bool offerRun);
     void EditTask(TBackup* entry);
     void OpenRestore(TBackup* entry, bool restoreTo);
+    void OpenDecrypt(TBackup* entry);
     void EditOptions(int page);
     void Help(const QString& topic);
     void UrlFile(const QString& name);

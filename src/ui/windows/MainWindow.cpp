@@ -181,6 +181,8 @@ void MainWindow::Connect() {
         if (TBackup* entry = Selected())
             Q_EMIT RestoreRequested(entry, false);
     });
+    on(a.Decrypt, [this] { Q_EMIT DecryptRequested(Selected()); });
+    on(a.PopupDecrypt, [this] { Q_EMIT DecryptRequested(Selected()); });
     on(a.RestoreTo, [this] {
         if (TBackup* entry = Selected())
             Q_EMIT RestoreRequested(entry, true);
@@ -306,9 +308,7 @@ void MainWindow::ApplyStates(const TaskCommandStates& s) {
     a.EntryExecute->setEnabled(s.EntryExecute);
     a.Restore->setEnabled(s.Restore);
     a.RestoreTo->setEnabled(s.Restore);
-    // Its window comes with the decryption tool.
-    for (QAction* unbuilt : {a.Decrypt, a.PopupDecrypt})
-        unbuilt->setEnabled(false);
+    a.PopupDecrypt->setEnabled(s.DecryptInMenu);
 }
 
 void MainWindow::SelectionChanged() {

@@ -87,6 +87,8 @@ Q_SIGNALS:
     // "Restore ..." and "Restore To ..." on the selected task (none from
     // elsewhere): the restore window.
     void RestoreRequested(TBackup* entry, bool restoreTo);
+    // "Decrypt Archive": the decryption tool, for the selected task if any.
+    void DecryptRequested(TBackup* entry);
     void OptionsRequested();
     void ExitRequested();
     void WelcomeRequested();
