@@ -145,6 +145,8 @@ TEST_F(RestoreOrderTest, TheWindowListsBackupTasksWithTheirSetsNewestFirst) {
     EXPECT_EQ(rows[0].Entry, docs);
     EXPECT_EQ(rows[0].Caption, "Docs [ Created on: 14/12/2025 ]");
     EXPECT_EQ(rows[0].LastRun, "Last run time: " + docs->Task().FGeneral.LastRunTime);
+    docs->Task().FGeneral.CreateDate = 0; // a file that never said
+    EXPECT_EQ(RestoreChoices::TaskRows(backups)[0].Caption, "Docs");
     const auto details = RestoreChoices::DetailsOf(docs->Task());
     EXPECT_EQ(details.Location, backup);
     EXPECT_EQ(details.ArchiveName, "Docs");

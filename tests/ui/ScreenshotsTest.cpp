@@ -5,7 +5,10 @@
 #include "app/FtpConnections.h"
 #include "app/MaskList.h"
 #include "app/Options.h"
+#include "dialogs/BrowseForDirDialog.h"
+#include "dialogs/MessageBox.h"
 #include "editors/BackupForm.h"
+#include "engine/RunSnapshot.h"
 #include "forms/BackupEditor.h"
 #include "forms/DestinationPage.h"
 #include "forms/EventsPage.h"
@@ -27,6 +30,10 @@
 #include "platform/AutostartEntry.h"
 #include "platform/posix/FileRegistryStore.h"
 #include "restore/TaskContents.h"
+#include "restoring/DecryptDialog.h"
+#include "restoring/IdentitiesDialog.h"
+#include "restoring/RestoreDialog.h"
+#include "support/FtpServer.h"
 #include "task/KBT.h"
 #include "windows/AboutWindow.h"
 #include "windows/LogWindow.h"
@@ -34,8 +41,10 @@
 #include "windows/ReportWindow.h"
 #include "windows/WelcomeWindow.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSet>
 #include <QTabBar>
@@ -77,6 +86,7 @@ private:
     void ShootSyncEditor(KBT& task);
     void ShootOptionsAndMasks(const std::string& folder);
     void ShootPickers(const std::string& source);
+    void ShootRestore(DesktopProgram& program, TBackup& docs, const std::string& source);
 };
 
 void ScreenshotsTest::TheWindowsAsAUserSeesThem() {
@@ -128,6 +138,7 @@ void ScreenshotsTest::TheWindowsAsAUserSeesThem() {
         if (entry->Task().FGeneral.Type == 1)
             ShootSyncEditor(entry->Task());
     ShootOptionsAndMasks(MakeTempFolder("program") + "/");
+    ShootRestore(*program, *docs, source);
     ShootPickers(source);
 }
 
@@ -247,6 +258,74 @@ void ScreenshotsTest::ShootPickers(const std::string& source) {
     gone.Children = {{.Name = "Messages", .Disabled = true}};
     ApplicationsDialog applications("Mails", {mailer, gone}, nullptr);
     Shoot(applications, "picker-applications");
+}
+
+// The restore window with its tasks, an older set chosen, a restore under
+// way (served slowly, so that it is caught in the middle), the identities
+// view and the decryption tool.
+void ScreenshotsTest::ShootRestore(DesktopProgram& program, TBackup& docs,
+                                   const std::string& source) {
+    Cli({"new", "Letters", "--source", source + "/Letters", "--dest", MakeTempFolder("Backups"),
+         "SetCollision=stack"});
+    for (int run = 0; run < 3; ++run) {
+        WriteFile(source + "/Letters/draft.txt", "draft " + std::to_string(run));
+        Cli({"run", "Letters"});
+    }
+    const std::string ftp = MakeTempFolder("ftp");
+    for (const char* photo : {"beach", "harbour", "market", "sunset"})
+        WriteFile(source + "/Photos/" + photo + ".jpg", std::string(1024 * 1024, photo[0]));
+    {
+        FtpServer fast(ftp);
+        const std::string login = MakeTempFolder("login") + "/password";
+        WriteFile(login, "pw\n");
+        Cli({"new", "Photos online", "--source", source + "/Photos", "root.rb=3",
+             "ftp.Host=127.0.0.1", "ftp.Port=" + std::to_string(fast.Port()), "ftp.UserName=u",
+             "ftp.InitDir=/", "ftp.PsvMode=true", "archive=false", "--ftp-password-file", login});
+        Cli({"run", "Photos online"});
+    }
+    program.Registry().FollowChanges();
+    {
+        RestoreDialog dialog(program.Registry(), program.Host(), &docs, nullptr);
+        Shoot(dialog, "restore-dialog");
+    }
+    {
+        RestoreDialog dialog(program.Registry(), program.Host(), program.Registry().Find("Letters"),
+                             nullptr);
+        dialog.findChild<QComboBox*>("cmbSet")->setCurrentIndex(1);
+        Shoot(dialog, "restore-set-choice");
+    }
+    FtpServer slow(ftp, true, 0, "", 512 * 1024);
+    Cli({"set", "Photos online", "ftp.Port=" + std::to_string(slow.Port())});
+    program.Registry().FollowChanges();
+    TBackup* photos = program.Registry().Find("Photos online");
+    QVERIFY(photos);
+    {
+        RestoreDialog dialog(program.Registry(), program.Host(), photos, nullptr);
+        dialog.show();
+        BrowseForDirDialog::SetNextChoice(QString::fromStdString(MakeTempFolder("Restored")),
+                                          false);
+        dialog.findChild<QPushButton*>("btnRestoreTo")->click();
+        MessageBox::AnswerUnexpected(true);
+        // One photo of four in: the bar at a quarter, the next one coming.
+        QVERIFY2(WaitFor([&] {
+                     const RunSnapshot run = photos->Engine().Snapshot();
+                     return run.Busy && run.Transferred >= 1024 * 1024;
+                 }) &&
+                     dialog.isVisible(),
+                 qPrintable(MessageBox::LastText()));
+        QTest::qWait(250); // the window reads the run ten times a second
+        Shoot(dialog, "restore-progress");
+        dialog.findChild<QPushButton*>("btnCancel")->click();
+        QVERIFY(WaitFor([&] { return !dialog.isVisible(); }));
+    }
+    IdentitiesDialog identities(
+        IdentityView({{"{A1}", "Ann"}, {"{B1}", "Bob"}}, {{"{A2}", "Ann"}, {"{C2}", "Carol"}}),
+        nullptr);
+    Shoot(identities, "identities");
+    DecryptDialog decrypt("/home/ann/Backups/Documents.kbc", nullptr);
+    decrypt.findChild<QLineEdit*>("edtOutput")->setText("/home/ann/Decrypted");
+    decrypt.findChild<QLineEdit*>("edtPassword")->setText("secret");
+    Shoot(decrypt, "decrypt");
 }
 
 KELVO_UI_TEST_MAIN(ScreenshotsTest)

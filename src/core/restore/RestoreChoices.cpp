@@ -19,9 +19,12 @@ std::vector<TaskRow> TaskRows(const TBackups& backups) {
         const TmGeneral& general = entry->Task().FGeneral;
         if (general.Type != 0)
             continue;
-        rows.push_back({entry.get(),
-                        general.Name + " [ " + WithoutBlanks(Msg("_CreatedOn")) + " " +
-                            TaskFileFormats::FormatDate(general.CreateDate) + " ]",
+        // A task file that never said when it was made shows no date of 1899.
+        const std::string created =
+            general.CreateDate > 0 ? " [ " + WithoutBlanks(Msg("_CreatedOn")) + " " +
+                                         TaskFileFormats::FormatDate(general.CreateDate) + " ]"
+                                   : "";
+        rows.push_back({entry.get(), general.Name + created,
                         WithoutBlanks(Msg("_LastRunTime")) + " " + general.LastRunTime,
                         static_cast<int>(entry->Task().FDestination.rb)});
     }
