@@ -34,6 +34,7 @@ const std::vector<TOptions::Field>& TOptions::Fields() {
         {kMain, "TemporaryPath", &TOptions::TemporaryPath},
         {kMain, "LastLocalFolder", &TOptions::LastLocalFolder},
         {kMain, "StallTimeout", &TOptions::StallTimeout, 1, 86400},
+        {kMain, "NewsURL", &TOptions::NewsURL},
         {kGeneral, "Password", &TOptions::Password},
         {kGeneral, "PasswordHint", &TOptions::PasswordHint},
         {kGeneral, "DefaultIcon", &TOptions::DefaultIcon},
@@ -70,7 +71,9 @@ TOptions::TOptions(std::string folder, std::string logonUser, AutostartEntry& au
     Load();
 }
 
-TOptions::TOptions(DefaultsOnly, AutostartEntry& autostart) : autostart_(autostart) {}
+TOptions::TOptions(DefaultsOnly, AutostartEntry& autostart) : autostart_(autostart) {
+    NewsURL = Msg("_BaseURL");
+}
 
 std::string TOptions::PerUserFileName() const {
     return OptionsFolder + logonUser_ + "_" + IniBaseName();

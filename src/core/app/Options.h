@@ -46,6 +46,8 @@ public:
     std::string SMTPServer;
     int64_t SMTPPort = 25;
     int64_t StallTimeout = 60; // seconds a transfer may make no progress
+    // Where the announcements are fetched at start; empty: never fetched.
+    std::string NewsURL;
     std::string FromEmail = "reports@kelvobackup.example";
     std::string FromName = "Kelvo Backup Reports";
     std::vector<UselessFile> UselessFiles;
