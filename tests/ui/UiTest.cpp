@@ -94,10 +94,23 @@ std::unique_ptr<ui::DesktopProgram> StartProgram(const std::vector<std::string>&
     // The template the installed program ships, as its data folder's own.
     if (ReadFile(data + "/default.kbt").empty())
         WriteFile(data + "/default.kbt", ReadFile(KELVO_TEMPLATE));
+    NoNewsRequests(data);
     auto program = std::make_unique<ui::DesktopProgram>(arguments);
     if (!program->Start())
         return nullptr;
     return program;
+}
+
+void NoNewsRequests(const std::string& home) {
+    for (const std::string& name : ListFolder(home))
+        if (name.size() > 16 && name.compare(name.size() - 16, 16, "_KelvoBackup.ini") == 0 &&
+            ReadFile(home + "/" + name).find("NewsURL=") != std::string::npos)
+            return;
+    const char* before = std::getenv("KELVOBACKUP_HOME");
+    const std::string saved = before ? before : "";
+    ::setenv("KELVOBACKUP_HOME", home.c_str(), 1);
+    Cli({"options", "set", "NewsURL="});
+    ::setenv("KELVOBACKUP_HOME", saved.c_str(), 1);
 }
 
 std::string Cli(std::vector<std::string> arguments) {

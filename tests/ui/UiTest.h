@@ -47,6 +47,10 @@ std::unique_ptr<ui::DesktopProgram>
 StartProgram(const std::vector<std::string>& arguments = {"/STARTUP"},
              const std::string& home = {});
 
+// A data folder whose options ask no news service (tests talk only to
+// servers of their own): set unless its options say otherwise already.
+void NoNewsRequests(const std::string& home);
+
 // The command line in the program's data folder: its output (a failure is
 // told as a warning).
 std::string Cli(std::vector<std::string> arguments);
@@ -65,6 +69,7 @@ bool UseTestDisplay();
 #define KELVO_UI_TEST_MAIN(TestClass)                                                              \
     int main(int argc, char** argv) {                                                              \
         kelvo::test::PrepareTestEnvironment();                                                     \
+        kelvo::test::NoNewsRequests(std::getenv("KELVOBACKUP_HOME"));                              \
         kelvo::test::UseTestDisplay();                                                             \
         kelvo::ui::ProgramApplication application(argc, argv);                                     \
         TestClass test;                                                                            \

@@ -115,12 +115,13 @@ std::string NewsRequestUrl(const std::string& address) {
     return address + join + "ProductID=3&Lang=EN&Ver=1.0.3";
 }
 
-AnnouncementState FetchNews(const std::string& folder, const std::string& address) {
+AnnouncementState FetchNews(const std::string& folder, const std::string& address,
+                            const std::atomic<bool>* cancel) {
     const AnnouncementState before = ReadAnnouncementState(folder + kNewsState);
     const std::string url = NewsRequestUrl(address);
     if (url.empty())
         return before;
-    const std::optional<std::string> body = HttpGet(url);
+    const std::optional<std::string> body = HttpGet(url, 1 << 20, cancel);
     if (body && !body->empty())
         WriteFileAtomically(folder + kNewsDocument, *body);
     return before;

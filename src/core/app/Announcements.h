@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -55,7 +56,9 @@ std::string NewsRequestUrl(const std::string& address);
 // A fetch's first half, off the window thread: the state read, then the
 // document downloaded into the data folder when the service answered with
 // one (an error or an empty answer keeps the old document).
-AnnouncementState FetchNews(const std::string& folder, const std::string& address);
+// cancel ends the request early (the program is ending).
+AnnouncementState FetchNews(const std::string& folder, const std::string& address,
+                            const std::atomic<bool>* cancel = nullptr);
 // Its second half: the tree of the document there (empty without one) and
 // the state written.
 AnnouncementTree TakeNews(const std::string& folder, const AnnouncementState& before);

@@ -20,9 +20,15 @@ size_t Receive(char* data, size_t size, size_t count, void* target) {
     return bytes;
 }
 
+int Watch(void* cancel, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    const auto* flag = static_cast<const std::atomic<bool>*>(cancel);
+    return flag && *flag ? 1 : 0;
+}
+
 } // namespace
 
-std::optional<std::string> HttpGet(const std::string& url, size_t maxBytes) {
+std::optional<std::string> HttpGet(const std::string& url, size_t maxBytes,
+                                   const std::atomic<bool>* cancel) {
     if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0)
         return std::nullopt;
     try {
@@ -44,6 +50,9 @@ std::optional<std::string> HttpGet(const std::string& url, size_t maxBytes) {
         curl.easy_setopt(handle, CURLOPT_TIMEOUT, 30L);
         curl.easy_setopt(handle, CURLOPT_WRITEFUNCTION, Receive);
         curl.easy_setopt(handle, CURLOPT_WRITEDATA, &received);
+        curl.easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, Watch);
+        curl.easy_setopt(handle, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(cancel));
+        curl.easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
         const CURLcode result = curl.easy_perform(handle);
         curl.easy_cleanup(handle);
         if (result != CURLE_OK)

@@ -27,6 +27,7 @@
 #include "restoring/RestoreDialog.h"
 #include "schedule/LogonEntryRule.h"
 #include "windows/AboutWindow.h"
+#include "windows/AnnouncementsWindow.h"
 #include "windows/LogWindow.h"
 #include "windows/MainWindow.h"
 #include "windows/WelcomeWindow.h"
@@ -130,8 +131,18 @@ void DesktopProgram::ConnectWindows() {
     connect(welcome, &WelcomeWindow::UrlFileRequested, this, &DesktopProgram::UrlFile);
     connect(welcome, &WelcomeWindow::TellAFriendRequested, this, &DesktopProgram::TellAFriend);
     connect(welcome, &WelcomeWindow::ExitRequested, this, &DesktopProgram::Exit);
-    connect(welcome, &WelcomeWindow::FirstShown, this, [] {
+    connect(welcome, &WelcomeWindow::FirstShown, this, [this] {
         WriteUninstallShortcut(CurrentStartup().InstallPath, CurrentStartup().LanguageId);
+        // The announcements, asked for in the background once a run.
+        news_ =
+            std::make_unique<AnnouncementsWindow>(CurrentStartup().InstallPath, options_->NewsURL);
+        news_->Fetch();
+    });
+    connect(welcome, &WelcomeWindow::NewsRequested, this, [this] {
+        if (news_) {
+            news_->show();
+            news_->raise();
+        }
     });
     connect(main, &MainWindow::NewTaskRequested, this, [this](bool sync) { NewTask(sync, !sync); });
     connect(main, &MainWindow::EditTaskRequested, this, &DesktopProgram::EditTask);
@@ -143,8 +154,6 @@ void DesktopProgram::ConnectWindows() {
             [this] { OpenRestore(nullptr, false); });
     connect(main, &MainWindow::RestoreRequested, this, &DesktopProgram::OpenRestore);
     connect(main, &MainWindow::DecryptRequested, this, &DesktopProgram::OpenDecrypt);
-    // Its window comes with a later part of the program.
-    welcome->SetAvailable("news", false);
     TrayIcon* tray = tray_.get();
     connect(tray, &TrayIcon::OpenRequested, this, &DesktopProgram::ShowWelcome);
     connect(tray, &TrayIcon::RunRequested, this, [main](TBackup* entry) {

@@ -22,6 +22,7 @@ class TBackups;
 
 namespace kelvo::ui {
 
+class AnnouncementsWindow;
 class GuiRunHost;
 class LogWindow;
 class MainWindow;
@@ -55,6 +56,8 @@ public:
     MainWindow& Main() { return *main_; }
     WelcomeWindow& Welcome() { return *welcome_; }
     LogWindow& Log() { return *log_; }
+    // Made when the welcome window is first shown; none before.
+    AnnouncementsWindow* News() { return news_.get(); }
     TrayIcon& Tray() { return *tray_; }
     TBackups& Registry() { return *registry_; }
     // The runs' host: questions and progress reach the windows through it.
@@ -105,6 +108,7 @@ private:
     std::unique_ptr<ShutdownWatch> shutdownWatch_;
     std::unique_ptr<TaskFilesWatch> taskFiles_;
     std::unique_ptr<TaskEditors> editors_;
+    std::unique_ptr<AnnouncementsWindow> news_;
     QTimer timed_, changes_, shutdownTicks_, idleCheck_;
     bool endWhenIdle_ = false;
 };
