@@ -36,6 +36,7 @@
 #include "support/FtpServer.h"
 #include "task/KBT.h"
 #include "windows/AboutWindow.h"
+#include "windows/AnnouncementsWindow.h"
 #include "windows/LogWindow.h"
 #include "windows/MainWindow.h"
 #include "windows/ReportWindow.h"
@@ -322,6 +323,20 @@ void ScreenshotsTest::ShootRestore(DesktopProgram& program, TBackup& docs,
         IdentityView({{"{A1}", "Ann"}, {"{B1}", "Bob"}}, {{"{A2}", "Ann"}, {"{C2}", "Carol"}}),
         nullptr);
     Shoot(identities, "identities");
+    const std::string news = MakeTempFolder("news") + "/";
+    WriteFile(news + kNewsDocument,
+              "<news><item id=\"3\" msg=\"Kelvo Backup 1.1: restores in half the time\" "
+              "date=\"01/12/2026\"><item id=\"4\" msg=\"What else is new\"/></item>"
+              "<item id=\"2\" msg=\"Backing up to a NAS, step by step\" date=\"10/11/2026\"/>"
+              "</news>");
+    WriteFile(news + kNewsState, "2\r\n\r\n");
+    AnnouncementsWindow announcements(news, "");
+    Shoot(announcements, "announcements");
+    AnnouncementPopup popup(
+        {4, "Kelvo Backup 1.1: restores in half the time", "https://news.kelvobackup.example/1.1"},
+        nullptr);
+    popup.setAttribute(Qt::WA_DeleteOnClose, false);
+    Shoot(popup, "announcement-popup");
     DecryptDialog decrypt("/home/ann/Backups/Documents.kbc", nullptr);
     decrypt.findChild<QLineEdit*>("edtOutput")->setText("/home/ann/Decrypted");
     decrypt.findChild<QLineEdit*>("edtPassword")->setText("secret");
