@@ -57,6 +57,17 @@ TEST(AnnouncementsTest, TheTreeMarksWhatIsNewSinceTheHighestIdSeen) {
     tree = BuildAnnouncementTree(kDocument, 7);
     EXPECT_FALSE(tree.AnyNew);
     EXPECT_TRUE(BuildAnnouncementTree("not xml at all", -1).Roots.empty());
+    EXPECT_TRUE(BuildAnnouncementTree("<news><item id=\"5\" msg=\"cut", -1).Roots.empty());
+    // Only web addresses open: never a file or another scheme.
+    tree = BuildAnnouncementTree("<news><item id=\"1\" msg=\"a\" url=\"file:///etc/passwd\"/>"
+                                 "<item id=\"2\" msg=\"b\" url=\"HTTPS://example.org\"/>"
+                                 "<item id=\"3\" msg=\"c\" url=\"javascript:x\" popup=\"1\"/>"
+                                 "</news>",
+                                 -1);
+    ASSERT_EQ(tree.Roots.size(), 3u);
+    EXPECT_EQ(tree.Roots[0].Url, "");
+    EXPECT_EQ(tree.Roots[1].Url, "HTTPS://example.org");
+    EXPECT_EQ(tree.Candidate->Url, "");
 }
 
 TEST(AnnouncementsTest, APopupOpensOnceAndTheStateKeepsTheHighestId) {
@@ -102,10 +113,12 @@ TEST(AnnouncementsTest, AFetchKeepsTheOldDocumentOnAnErrorAndAsksNothingWhenOff)
     AnnouncementTree tree = TakeNews(data, before);
     EXPECT_TRUE(tree.AnyNew);
     EXPECT_EQ(test::ReadFile(data + kNewsState), "7\r\n|6\r\n");
-    // An error, or an empty answer, leaves the document there.
+    // An error, an empty or a cut answer leaves the document there.
     test::WriteFile(served + "/empty.xml", "");
+    test::WriteFile(served + "/cut.xml", "<news><item id=\"9\" msg=\"unterminated");
     FetchNews(data, server.Url("/gone.xml"));
     FetchNews(data, server.Url("/empty.xml"));
+    FetchNews(data, server.Url("/cut.xml"));
     EXPECT_EQ(test::ReadFile(data + kNewsDocument), kDocument);
     before = ReadAnnouncementState(data + kNewsState);
     tree = TakeNews(data, before);

@@ -236,6 +236,25 @@ void RestoreDialogTest::ATaskFileFromAnotherDiskIsKeptOnlyWhenRestoredAndWanted(
         QCOMPARE(TreeOf(elsewhere + source), original);
         QCOMPARE(program->Registry().Find("Away") != nullptr, keep);
     }
+    // Not to be kept, while a task of its name is there: used for this
+    // restore alone, nothing asked, the task in the list left as it is.
+    const std::string registered = program->Registry().Find("Away")->Task().FileName();
+    const std::string before = ReadFile(registered);
+    {
+        Window w(*program);
+        w.Input<QRadioButton>("rbExternal")->click();
+        w.Input<QCheckBox>("cbImport")->setChecked(false);
+        MessageBox::Forget();
+        FileDialog::SetNextFileName(taskFile);
+        w.Input<QPushButton>("btnBrowse")->click();
+        QVERIFY2(MessageBox::LastText().isEmpty(), qPrintable(MessageBox::LastText()));
+        const std::string elsewhere = MakeTempFolder("alone");
+        BrowseForDirDialog::SetNextChoice(QString::fromStdString(elsewhere), true);
+        const QString result = w.Press("btnRestoreTo");
+        QVERIFY2(result.startsWith("Restore operation finished - Successful"), qPrintable(result));
+        QCOMPARE(TreeOf(elsewhere + source), original);
+    }
+    QCOMPARE(ReadFile(registered), before);
     // Taken in, then the window closed without a restore: it leaves again.
     Cli({"remove", "Away", "--yes"});
     program->Registry().FollowChanges();
@@ -349,7 +368,8 @@ void RestoreDialogTest::CancelStopsARestoreAtOnceAndLeavesNoHalfFile() {
     w.Input<QPushButton>("btnCancel")->click();
     QVERIFY(WaitFor([&] { return !w.dialog->isVisible(); }, 5000));
     QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed()) + " ms"));
-    QVERIFY2(MessageBox::LastText().contains("stopped by user"),
+    QVERIFY2(MessageBox::LastText().contains("stopped by user") &&
+                 !MessageBox::LastText().contains("ERROR"),
              qPrintable(MessageBox::LastText()));
     // Nothing half-written where the file would have gone.
     for (const std::string& file : TreeOf(elsewhere))
@@ -483,9 +503,9 @@ void RestoreDialogTest::TheDecryptionToolChecksDecryptsAndStops() {
 }
 
 void RestoreDialogTest::TheIdentitiesViewKeepsTwoRowsOffOneIdentity() {
-    IdentitiesDialog dialog(IdentityView({{"{A1}", "Ann"}, {"{B1}", "Bob"}},
-                                         {{"{A2}", "Ann"}, {"{C2}", "Carol"}}),
-                            nullptr);
+    IdentitiesDialog dialog(
+        IdentityView({{"{A1}", "Ann"}, {"{B1}", "Bob"}}, {{"{A2}", "Ann"}, {"{C2}", "Carol"}}),
+        nullptr);
     dialog.show();
     auto* table = dialog.findChild<QTableWidget*>("twIdentities");
     QCOMPARE(table->rowCount(), 2);

@@ -5,6 +5,7 @@
 #include "task/XMLParser.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 
 namespace kelvo {
@@ -23,6 +24,15 @@ std::string Attribute(const TXMLNode* node, const char* name) {
                                                 : std::string();
 }
 
+// Only a web address opens from an announcement: the service never makes
+// the desktop open a file or start a program.
+std::string WebAddress(const std::string& url) {
+    std::string scheme = url.substr(0, url.find(':'));
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return (scheme == "http" || scheme == "https") && url.find(':') != std::string::npos ? url : "";
+}
+
 // One element and what it holds, below into.
 void Add(const TXMLNode* node, int64_t highestSeen, AnnouncementTree& tree,
          std::vector<Announcement>& into) {
@@ -31,12 +41,12 @@ void Add(const TXMLNode* node, int64_t highestSeen, AnnouncementTree& tree,
     const bool isNew = id > highestSeen;
     const std::string text = Attribute(node, "msg"), date = Attribute(node, "date");
     if (!tree.Candidate && Attribute(node, "popup") == "1")
-        tree.Candidate = PopupAnnouncement{id, text, Attribute(node, "url")};
+        tree.Candidate = PopupAnnouncement{id, text, WebAddress(Attribute(node, "url"))};
     if (Attribute(node, "onlypopup") == "1")
         return;
     Announcement announcement;
     announcement.Id = id;
-    announcement.Url = Attribute(node, "url");
+    announcement.Url = WebAddress(Attribute(node, "url"));
     announcement.New = isNew;
     announcement.Caption = isNew ? "NEW! - " + text
                            : !date.empty() && Attribute(node, "hidedate") != "1"
@@ -76,6 +86,8 @@ AnnouncementTree BuildAnnouncementTree(const std::string& xml, int64_t highestSe
     AnnouncementTree tree;
     TXMLParser parser;
     parser.LoadFromString(xml);
+    if (!parser.Fault.empty())
+        return tree; // a document cut short or garbled is no news
     for (const TXMLNodePtr& root : parser.Nodes) {
         if (root->Name.empty() || root->Name[0] == '?' || root->Name[0] == '!')
             continue;
@@ -122,7 +134,9 @@ AnnouncementState FetchNews(const std::string& folder, const std::string& addres
     if (url.empty())
         return before;
     const std::optional<std::string> body = HttpGet(url, 1 << 20, cancel);
-    if (body && !body->empty())
+    // Only a whole document replaces the one kept.
+    TXMLParser check;
+    if (body && !body->empty() && (check.LoadFromString(*body), check.Fault.empty()))
         WriteFileAtomically(folder + kNewsDocument, *body);
     return before;
 }

@@ -124,6 +124,13 @@ void TBOThread::TakeTurn() {
     } catch (const std::exception& error) {
         bo.FPrescan = false;
         const std::string text = error.what();
+        // What a stop broke off (a transfer cut short) is no error of the
+        // run: it ends as stopped, the reason kept in the log.
+        if (bo.IsStopRequested() && text != Msg("_Aborted")) {
+            bo.FBackup.Task().Log().AddEntry(2, kLogInfo, text);
+            bo.FinalReport();
+            return;
+        }
         ++bo.FErrorCount;
         if (text != Msg("_Aborted"))
             bo.FBackup.Task().Log().AddEntry(2, kLogError, text);

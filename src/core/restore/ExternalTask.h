@@ -1,13 +1,15 @@
 #pragma once
 
+#include "engine/Backup.h"
+
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 namespace kelvo {
 
 class KBT;
-class TBackup;
 class TBackups;
 
 // Whether folder holds the task's backup: its set folder or archive (".zip",
@@ -33,6 +35,17 @@ struct TakenInTask {
 // "There is no source in the .KBT file directory!" when no backup is found.
 TakenInTask ImportForRestore(TBackups& backups, const std::string& taskFile,
                              const std::function<bool(const std::string& name)>& mayReplace);
+
+// A task file taken for one restore only: loaded from a copy in workFolder
+// (its state and log go there), pointed at its backup as above, and never
+// registered, so a task of the same name stays as it is. Raises as above,
+// or when the file is no task file.
+struct StandaloneTask {
+    std::unique_ptr<TaskEnvironment> Environment; // the entry refers to it
+    std::unique_ptr<TBackup> Entry;
+};
+StandaloneTask LoadForRestoreOnly(const std::string& taskFile, const TaskEnvironment& environment,
+                                  const std::string& workFolder);
 
 // The restore the task was taken in for did not succeed: it leaves the
 // registry, and a task it replaced is put back as it was.

@@ -1,6 +1,7 @@
 #include "restoring/RestoreDialog.h"
 
 #include "app/HelpTopics.h"
+#include "app/Options.h"
 #include "desktop/Browser.h"
 #include "desktop/HelpKey.h"
 #include "desktop/Icons.h"
@@ -106,6 +107,11 @@ QWidget* RestoreDialog::BuildChoice() {
     import_ = new QCheckBox("Import the task in the list of current backup tasks", box);
     import_->setObjectName("cbImport");
     import_->setChecked(true);
+    // Taken in or used alone: a change of mind takes the file again.
+    connect(import_, &QCheckBox::toggled, this, [this] {
+        if (!file_->text().isEmpty())
+            TakeTaskFile(file_->text());
+    });
     tasks_ = new QTreeWidget(box);
     tasks_->setObjectName("tvTasks");
     tasks_->setHeaderHidden(true);
@@ -182,7 +188,7 @@ void RestoreDialog::Choose() {
 
 TBackup* RestoreDialog::Chosen() const {
     if (external_->isChecked())
-        return taken_.Entry;
+        return taken_.Entry ? taken_.Entry : standalone_.Entry.get();
     const QTreeWidgetItem* item = tasks_->currentItem();
     return item ? static_cast<TBackup*>(item->data(0, kEntryRole).value<void*>()) : nullptr;
 }
@@ -202,20 +208,34 @@ void RestoreDialog::ShowChosen(TBackup* entry) {
     set_->setEnabled(set_->count() > 1);
 }
 
-// A task file from another disk: taken in with the backup beside it.
+// A task file from another disk, with the backup beside it: taken into
+// the list when asked to (a task of its name replaced only on a Yes), else
+// used for this restore alone, the list left as it is.
 void RestoreDialog::Browse() {
     const QString file =
         FileDialog::OpenFileName(this, "Open", "Kelvo Backup Task (*.kbt *.KBT);;All files (*)");
-    if (file.isEmpty())
-        return;
+    if (!file.isEmpty())
+        TakeTaskFile(file);
+}
+
+void RestoreDialog::TakeTaskFile(const QString& file) {
     ForgetTakenIn();
     file_->clear();
     try {
-        taken_ = ImportForRestore(registry_, S(file), [this, &file](const std::string& name) {
-            return MessageBox::YesNo(this, AppName(),
-                                     "A task named \"" + Q(name) +
-                                         "\" exists. Replace it with the one of " + file + "?");
-        });
+        if (import_->isChecked()) {
+            taken_ = ImportForRestore(registry_, S(file), [this, &file](const std::string& name) {
+                return MessageBox::YesNo(this, AppName(),
+                                         "A task named \"" + Q(name) +
+                                             "\" exists. Replace it with the one of " + file + "?",
+                                         true);
+            });
+        } else {
+            const TOptions* options = registry_.Environment().Options;
+            const std::string work =
+                (options ? options->GetTemporaryFolder() : PrivateWorkFolder("")) +
+                "tasks-for-restore";
+            standalone_ = LoadForRestoreOnly(S(file), registry_.Environment(), work);
+        }
         file_->setText(file);
     } catch (const std::exception& error) {
         MessageBox::Warn(this, AppName(), Q(error.what()));
@@ -297,6 +317,7 @@ void RestoreDialog::Ended(const std::optional<ReportOutcome>& report) {
 
 // A task file taken in but never restored leaves the list again.
 void RestoreDialog::ForgetTakenIn() {
+    standalone_ = {};
     if (!taken_.Entry)
         return;
     try {

@@ -55,6 +55,7 @@ private:
     TBackup* Chosen() const;
     void ShowChosen(TBackup* entry);
     void Browse();
+    void TakeTaskFile(const QString& file);
     void Restore(const QString& target, bool keepFolders);
     void RestoreTo();
     void Ended(const std::optional<ReportOutcome>& report);
@@ -72,6 +73,7 @@ private:
     QLabel *name_, *archive_, *location_, *description_;
     RestoreProgress* progress_;
     TakenInTask taken_;
+    StandaloneTask standalone_;
     TBackup* restoring_ = nullptr;
 };
 

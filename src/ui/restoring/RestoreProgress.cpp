@@ -25,6 +25,13 @@ void RestoreRunHost::PassFinished(TBackup& entry) {
     done_ = true; // the run's last call: nothing of this host is used after it
 }
 
+void RestoreRunHost::Notify(TBackup& entry, const RunNotification& notification) {
+    RunNotification soundOnly = notification;
+    soundOnly.Kind = NotificationKind::None;
+    if (!soundOnly.Sound.empty())
+        RunHostRelay::Notify(entry, soundOnly);
+}
+
 std::optional<ReportOutcome> RestoreRunHost::Report() {
     std::lock_guard guard(lock_);
     return report_;
@@ -40,7 +47,7 @@ RestoreProgress::RestoreProgress(QWidget* parent) : QWidget(parent) {
     current_->setMinimumWidth(360);
     // A long path must not widen the window: it is cut in the middle.
     current_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    auto* wait = new QLabel("Please wait...", this);
+    auto* wait = wait_ = new QLabel("Please wait...", this);
     bar_ = new QProgressBar(this);
     bar_->setObjectName("pbRestore");
     bar_->setRange(0, 100);
@@ -105,6 +112,13 @@ void RestoreProgress::Poll() {
     if (host_->Done() || (!run.Busy && host_->Report())) {
         entry_->Engine().WaitIdle();
         const std::optional<ReportOutcome> report = host_->Report();
+        // The panel says how it ended while the result is read.
+        wait_->hide();
+        if (report) {
+            current_->setText(Q(report->TaskStatus));
+            if (report->StatusCode == kStatusSuccess)
+                bar_->setValue(100);
+        }
         Release();
         Q_EMIT Ended(report);
     }

@@ -27,6 +27,9 @@ public:
     using RunHostRelay::RunHostRelay;
     void RunEnded(TBackup& entry, const ReportOutcome& report) override;
     void PassFinished(TBackup& entry) override;
+    // The restore window tells the result itself: no second window over it
+    // (its sound stays).
+    void Notify(TBackup& entry, const RunNotification& notification) override;
     std::optional<ReportOutcome> Report();
     bool Done() const { return done_; }
 
@@ -60,7 +63,7 @@ private:
     void Poll();
     void Release();
 
-    QLabel *target_, *current_, *bytes_;
+    QLabel *target_, *current_, *wait_, *bytes_;
     QProgressBar* bar_;
     QTimer* timer_;
     TBackup* entry_ = nullptr;
