@@ -10,6 +10,7 @@
 #include "dialogs/PasswordPrompt.h"
 #include "engine/Backup.h"
 #include "engine/Backups.h"
+#include "engine/RunHost.h"
 #include "restore/DecryptTool.h"
 #include "restoring/DecryptDialog.h"
 #include "restoring/IdentitiesDialog.h"
@@ -29,8 +30,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QThread>
 #include <QTreeWidget>
+#include <atomic>
 #include <filesystem>
+#include <thread>
 
 using namespace kelvo;
 using namespace kelvo::test;
@@ -50,6 +54,7 @@ private Q_SLOTS:
     void TheWindowsOpenItOnTheirTask();
     void TheDecryptionToolChecksDecryptsAndStops();
     void TheIdentitiesViewKeepsTwoRowsOffOneIdentity();
+    void ARunAsksItsIdentitiesOnTheWindowThread();
 };
 
 namespace {
@@ -534,6 +539,45 @@ void RestoreDialogTest::TheIdentitiesViewKeepsTwoRowsOffOneIdentity() {
     QVERIFY2(mapping.NewIds[1].size() == 38 && mapping.NewIds[1].front() == '{',
              mapping.NewIds[1].c_str());
     QCOMPARE(mapping.NewNames, (std::vector<std::string>{"Ann", "Bob"}));
+}
+
+void RestoreDialogTest::ARunAsksItsIdentitiesOnTheWindowThread() {
+    auto program = StartProgram();
+    QVERIFY(program);
+    Cli({"new", "Mail", "--source", MakeSourceFolder({10}), "--dest", MakeTempFolder("d")});
+    program->Registry().FollowChanges();
+    TBackup* mail = program->Registry().Find("Mail");
+    QVERIFY(mail);
+    bool onWindowThread = false;
+    ModalRun::SetNextHandler([&](QDialog& dialog) {
+        onWindowThread = QThread::currentThread() == qApp->thread();
+        auto* action = dialog.findChild<QComboBox*>("cmbAction0");
+        action->setCurrentIndex(1); // a new identity
+        Q_EMIT action->activated(1);
+        return true;
+    });
+    IdentityMapping mapping;
+    std::atomic<bool> done{false};
+    // As a restore's worker asks: it waits while the window answers.
+    std::thread worker([&] {
+        mapping = program->Host().MapIdentities(*mail, {{"{A1}", "Ann"}}, {{"{A2}", "Ann"}});
+        done = true;
+    });
+    QVERIFY(WaitFor([&] { return done.load(); }));
+    worker.join();
+    QVERIFY(onWindowThread);
+    QCOMPARE(mapping.OldIds, std::vector<std::string>{"{A1}"});
+    QVERIFY(mapping.NewIds.at(0) != "{A2}");
+    // Cancel hands nothing over.
+    ModalRun::SetNextHandler([](QDialog&) { return false; });
+    done = false;
+    std::thread refused([&] {
+        mapping = program->Host().MapIdentities(*mail, {{"{A1}", "Ann"}}, {{"{A2}", "Ann"}});
+        done = true;
+    });
+    QVERIFY(WaitFor([&] { return done.load(); }));
+    refused.join();
+    QVERIFY(mapping.OldIds.empty());
 }
 
 KELVO_UI_TEST_MAIN(RestoreDialogTest)
