@@ -42,7 +42,7 @@ TEST(MasksTest, TheFileFilterSplitsAtBlanksAndTestsPlainListsAsSubstrings) {
     filter.Exclusion = "*.tmp";
     filter.ExcludeTemp = true;
     filter.Temporary = TemporaryMasks({{"~*", "temp"}, {"*.bak;", "backup"}, {"*.old", ""}});
-    EXPECT_EQ(filter.Temporary, "~*;*.bak;*.old");
+    EXPECT_EQ(filter.Temporary.Text, "~*;*.bak;*.old");
     for (const std::string name : {"~a.txt", "b.bak", "x.tmp", "c.old"})
         EXPECT_FALSE(filter.Accepts(name)) << name;
     EXPECT_TRUE(filter.Accepts("keep.txt"));

@@ -121,14 +121,35 @@ std::string TemporaryMasks(const std::vector<UselessFile>& useless) {
     return text;
 }
 
+FilterList::FilterList(std::string text)
+    : Text(std::move(text)), Wildcards(Text.find_first_of("*?") != std::string::npos) {
+    if (Wildcards)
+        Patterns = SplitFilterList(Text);
+}
+
+// As InFilterList, with the list split already.
+bool FilterList::Holds(std::string_view name) const {
+    if (!Wildcards)
+        return Text.find(name) != std::string::npos;
+    for (const std::string& pattern : Patterns)
+        if (WildcardMatch(name, pattern))
+            return true;
+    return false;
+}
+
+FileFilter::FileFilter(std::string inclusion, std::string exclusion, std::string temporary,
+                       bool excludeTemp)
+    : Inclusion(std::move(inclusion)), Exclusion(std::move(exclusion)),
+      Temporary(std::move(temporary)), ExcludeTemp(excludeTemp) {}
+
 bool FileFilter::Accepts(std::string_view name) const {
     bool accepted = true;
-    if (!Inclusion.empty())
-        accepted = InFilterList(name, Inclusion);
-    if (!Exclusion.empty())
-        accepted = accepted && !InFilterList(name, Exclusion);
+    if (!Inclusion.Text.empty())
+        accepted = Inclusion.Holds(name);
+    if (!Exclusion.Text.empty())
+        accepted = accepted && !Exclusion.Holds(name);
     if (ExcludeTemp)
-        accepted = accepted && !InFilterList(name, Temporary);
+        accepted = accepted && !Temporary.Holds(name);
     return accepted;
 }
 

@@ -25,9 +25,24 @@ std::vector<std::string> SplitFilterList(std::string_view list);
 // The options' temporary and useless-file masks joined with ";".
 std::string TemporaryMasks(const std::vector<UselessFile>& useless);
 
-// The task-wide file filter every file of a backup walk passes through.
+// A filter list made ready once: its patterns split, or its text for the
+// substring test of a list without wildcards.
+struct FilterList {
+    std::string Text;
+    bool Wildcards = false;
+    std::vector<std::string> Patterns;
+    FilterList(std::string text = {}); // NOLINT: a list is written as its text
+    FilterList(const char* text) : FilterList(std::string(text)) {}
+    bool Holds(std::string_view name) const;
+};
+
+// The task-wide file filter every file of a backup walk passes through; its
+// lists are split once, when it is made (a walk asks it for every file).
 struct FileFilter {
-    std::string Inclusion, Exclusion, Temporary;
+    FileFilter() = default;
+    FileFilter(std::string inclusion, std::string exclusion, std::string temporary,
+               bool excludeTemp);
+    FilterList Inclusion, Exclusion, Temporary;
     bool ExcludeTemp = false;
     bool Accepts(std::string_view name) const;
 };
