@@ -205,10 +205,7 @@ std::string SetPlace(const KBT& task) {
     if (task.FGeneral.Type == 1)
         return {};
     const TmDestination& destination = task.FDestination;
-    // One folder however it is spelt: links, "//" and "." resolved.
-    std::string place = WithoutTrailingSlash(destination.Folder.FullName());
-    if (const std::string real = RealPath(place); !real.empty())
-        place = real;
+    std::string place = OneSpelling(destination.Folder.FullName());
     if (destination.rb == kFtpServer) {
         const auto& ftp = destination.Folder.Endpoint.Ftp;
         if (!ftp)

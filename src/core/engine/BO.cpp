@@ -1,5 +1,4 @@
 #include "engine/BO.h"
-#include "util/ControlCharacters.h"
 
 #include "app/Options.h"
 #include "app/RunRecord.h"
@@ -13,6 +12,7 @@
 #include "net/SmtpClient.h"
 #include "platform/SessionControl.h"
 #include "task/TaskCheck.h"
+#include "util/ControlCharacters.h"
 #include "util/PathText.h"
 #include "util/TextSplit.h"
 
@@ -124,9 +124,10 @@ void TBOThread::TakeTurn() {
     } catch (const std::exception& error) {
         bo.FPrescan = false;
         const std::string text = error.what();
-        // What a stop broke off (a transfer cut short) is no error of the
-        // run: it ends as stopped, the reason kept in the log.
-        if (bo.IsStopRequested() && text != Msg("_Aborted")) {
+        // What the user's stop broke off (a transfer cut short) is no error
+        // of the run: it ends as stopped, the reason kept in the log. Any
+        // other end (the program closing) keeps the error: never a success.
+        if (bo.Command() == kStop && text != Msg("_Aborted")) {
             bo.FBackup.Task().Log().AddEntry(2, kLogInfo, text);
             bo.FinalReport();
             return;

@@ -1,5 +1,4 @@
 #include "engine/OperationRun.h"
-#include "task/TaskPrograms.h"
 
 #include "engine/WorkFileSweep.h"
 
@@ -11,6 +10,7 @@
 #include "log/MessageTable.h"
 #include "platform/FileSystem.h"
 #include "platform/Programs.h"
+#include "task/TaskPrograms.h"
 #include "util/PathText.h"
 #include "util/TaskFileFormats.h"
 

@@ -68,8 +68,7 @@ std::optional<std::string> DaySelectionError(const CheckedDays& checked) {
 std::optional<ScheduleProblem> EmptyDaySetProblem(const ScheduleSettings& settings,
                                                   bool schedulerOn) {
     const auto empty = [](int64_t days) {
-        const CheckedDays checked = CheckedFromDaySet(days);
-        return std::find(checked.begin(), checked.end(), true) == checked.end();
+        return DaySelectionError(CheckedFromDaySet(days)).has_value();
     };
     const auto problem = [](const char* field, const char* button) {
         return ScheduleProblem{field, Msg("_SelectLeastOneDay") + " (\"" + button +

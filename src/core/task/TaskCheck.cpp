@@ -121,9 +121,6 @@ void ValidateTask(const KBT& task) {
             throw std::runtime_error(problem->Field + ": " + problem->Message);
 }
 
-namespace {
-
-// One folder however it is spelt: links, "//" and "." resolved.
 std::string OneSpelling(const std::string& path) {
     const std::string real = RealPath(path);
     std::string folder =
@@ -132,6 +129,8 @@ std::string OneSpelling(const std::string& path) {
         folder.pop_back();
     return folder;
 }
+
+namespace {
 
 bool SameOrBelow(const std::string& path, const std::string& folder) {
     return path == folder ||

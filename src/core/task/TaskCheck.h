@@ -26,6 +26,9 @@ void ValidateTaskNames(const KBT& task);
 void ValidateProtection(const KBT& task);
 // ValidateTaskNames, and a source or destination path that is not absolute.
 void ValidateTask(const KBT& task);
+// One folder however it is spelt: links, "//" and "." resolved (lexically
+// for a folder that is not there), no trailing "/".
+std::string OneSpelling(const std::string& path);
 // Why the task's backups (or its second folder) would lie among the
 // program's task files in tasksFolder, or hold that folder (a set replaced
 // there would take them away); empty when they would not.

@@ -82,6 +82,9 @@ RestoreDialog::RestoreDialog(TBackups& registry, RunHost& programHost, TBackup* 
 }
 
 RestoreDialog::~RestoreDialog() {
+    // The panel gives the run back its host (stopping one still on) before
+    // a task used for this restore alone goes.
+    delete progress_;
     ForgetTakenIn();
 }
 
