@@ -2,14 +2,14 @@
 
 #include "task/TmSource.h"
 
-#include <cctype>
-
 namespace kelvo {
 
 namespace {
 
+// Names are UTF-8: case folds for ASCII letters alone, as toupper does there,
+// without a call into the locale for every character of every file.
 char Upper(char c) {
-    return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 bool Blank(char c) {
