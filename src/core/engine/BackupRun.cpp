@@ -61,7 +61,15 @@ bool EmptyFolder(const std::string& path) {
 
 BackupRun::BackupRun(const TOptions* options) : OperationRun(options) {}
 
-BackupRun::~BackupRun() = default;
+BackupRun::~BackupRun() {
+    DropEarlierRecord();
+}
+
+void BackupRun::DropEarlierRecord() {
+    if (!earlierRecord_.empty())
+        ::unlink(earlierRecord_.c_str());
+    earlierRecord_.clear();
+}
 
 bool BackupRun::OnFtp(const KBT& task) const {
     return task.FDestination.rb == kFtpServer;
@@ -205,6 +213,11 @@ void BackupRun::PrepareRealPass(TBO& bo) {
         archive_->Prepare(Destination(task), destination_);
         return;
     }
+    // The program run before, or a disk formatted, changed the sources or
+    // the set since the size-only pass planned the copies: plan again.
+    if (!general.StartRunPath.empty() ||
+        (task.FDestination.rb == kRemovableDisk && general.FormatDisk))
+        plans_.clear();
     if (Stacking(task) && general.ItemCollision == "version")
         general.ItemCollision = "full"; // every stacked plain set is a full copy
     task.Log().AddEntry(2, kLogStatus, Msg("_CheckingDestDir"));
@@ -265,8 +278,8 @@ void BackupRun::Work(TBO& bo) {
         BeginRemoteRecord(task);
     } else if (!archive_) {
         // Its hashes still hold for the copies this run leaves alone.
-        earlierRecord_ = SetManifest::Read(PlainSetFolder(bo), RecordOf(task));
-        SetManifest::Remove(PlainSetFolder(bo), RecordOf(task)); // written again at the end
+        DropEarlierRecord();
+        earlierRecord_ = SetManifest::PutAside(PlainSetFolder(bo), RecordOf(task));
     }
     if (!OnDisc(task))
         CopyTaskFile(bo);
@@ -442,6 +455,7 @@ bool BackupRun::SpaceFits(TBO& bo, int64_t bytes) const {
 
 void BackupRun::MeasureRoots(TBO& bo) {
     KBT& task = bo.FBackup.Task();
+    plans_.clear();
     PlainCopyWalk walk(bo, Scope(task));
     // The set the real pass will fill; a new stacked set starts empty.
     const bool newSet = archive_ || (Stacking(task) && task.FGeneral.bCount >= 1);
@@ -454,12 +468,23 @@ void BackupRun::MeasureRoots(TBO& bo) {
         root->FTask = &task;
         if (!SourceEndpoint(*root).Connect())
             continue;
-        // Every byte fits most often: then the set need not be looked at. When
-        // it does not, only what the run will write again counts.
-        FolderMeasure measure = walk.Measure(root->FullName(), {});
-        if (!set.empty() && !SpaceFits(bo, measure.Required))
-            measure.Required =
-                walk.Measure(root->FullName(), StoredPath(set, root->FullName())).Required;
+        // The real pass carries out the plan. A run that writes every file
+        // need not look at the set, unless not every byte fits: then only
+        // what the run writes again counts.
+        const std::string source = WithoutTrailingSlash(root->FullName());
+        const std::string target = set.empty() ? set : StoredPath(set, source);
+        const CopyRule rule = Scope(task).Rule;
+        FolderMeasure measure;
+        std::unique_ptr<PlanFolder> plan =
+            walk.Plan(source, rule == CopyRule::Changed ? target : std::string(), measure);
+        if (!target.empty() && rule == CopyRule::Every && !SpaceFits(bo, measure.Required)) {
+            measure = {};
+            plan = walk.Plan(source, target, measure);
+        }
+        // Archives, servers and discs take the files as they come.
+        if (!archive_ && !OnFtp(task) && !OnDisc(task))
+            plans_.push_back({source, rule == CopyRule::Changed ? target : std::string(), rule,
+                              std::move(plan)});
         bo.FThread->FTotalSize += measure.Bytes;
         bo.FFilesProcessed += measure.Files;
         RequireSpace(bo, measure.Required);
@@ -507,7 +532,14 @@ void BackupRun::BackUpRoots(TBO& bo) {
         } else {
             const std::string target = StoredPath(destination_, source);
             to.MakeDir(target);
-            walk.Copy(from, to, source, target);
+            PlanFolder& plan = PlanOf(task, walk, source, target);
+            // A deletion changes what the plan knows; the set's top holds
+            // the program's own files besides.
+            const bool known = !task.FGeneral.Complementary && target != destination_;
+            walk.KeepInPlan(known);
+            walk.Execute(from, to, source, target, plan);
+            if (known)
+                planned_.Add(target, &plan);
             // The folders above a root as well: a home folder others may
             // not enter stays so in the backup.
             for (std::string above = ParentFolder(source); above != "/";
@@ -519,6 +551,21 @@ void BackupRun::BackUpRoots(TBO& bo) {
         }
         from.Disconnect();
     }
+}
+
+PlanFolder& BackupRun::PlanOf(const KBT& task, PlainCopyWalk& walk, const std::string& source,
+                              const std::string& target) {
+    const CopyRule rule = Scope(task).Rule;
+    // A plan that compared with the set holds for that set alone.
+    for (RootPlan& root : plans_)
+        if (root.Source == source && root.Rule == rule &&
+            (rule == CopyRule::Every || root.Target == target))
+            return *root.Plan;
+    FolderMeasure measure;
+    plans_.push_back(
+        {source, target, rule,
+         walk.Plan(source, rule == CopyRule::Changed ? target : std::string(), measure)});
+    return *plans_.back().Plan;
 }
 
 void BackupRun::CopySingleFiles(TBO& bo) {
@@ -546,6 +593,7 @@ ItemCopy BackupRun::CopySingleFile(TBO& bo, PlainCopyWalk& walk, TFis& item,
     KBT& task = bo.FBackup.Task();
     TfDestination& to = Destination(task);
     const std::string target = StoredPath(destination_, source);
+    planned_.Forget(ParentFolder(target)); // a folder root's plan does not know it
     bo.SetStatus(Msg("_ProcessingFile") + source);
     bo.Refresh();
     struct stat info {};

@@ -57,6 +57,11 @@ private:
     // read no source at all, or an archive that would lack a folder, raises.
     void CheckSources(TBO& bo);
     void MeasureRoots(TBO& bo);
+    // The plan of a root from the size-only pass when it still holds, else
+    // one made now.
+    PlanFolder& PlanOf(const KBT& task, PlainCopyWalk& walk, const std::string& source,
+                       const std::string& target);
+    void DropEarlierRecord();
     void MeasureFile(TBO& bo, TFis& item);
     void BackUpRoots(TBO& bo);
     void CopySingleFiles(TBO& bo);
@@ -100,7 +105,16 @@ private:
     std::string workSet_;                 // the new stacked set while it is filled
     std::string remoteSet_;               // FTP: the new stacked set's name, once complete
     std::vector<ManifestEntry> uploaded_; // FTP: what the run put into its plain set
-    std::optional<std::vector<ManifestEntry>> earlierRecord_; // of the set this run replaces
+    std::string earlierRecord_; // the set's record, put aside while the run changes the set
+    // The size-only pass's plans of the folder roots, carried out by the
+    // real pass; those it carried out as planned tell the record the set.
+    struct RootPlan {
+        std::string Source, Target; // no target: the set was not looked at
+        CopyRule Rule = CopyRule::Every;
+        std::unique_ptr<PlanFolder> Plan;
+    };
+    std::vector<RootPlan> plans_;
+    PlannedFolders planned_;
     FtpPassword ftpPassword_;                // an answer is for this run, not for the task file
     std::unique_ptr<ArchiveBackup> archive_; // the run builds an archive
     std::unique_ptr<DiscBurn> disc_;         // the writer of a run to CD/DVD

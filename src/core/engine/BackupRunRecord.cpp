@@ -62,10 +62,12 @@ void BackupRun::RecordPlainSet(TBO& bo) {
     const std::string set = PlainSetFolder(bo);
     if (bo.IsStopRequested() || bo.HasErrors())
         SetManifest::Remove(set, RecordOf(task));
-    else if (!SetManifest::Write(set, RecordOf(task), HashesBelow(bo, set),
-                                 earlierRecord_ ? &*earlierRecord_ : nullptr))
+    else if (!SetManifest::Write(set, RecordOf(task), HashesBelow(bo, set), earlierRecord_,
+                                 &planned_))
         RecordNotWritten(task, std::strerror(errno));
-    earlierRecord_.reset();
+    DropEarlierRecord();
+    planned_.Clear();
+    plans_.clear();
 }
 
 // On a server the record lists what the run uploaded into the set. The

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <fcntl.h>
 #include <optional>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -48,6 +49,10 @@ bool Differs(const ListedEntry& source, const struct stat& copy) {
     return Differs(source, static_cast<int64_t>(copy.st_size), copy.st_mtim);
 }
 
+int64_t Nanoseconds(const timespec& time) {
+    return static_cast<int64_t>(time.tv_sec) * 1000000000LL + time.tv_nsec;
+}
+
 const ListedEntry* Find(const std::vector<ListedEntry>& entries, const std::string& name) {
     const auto at = std::lower_bound(
         entries.begin(), entries.end(), name,
@@ -77,11 +82,6 @@ private:
     }
     int fd_ = -1;
 };
-
-// The copy's facts in an open folder; false when there is none.
-bool StatIn(const HeldFolder& folder, const std::string& name, struct stat& info) {
-    return folder.Fd() >= 0 && ::fstatat(folder.Fd(), name.c_str(), &info, 0) == 0;
-}
 
 } // namespace
 
@@ -137,6 +137,12 @@ bool PlainCopyWalk::ListSource(const std::string& folder, std::vector<ListedEntr
         Warn(folder, errno);
         return false;
     }
+    TellLeftOut(folder, leftOut);
+    return true;
+}
+
+void PlainCopyWalk::TellLeftOut(const std::string& folder,
+                                const std::vector<LeftOutEntry>& leftOut) const {
     // A name the program gives files it is writing is passed over: a killed
     // restore's leftover, or a file of the user's that must not go unsaid.
     for (const LeftOutEntry& entry : leftOut)
@@ -144,7 +150,6 @@ bool PlainCopyWalk::ListSource(const std::string& folder, std::vector<ListedEntr
             3, kLogWarning,
             SkippedText(ChildPath(folder, entry.Name),
                         entry.Work ? "named as a file the program is writing" : entry.Reason));
-    return true;
 }
 
 bool PlainCopyWalk::NeedsCopy(const ListedEntry& source, const std::string& target) const {
@@ -156,7 +161,7 @@ bool PlainCopyWalk::NeedsCopy(const ListedEntry& source, const std::string& targ
 
 FolderLister& PlainCopyWalk::Lister() {
     if (!lister_)
-        lister_ = std::make_unique<FolderLister>(LinksHeld() ? LinkRule::Keep : LinkRule::Follow);
+        lister_ = std::make_unique<FolderLister>(LinkRule::Keep);
     return *lister_;
 }
 
@@ -171,57 +176,119 @@ void PlainCopyWalk::Warn(const std::string& folder, int error) const {
 }
 
 FolderMeasure PlainCopyWalk::Measure(const std::string& source, const std::string& target) {
-    // Two folders at a time, one listed on the lister's thread: only the
-    // sums matter, not the order.
     FolderMeasure measure;
-    std::vector<FolderPair> pending = {{source, target}};
-    std::vector<ListedEntry> mine, theirs;
-    while (!pending.empty() && !bo_.IsStopRequested()) {
-        const FolderPair first = std::move(pending.back());
-        pending.pop_back();
-        std::optional<FolderPair> second;
-        if (!pending.empty()) {
-            second = std::move(pending.back());
-            pending.pop_back();
-            Lister().Start(second->Source);
-        }
-        // Links count as what the copy will be: a link, or the file it names.
-        if (ListSource(first.Source, mine, LinksHeld() ? LinkRule::Keep : LinkRule::Follow))
-            MeasureFolder(first, mine, measure, pending);
-        if (!second)
-            continue;
-        if (Lister().Take(theirs))
-            MeasureFolder(*second, theirs, measure, pending);
-        else
-            Warn(second->Source, errno);
-    }
+    Plan(source, target, measure);
     return measure;
 }
 
-void PlainCopyWalk::MeasureFolder(const FolderPair& folder, const std::vector<ListedEntry>& entries,
-                                  FolderMeasure& measure, std::vector<FolderPair>& pending) {
-    const HeldFolder copies(folder.Target);
-    const bool targetExists = copies.Fd() >= 0;
-    for (const ListedEntry& entry : entries) {
-        if (entry.Folder) {
-            const std::string path = ChildPath(folder.Source, entry.Name);
-            if (!Skipped(path))
-                pending.push_back(
-                    {path, targetExists ? ChildPath(folder.Target, entry.Name) : std::string()});
+std::unique_ptr<PlanFolder> PlainCopyWalk::Plan(const std::string& source,
+                                                const std::string& target, FolderMeasure& measure) {
+    auto root = std::make_unique<PlanFolder>();
+    std::vector<PlanStep> pending = {{root.get(), source, target}};
+    std::vector<ListedEntry> originals, copies;
+    const LinkRule links = LinksHeld() ? LinkRule::Keep : LinkRule::Follow;
+    while (!pending.empty() && !bo_.IsStopRequested()) {
+        const PlanStep step = std::move(pending.back());
+        pending.pop_back();
+        // The copies are listed on the lister's thread while this one lists
+        // the originals.
+        const bool compare = !step.Target.empty();
+        if (compare)
+            Lister().Start(step.Target);
+        // What the listing finds amiss is told by the real pass, which
+        // carries out the plan.
+        const bool listed = ListFolder(step.Source, originals, &step.Plan->LeftOut, links);
+        const int error = errno;
+        copies.clear();
+        if (compare) {
+            // A folder the set lacks holds nothing yet: that is known too.
+            step.Plan->CopiesKnown = Lister().Take(copies) || errno == ENOENT;
+            if (!step.Plan->CopiesKnown)
+                copies.clear();
+        }
+        if (!listed) {
+            step.Plan->Unreadable = error == 0 ? EIO : error;
+            step.Plan->Stale = true;
             continue;
         }
-        if (!scope_.Filter.Accepts(entry.Name))
-            continue;
-        ++measure.Files;
-        measure.Bytes += entry.Size;
-        struct stat existing {};
-        const bool exists = targetExists && StatIn(copies, entry.Name, existing);
-        if (exists && scope_.Rule == CopyRule::Changed && !Differs(entry, existing))
-            continue;
-        // A new copy replaces the old one, which frees its room.
-        measure.Required +=
-            std::max<int64_t>(0, entry.Size - (exists ? existing.st_size : int64_t{0}));
+        step.Plan->SourceEmpty = originals.empty();
+        PlanEntries(step, originals, copies, measure, pending);
     }
+    return root;
+}
+
+void PlainCopyWalk::PlanEntries(const PlanStep& step, const std::vector<ListedEntry>& originals,
+                                const std::vector<ListedEntry>& copies, FolderMeasure& measure,
+                                std::vector<PlanStep>& pending) {
+    PlanFolder& plan = *step.Plan;
+    plan.Entries.reserve(std::max(originals.size(), copies.size()));
+    auto copy = copies.begin();
+    const auto kept = [&](const ListedEntry& entry) {
+        const bool folder = entry.Folder && !entry.Link;
+        plan.Entries.push_back(
+            {entry.Name,
+             entry.Size,
+             Nanoseconds(entry.Modified),
+             {},
+             static_cast<uint8_t>(PlannedEntry::kInSet | (folder ? PlannedEntry::kFolder : 0)),
+             0});
+    };
+    for (const ListedEntry& original : originals) {
+        for (; copy != copies.end() && copy->Name < original.Name; ++copy)
+            kept(*copy);
+        const ListedEntry* same =
+            copy != copies.end() && copy->Name == original.Name ? &*copy++ : nullptr;
+        const std::string path = ChildPath(step.Source, original.Name);
+        if (original.Folder && !Skipped(path)) {
+            const bool folderCopy = same && same->Folder && !same->Link;
+            if (same && !folderCopy)
+                plan.Stale = true; // a file where the folder goes: its making fails
+            PlannedEntry entry{original.Name,
+                               0,
+                               0,
+                               {},
+                               PlannedEntry::kFolder | PlannedEntry::kSource,
+                               static_cast<uint32_t>(plan.Folders.size())};
+            plan.Entries.push_back(std::move(entry));
+            plan.Folders.push_back(std::make_unique<PlanFolder>());
+            // A folder the set lacks is new: nothing there to list.
+            plan.Folders.back()->CopiesKnown = plan.CopiesKnown && !folderCopy;
+            pending.push_back({plan.Folders.back().get(), path,
+                               folderCopy ? ChildPath(step.Target, original.Name) : std::string()});
+        } else if (!original.Folder && scope_.Filter.Accepts(original.Name)) {
+            plan.Entries.push_back(PlanFile(original, same, measure));
+        } else if (same) {
+            kept(*same);
+        }
+    }
+    for (; copy != copies.end(); ++copy)
+        kept(*copy);
+}
+
+PlannedEntry PlainCopyWalk::PlanFile(const ListedEntry& original, const ListedEntry* copy,
+                                     FolderMeasure& measure) const {
+    ++measure.Files;
+    measure.Bytes += original.Size;
+    const uint8_t link = original.Link ? PlannedEntry::kLink : 0;
+    const bool copyFile = copy && !(copy->Folder && !copy->Link);
+    // A link kept as a link is compared by its text when it is made.
+    if (scope_.Rule == CopyRule::Changed && copyFile && !(original.Link && LinksHeld()) &&
+        !Differs(original, copy->Size, copy->Modified))
+        return {original.Name,
+                copy->Size,
+                Nanoseconds(copy->Modified),
+                {},
+                static_cast<uint8_t>(PlannedEntry::kSource | PlannedEntry::kInSet | link),
+                0};
+    // A new copy replaces the old one, which frees its room.
+    if (!(original.Link && LinksHeld()))
+        measure.Required += std::max<int64_t>(0, original.Size - (copyFile ? copy->Size : 0));
+    return {original.Name,
+            original.Size,
+            Nanoseconds(original.Modified),
+            {},
+            static_cast<uint8_t>(PlannedEntry::kSource | PlannedEntry::kWrite | link),
+            0};
 }
 
 void PlainCopyWalk::ShowFile(const std::string& path) {
@@ -229,14 +296,20 @@ void PlainCopyWalk::ShowFile(const std::string& path) {
     bo_.Refresh();
 }
 
-bool PlainCopyWalk::Copied(int64_t written, const std::string& target) {
+bool PlainCopyWalk::Copied(int64_t written, const std::string& target, PlannedEntry* entry) {
     std::string hash = TakeCopyHash();
     if (written > 0) {
-        if (!hash.empty())
+        if (entry && hash.size() == entry->Hash.size()) {
+            std::copy(hash.begin(), hash.end(), entry->Hash.begin());
+            entry->Flags |= PlannedEntry::kHashed;
+        } else if (!hash.empty()) {
             bo_.FCopyHashes[target] = std::move(hash);
+        }
         ++bo_.FFilesTransferred;
         return true;
     }
+    if (entry)
+        entry->Flags &= static_cast<uint8_t>(~PlannedEntry::kHashed);
     TDebug& log = bo_.FBackup.Task().Log();
     if (bo_.IsStopRequested()) {
         log.AddEntry(2, kLogError, Msg("_Aborted"));
@@ -259,67 +332,94 @@ bool PlainCopyWalk::CopyFile(TfSource& from, TfDestination& to, const std::strin
 
 void PlainCopyWalk::Copy(TfSource& from, TfDestination& to, const std::string& source,
                          const std::string& target) {
-    // The copies are listed on the lister's thread while this one lists
-    // the originals.
-    const bool compare = scope_.Rule == CopyRule::Changed;
-    if (compare)
-        Lister().Start(target);
-    std::vector<ListedEntry> entries, copies;
-    const LinkRule links = LinksHeld() ? LinkRule::Keep : LinkRule::Follow;
-    const bool listed = !bo_.IsStopRequested() && ListSource(source, entries, links);
-    if (compare)
-        Lister().Take(copies);
-    if (!listed)
-        return;
-    if (entries.empty())
-        to.MakeDir(target); // an empty folder is kept as well
-    CopyEntries(from, to, source, target, entries, copies, links);
-    KeepFolderMode(source, target);
+    FolderMeasure measure;
+    const std::unique_ptr<PlanFolder> plan =
+        Plan(source, scope_.Rule == CopyRule::Changed ? target : std::string(), measure);
+    Execute(from, to, source, target, *plan);
 }
 
-void PlainCopyWalk::CopyEntries(TfSource& from, TfDestination& to, const std::string& source,
-                                const std::string& target, const std::vector<ListedEntry>& entries,
-                                const std::vector<ListedEntry>& copies, LinkRule links) {
-    const bool compare = scope_.Rule == CopyRule::Changed;
+void PlainCopyWalk::Execute(TfSource& from, TfDestination& to, const std::string& source,
+                            const std::string& target, PlanFolder& plan) {
+    if (bo_.IsStopRequested())
+        return;
+    if (plan.Unreadable != 0) {
+        Warn(source, plan.Unreadable); // an error: the run keeps no record
+        return;
+    }
+    TellLeftOut(source, plan.LeftOut);
+    if (plan.SourceEmpty)
+        to.MakeDir(target); // an empty folder is kept as well
     // Both folders are opened once a copy is needed: each file is then
     // named by its name alone.
     HeldFolder originals, folder;
-    for (const ListedEntry& entry : entries) {
+    bool shown = false;
+    for (PlannedEntry& entry : plan.Entries) {
         if (bo_.IsStopRequested())
             return;
-        const std::string path = ChildPath(source, entry.Name);
-        const std::string copy = ChildPath(target, entry.Name);
-        if (entry.Folder) {
-            if (!Skipped(path))
-                Copy(from, to, path, copy);
+        if (!entry.Is(PlannedEntry::kSource))
+            continue;
+        if (entry.Is(PlannedEntry::kFolder)) {
+            Execute(from, to, ChildPath(source, entry.Name), ChildPath(target, entry.Name),
+                    *plan.Folders[entry.Below]);
             continue;
         }
-        if (!scope_.Filter.Accepts(entry.Name))
+        if (!shown || entry.Is(PlannedEntry::kWrite))
+            ShowFile(ChildPath(source, entry.Name));
+        shown = true;
+        if (!entry.Is(PlannedEntry::kWrite))
             continue;
-        if (entry.Link && links == LinkRule::Keep) {
-            CopyLink(from, to, path, copy, entry);
-            continue;
+        if (folder.Fd() < 0 && to.MakeDir(target)) {
+            folder.Reopen(target);
+            originals.Reopen(source);
         }
-        if (entry.Link)
-            TellLinksFollowed(path);
-        ShowFile(path);
-        const ListedEntry* existing = compare ? Find(copies, entry.Name) : nullptr;
-        if (!existing || existing->Folder || Differs(entry, existing->Size, existing->Modified)) {
-            if (folder.Fd() < 0 && to.MakeDir(target)) {
-                folder.Reopen(target);
-                originals.Reopen(source);
-            }
-            if (originals.Fd() >= 0 && folder.Fd() >= 0) {
-                const auto stream = from.OpenReadAt(originals.Fd(), entry.Name, path);
-                if (!stream)
-                    NoteCopyFailure("source", errno);
-                Copied(stream ? to.WriteAt(*stream, folder.Fd(), entry.Name) : 0, copy);
-            } else {
-                CopyFile(from, to, path, copy);
-            }
-        }
+        if (originals.Fd() >= 0 && folder.Fd() >= 0)
+            ExecuteFile(from, to, originals.Fd(), folder.Fd(), source, target, entry, plan);
+        else if (!CopyFile(from, to, ChildPath(source, entry.Name), ChildPath(target, entry.Name)))
+            plan.Stale = true;
+        else
+            TakeFacts(AT_FDCWD, ChildPath(target, entry.Name), entry, plan);
         bo_.Refresh();
     }
+    KeepFolderMode(source, target);
+}
+
+void PlainCopyWalk::ExecuteFile(TfSource& from, TfDestination& to, int originals, int folder,
+                                const std::string& source, const std::string& target,
+                                PlannedEntry& entry, PlanFolder& plan) {
+    const std::string& name = entry.Name;
+    const std::string path = ChildPath(source, name), copy = ChildPath(target, name);
+    if (entry.Is(PlannedEntry::kLink) && LinksHeld()) {
+        ListedEntry link{name, false, entry.Size, {}, true};
+        link.Modified = {static_cast<time_t>(entry.ModifiedNs / 1000000000),
+                         static_cast<long>(entry.ModifiedNs % 1000000000)};
+        CopyLink(from, to, path, copy, link);
+        TakeFacts(folder, name, entry, plan);
+        return;
+    }
+    if (entry.Is(PlannedEntry::kLink))
+        TellLinksFollowed(path);
+    const auto stream = from.OpenReadAt(originals, name, path);
+    if (!stream)
+        NoteCopyFailure("source", errno);
+    if (Copied(stream ? to.WriteAt(*stream, folder, name) : 0, copy,
+               keptInPlan_ && plan.CopiesKnown ? &entry : nullptr))
+        TakeFacts(folder, name, entry, plan);
+    else
+        plan.Stale = true;
+}
+
+void PlainCopyWalk::TakeFacts(int folder, const std::string& copy, PlannedEntry& entry,
+                              PlanFolder& plan) {
+    if (!keptInPlan_ || !plan.CopiesKnown)
+        return; // the record lists this folder
+    struct stat info {};
+    if (::fstatat(folder, copy.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        plan.Stale = true;
+        return;
+    }
+    entry.Size = static_cast<int64_t>(info.st_size);
+    entry.ModifiedNs = Nanoseconds(info.st_mtim);
+    entry.Flags |= PlannedEntry::kInSet;
 }
 
 void PlainCopyWalk::Visit(const std::string& source, const std::string& statusKey,

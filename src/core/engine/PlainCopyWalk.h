@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/CopyPlan.h"
 #include "engine/Masks.h"
 #include "files/FolderLister.h"
 
@@ -60,6 +61,17 @@ public:
     // Copies what the rule asks for from below source into target.
     void Copy(TfSource& from, TfDestination& to, const std::string& source,
               const std::string& target);
+    // What copying source into target will do, from one listing of each
+    // side (target empty: the set is not looked at, every file is written),
+    // summed into measure.
+    std::unique_ptr<PlanFolder> Plan(const std::string& source, const std::string& target,
+                                     FolderMeasure& measure);
+    // Carries out a plan; with kept set, the entries then tell what the set
+    // holds where its folders were listed, with the hashes of the copies
+    // written (else the hashes go to the run's).
+    void KeepInPlan(bool kept) { keptInPlan_ = kept; }
+    void Execute(TfSource& from, TfDestination& to, const std::string& source,
+                 const std::string& target, PlanFolder& plan);
     // Calls each for every accepted file below source (its folder and name),
     // the status showing the text of statusKey and the file.
     // folder, when given, is called for every folder before its entries.
@@ -84,25 +96,34 @@ public:
                   const std::string& target);
 
 private:
-    struct FolderPair {
-        std::string Source, Target; // no target: a new set
+    struct PlanStep {
+        PlanFolder* Plan;
+        std::string Source, Target; // no target: the set is not looked at
     };
     FolderLister& Lister();
-    void MeasureFolder(const FolderPair& folder, const std::vector<ListedEntry>& entries,
-                       FolderMeasure& measure, std::vector<FolderPair>& pending);
+    void PlanEntries(const PlanStep& step, const std::vector<ListedEntry>& originals,
+                     const std::vector<ListedEntry>& copies, FolderMeasure& measure,
+                     std::vector<PlanStep>& pending);
+    // A source file's entry: written, or its copy kept.
+    PlannedEntry PlanFile(const ListedEntry& original, const ListedEntry* copy,
+                          FolderMeasure& measure) const;
+    // One planned file or link carried out in the open folders.
+    void ExecuteFile(TfSource& from, TfDestination& to, int originals, int folder,
+                     const std::string& source, const std::string& target, PlannedEntry& entry,
+                     PlanFolder& plan);
+    // The facts of a copy just written, for the record.
+    void TakeFacts(int folder, const std::string& copy, PlannedEntry& entry, PlanFolder& plan);
     void Warn(const std::string& folder, int error) const;
     // Counts a copy that was written; else a warning, or the end of the run
     // when the failure came from a stop.
-    bool Copied(int64_t written, const std::string& target);
+    bool Copied(int64_t written, const std::string& target, PlannedEntry* entry = nullptr);
     bool Skipped(const std::string& folder) const;
-    // One folder's entries: files copied by the rule, folders walked.
-    void CopyEntries(TfSource& from, TfDestination& to, const std::string& source,
-                     const std::string& target, const std::vector<ListedEntry>& entries,
-                     const std::vector<ListedEntry>& copies, LinkRule links);
     // The entries of a source folder, with an error when it cannot be read
     // and a warning for each entry left out.
     bool ListSource(const std::string& folder, std::vector<ListedEntry>& entries,
                     LinkRule links = LinkRule::Follow) const;
+    // A warning for each entry a listing left out.
+    void TellLeftOut(const std::string& folder, const std::vector<LeftOutEntry>& leftOut) const;
     // Whether the destination's file system holds symbolic links as links.
     bool LinksHeld() const;
     // A link that stays a link in the copy; its target's folder is made.
@@ -118,7 +139,8 @@ private:
 
     TBO& bo_;
     WalkScope scope_;
-    std::unique_ptr<FolderLister> lister_; // for the rule that compares with the copies
+    std::unique_ptr<FolderLister> lister_; // the copies, listed beside the originals
+    bool keptInPlan_ = false;
 };
 
 } // namespace kelvo

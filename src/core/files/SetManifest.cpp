@@ -2,8 +2,10 @@
 
 #include "files/FolderListing.h"
 #include "platform/FileIO.h"
+#include "util/WorkName.h"
 
 #include <algorithm>
+#include <charconv>
 #include <sstream>
 #include <unistd.h>
 
@@ -17,6 +19,8 @@ const char* const kFirstHeader = "kelvo set record 1";
 
 // Names may hold any byte but "/" and NUL: newlines and backslashes are escaped.
 std::string Escaped(const std::string& path) {
+    if (path.find_first_of("\\\n") == std::string::npos)
+        return path;
     std::string out;
     for (const char c : path)
         out += c == '\\' ? std::string("\\\\") : c == '\n' ? std::string("\\n") : std::string(1, c);
@@ -24,6 +28,8 @@ std::string Escaped(const std::string& path) {
 }
 
 std::optional<std::string> Unescaped(const std::string& text) {
+    if (text.find('\\') == std::string::npos)
+        return text;
     std::string out;
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] != '\\') {
@@ -37,21 +43,153 @@ std::optional<std::string> Unescaped(const std::string& text) {
     return out;
 }
 
-void ListBelow(const std::string& folder, const std::string& prefix, const RecordNames& names,
-               std::vector<ManifestEntry>& entries) {
-    std::vector<ListedEntry> listed;
-    ListFolder(folder, listed, nullptr, LinkRule::Keep);
-    for (const ListedEntry& entry : listed) {
-        const std::string path = prefix.empty() ? entry.Name : prefix + "/" + entry.Name;
-        if (entry.Folder && !entry.Link)
-            ListBelow(folder + "/" + entry.Name, path, names, entries);
-        else if (!IsRecord(path, names))
-            entries.push_back({path,
-                               entry.Size,
-                               entry.Modified.tv_sec * 1000000000LL + entry.Modified.tv_nsec,
-                               {}});
+// One line of a record; none when it is damaged.
+// A whole decimal number; none for anything else.
+std::optional<int64_t> Number(std::string_view text) {
+    int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || text.empty())
+        return std::nullopt;
+    return value;
+}
+
+// One line of a record; none when it is damaged.
+std::optional<ManifestEntry> ParseLine(std::string_view line, bool hashed) {
+    const size_t first = line.find('\t'), second = line.find('\t', first + 1);
+    const size_t third =
+        hashed && second != std::string::npos ? line.find('\t', second + 1) : second;
+    if (first == std::string::npos || third == std::string::npos)
+        return std::nullopt;
+    const auto size = Number(line.substr(0, first));
+    const auto modified = Number(line.substr(first + 1, second - first - 1));
+    if (!size || !modified)
+        return std::nullopt;
+    ManifestEntry entry;
+    entry.Size = *size;
+    entry.ModifiedNs = *modified;
+    if (hashed)
+        entry.Hash = line.substr(second + 1, third - second - 1);
+    if (!entry.Hash.empty() &&
+        (entry.Hash.size() != 32 ||
+         entry.Hash.find_first_not_of("0123456789abcdef") != std::string::npos))
+        return std::nullopt;
+    std::optional<std::string> path = Unescaped(std::string(line.substr(third + 1)));
+    // A path that leads out of the set is no record of ours.
+    if (!path || !StaysBelow(*path))
+        return std::nullopt;
+    entry.Path = std::move(*path);
+    return entry;
+}
+
+// The hashes of an earlier record, read along with the new one: both go in
+// path order, so one line at a time is held. A damaged record gives no
+// more hashes from where it is damaged.
+class EarlierHashes {
+public:
+    explicit EarlierHashes(const std::string& path) : lines_(path) {
+        std::string header;
+        open_ = !path.empty() && lines_.Next(header) && header == kHeader && Advance();
+    }
+    std::string_view For(const std::string& path, int64_t size, int64_t modifiedNs) {
+        while (open_ && current_.Path < path)
+            open_ = Advance();
+        if (!open_ || current_.Path != path || current_.Size != size ||
+            current_.ModifiedNs != modifiedNs)
+            return {};
+        return current_.Hash;
+    }
+
+private:
+    bool Advance() {
+        std::string line;
+        if (!lines_.Next(line))
+            return false;
+        std::optional<ManifestEntry> next = ParseLine(line, true);
+        if (!next || next->Path < current_.Path)
+            return false;
+        current_ = std::move(*next);
+        return true;
+    }
+    FileLines lines_;
+    ManifestEntry current_;
+    bool open_ = false;
+};
+
+// The record's order of a folder's entries: that of their paths, where a
+// folder's name goes on with "/".
+bool InRecordOrder(const KnownEntry& a, const KnownEntry& b) {
+    auto at = [](const KnownEntry& entry, size_t i) -> int {
+        if (i < entry.Name.size())
+            return static_cast<unsigned char>(entry.Name[i]);
+        return entry.Folder && i == entry.Name.size() ? '/' : -1;
+    };
+    for (size_t i = 0;; ++i) {
+        const int x = at(a, i), y = at(b, i);
+        if (x != y)
+            return x < y;
+        if (x < 0)
+            return false;
     }
 }
+
+// Writes the record's lines for a folder of the set and all below it.
+class RecordLines {
+public:
+    RecordLines(AtomicFileWriter& out, const RecordNames& names, const CopyHashes& hashes,
+                const std::string& earlier, const KnownFolders* known)
+        : out_(out), names_(names), hashes_(hashes), earlier_(earlier), known_(known) {}
+
+    void Folder(const std::string& folder, const std::string& prefix) {
+        std::vector<ListedEntry> listed; // what the entries' names point into
+        std::vector<KnownEntry> entries;
+        if (!known_ || !known_->Known(folder, entries)) {
+            ListFolder(folder, listed, nullptr, LinkRule::Keep);
+            entries.reserve(listed.size());
+            for (const ListedEntry& entry : listed)
+                entries.push_back({entry.Name,
+                                   entry.Folder && !entry.Link,
+                                   entry.Size,
+                                   entry.Modified.tv_sec * 1000000000LL + entry.Modified.tv_nsec,
+                                   {}});
+        }
+        std::sort(entries.begin(), entries.end(), InRecordOrder);
+        for (const KnownEntry& entry : entries) {
+            const std::string path =
+                prefix.empty() ? std::string(entry.Name) : prefix + "/" + std::string(entry.Name);
+            if (entry.Folder)
+                Folder(folder + "/" + std::string(entry.Name), path);
+            else if (!IsRecord(path, names_))
+                File(path, entry);
+        }
+    }
+
+private:
+    void File(const std::string& path, const KnownEntry& entry) {
+        std::string_view hash = entry.Hash;
+        if (const auto computed = hashes_.find(path); hash.empty() && computed != hashes_.end())
+            hash = computed->second;
+        // Asked for every file: the earlier record is read along in order.
+        const std::string_view kept = earlier_.For(path, entry.Size, entry.ModifiedNs);
+        if (hash.empty())
+            hash = kept;
+        line_ = std::to_string(entry.Size);
+        line_ += '\t';
+        line_ += std::to_string(entry.ModifiedNs);
+        line_ += '\t';
+        line_ += hash;
+        line_ += '\t';
+        line_ += Escaped(path);
+        line_ += '\n';
+        out_.Write(line_);
+    }
+
+    AtomicFileWriter& out_;
+    const RecordNames& names_;
+    const CopyHashes& hashes_;
+    EarlierHashes earlier_;
+    const KnownFolders* known_;
+    std::string line_;
+};
 
 } // namespace
 
@@ -65,7 +203,23 @@ bool IsRecord(const std::string& name, const RecordNames& names) {
 
 std::vector<ManifestEntry> ListSet(const std::string& setFolder, const RecordNames& names) {
     std::vector<ManifestEntry> entries;
-    ListBelow(setFolder, "", names, entries);
+    std::vector<std::pair<std::string, std::string>> folders = {{setFolder, ""}};
+    while (!folders.empty()) {
+        const auto [folder, prefix] = std::move(folders.back());
+        folders.pop_back();
+        std::vector<ListedEntry> listed;
+        ListFolder(folder, listed, nullptr, LinkRule::Keep);
+        for (const ListedEntry& entry : listed) {
+            const std::string path = prefix.empty() ? entry.Name : prefix + "/" + entry.Name;
+            if (entry.Folder && !entry.Link)
+                folders.emplace_back(folder + "/" + entry.Name, path);
+            else if (!IsRecord(path, names))
+                entries.push_back({path,
+                                   entry.Size,
+                                   entry.Modified.tv_sec * 1000000000LL + entry.Modified.tv_nsec,
+                                   {}});
+        }
+    }
     std::sort(entries.begin(), entries.end(),
               [](const auto& a, const auto& b) { return a.Path < b.Path; });
     return entries;
@@ -82,22 +236,29 @@ std::string Text(std::vector<ManifestEntry> entries) {
 }
 
 bool Write(const std::string& setFolder, const RecordNames& names, const CopyHashes& hashes,
-           const std::vector<ManifestEntry>* earlier) {
-    std::vector<ManifestEntry> entries = ListSet(setFolder, names);
-    for (ManifestEntry& entry : entries) {
-        if (const auto computed = hashes.find(entry.Path); computed != hashes.end()) {
-            entry.Hash = computed->second;
-        } else if (earlier) {
-            const ManifestEntry* kept = Find(*earlier, entry.Path);
-            if (kept && kept->Size == entry.Size && kept->ModifiedNs == entry.ModifiedNs)
-                entry.Hash = kept->Hash;
-        }
-    }
-    if (!WriteFileAtomically(setFolder + "/" + FileName(names.Set), Text(std::move(entries))))
+           const std::string& earlier, const KnownFolders* known) {
+    AtomicFileWriter out(setFolder + "/" + FileName(names.Set));
+    out.Write(std::string(kHeader) + "\n");
+    RecordLines(out, names, hashes, earlier, known).Folder(setFolder, "");
+    if (!out.Commit())
         return false;
     if (names.Task != names.Set) // one of an earlier version would vouch for the set too
         ::unlink((setFolder + "/" + FileName(names.Task)).c_str());
     return true;
+}
+
+std::string PutAside(const std::string& setFolder, const RecordNames& names) {
+    std::string aside;
+    for (const std::string& name : {FileName(names.Set), FileName(names.Task)}) {
+        const std::string path = setFolder + "/" + name;
+        if (aside.empty() && ::access(path.c_str(), F_OK) == 0) {
+            aside = WorkName(path);
+            if (::rename(path.c_str(), aside.c_str()) != 0)
+                aside.clear();
+        }
+        ::unlink(path.c_str());
+    }
+    return aside;
 }
 
 void Rename(const std::string& setFolder, const RecordNames& names, const std::string& newTask) {
@@ -140,30 +301,10 @@ std::optional<std::vector<ManifestEntry>> Parse(const std::string& text) {
     const bool hashed = line == kHeader;
     std::vector<ManifestEntry> entries;
     while (std::getline(lines, line)) {
-        const size_t first = line.find('\t'), second = line.find('\t', first + 1);
-        const size_t third =
-            hashed && second != std::string::npos ? line.find('\t', second + 1) : second;
-        if (first == std::string::npos || third == std::string::npos)
+        std::optional<ManifestEntry> entry = ParseLine(line, hashed);
+        if (!entry)
             return std::nullopt;
-        ManifestEntry entry;
-        try {
-            entry.Size = std::stoll(line.substr(0, first));
-            entry.ModifiedNs = std::stoll(line.substr(first + 1, second - first - 1));
-        } catch (const std::exception&) {
-            return std::nullopt;
-        }
-        if (hashed)
-            entry.Hash = line.substr(second + 1, third - second - 1);
-        if (!entry.Hash.empty() &&
-            (entry.Hash.size() != 32 ||
-             entry.Hash.find_first_not_of("0123456789abcdef") != std::string::npos))
-            return std::nullopt;
-        const std::optional<std::string> path = Unescaped(line.substr(third + 1));
-        // A path that leads out of the set is no record of ours.
-        if (!path || !StaysBelow(*path))
-            return std::nullopt;
-        entry.Path = *path;
-        entries.push_back(std::move(entry));
+        entries.push_back(std::move(*entry));
     }
     std::sort(entries.begin(), entries.end(),
               [](const auto& a, const auto& b) { return a.Path < b.Path; });

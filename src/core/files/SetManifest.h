@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -31,18 +32,42 @@ struct RecordNames {
     std::string Set, Task;
 };
 
+// A folder of the set as the run that filled it already knows it, so that
+// the record need not list it again: its entries in name order, files with
+// their facts (and the hash of the bytes written, when the run wrote them).
+struct KnownEntry {
+    std::string_view Name;
+    bool Folder = false;
+    int64_t Size = 0;
+    int64_t ModifiedNs = 0;
+    std::string_view Hash;
+};
+class KnownFolders {
+public:
+    virtual ~KnownFolders() = default;
+    // False when the run does not know the folder: it is listed then.
+    virtual bool Known(const std::string& folder, std::vector<KnownEntry>& entries) const = 0;
+};
+
 namespace SetManifest {
 
 // The record's file name in a set of that name.
 std::string FileName(const std::string& setName);
 // Whether a name at the top of a set is its record, of this or an earlier version.
 bool IsRecord(const std::string& name, const RecordNames& names);
-// Lists the set folder (the record itself left out) and writes the record
-// into it, replacing any earlier one only when complete. A file's hash is
-// the one the run computed, else that of the earlier record when the file
-// kept its size and time there (a copy an incremental run left alone).
+// Writes the record of the set folder, replacing any earlier one only when
+// complete: the folders known are taken as known, the others are listed
+// (the record itself left out). A file's hash is the one the run computed,
+// else that of the earlier record (a file put aside by PutAside) when the
+// file kept its size and time there (a copy an incremental run left alone).
+// Nothing of it is held whole in memory.
 bool Write(const std::string& setFolder, const RecordNames& names, const CopyHashes& hashes = {},
-           const std::vector<ManifestEntry>* earlier = nullptr);
+           const std::string& earlier = {}, const KnownFolders* known = nullptr);
+// Takes the record out of the set while a run changes it, under a work name
+// beside it (a killed run's sweep removes it): a set the run does not
+// complete keeps no record that would vouch for it. Answers the work name;
+// empty when the set had none.
+std::string PutAside(const std::string& setFolder, const RecordNames& names);
 // Removes the record: a set the last run did not complete has none.
 void Remove(const std::string& setFolder, const RecordNames& names);
 // The record, sorted by path; none when there is none or it is damaged.
