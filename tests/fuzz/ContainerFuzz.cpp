@@ -10,6 +10,13 @@
 #include <string>
 #include <unistd.h>
 
+// The derivation's cost would leave no time for the body: the cheapest one a
+// real container may have, and the seed corpus written with it.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    kelvo::FastKeyDerivationForFuzzing();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string path = kelvo::fuzz::ScratchFolder() + "in.kbc";
     kelvo::fuzz::WriteInput(path, data, size);

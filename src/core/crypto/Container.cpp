@@ -7,11 +7,13 @@
 #include "util/WriteBehind.h"
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -29,6 +31,10 @@ constexpr size_t kChunk = 64 * 1024;
 constexpr size_t kTag = 16;
 constexpr char kMagic[4] = {'K', 'B', 'C', '2'};
 constexpr uint8_t kLogN = 16, kR = 8, kP = 1;
+constexpr uint8_t kLeastLogN = 10;
+
+// See FastKeyDerivationForFuzzing.
+std::atomic<bool> fuzzing{false};
 
 // Header of version "2.0" after the tag: magic, log2 N, r, p, header check,
 // salt, nonce prefix, verifier.
@@ -105,12 +111,29 @@ struct CipherContext {
 
 // 64 bytes of scrypt: the body key, then the verifier's key.
 std::array<uint8_t, 64> DeriveKeys(const std::string& password, Header& header) {
+    // Fuzzing: the last derivation is kept, so that the inputs that only
+    // change the body cost no derivation at all.
+    static std::mutex lastLock;
+    static std::string lastInput;
+    static std::array<uint8_t, 64> lastKeys{};
+    const std::string input =
+        password + '\0' + std::string(reinterpret_cast<const char*>(header.bytes.data()), 24);
+    std::unique_lock last(lastLock, std::defer_lock);
+    if (fuzzing) {
+        last.lock();
+        if (input == lastInput)
+            return lastKeys;
+    }
     std::array<uint8_t, 64> keys{};
     const uint64_t n = 1ull << header.logN();
     const uint64_t memory = 128ull * n * header.r() * header.p() + (1u << 20);
     if (EVP_PBE_scrypt(password.data(), password.size(), header.salt(), 16, n, header.r(),
                        header.p(), memory + (64u << 20), keys.data(), keys.size()) != 1)
         throw std::runtime_error("Cannot derive the container key");
+    if (fuzzing) {
+        lastInput = input;
+        lastKeys = keys;
+    }
     return keys;
 }
 
@@ -213,8 +236,9 @@ bool DecryptVersion2(File& in, uint64_t rest, const std::string& password, Write
         return false;
     rest -= 64;
     // Parameters that would take unbounded memory or time are damage, not a password.
-    if (header.logN() < 10 || header.logN() > 20 || header.r() < 1 || header.r() > 16 ||
-        header.p() < 1 || header.p() > 4 ||
+    const uint8_t mostLogN = fuzzing ? kLeastLogN : 20;
+    if (header.logN() < kLeastLogN || header.logN() > mostLogN || header.r() < 1 ||
+        header.r() > (fuzzing ? 1 : 16) || header.p() < 1 || header.p() > 4 ||
         128ull * (1ull << header.logN()) * header.r() > (512u << 20) ||
         (header.bytes[7] != 0 && header.bytes[7] != HeaderCheck(header)))
         return false;
@@ -288,8 +312,8 @@ std::unique_ptr<ContainerKey::Derived> Derive(const std::string& password) {
     auto derived = std::make_unique<ContainerKey::Derived>();
     Header header;
     std::memcpy(header.bytes.data(), kMagic, 4);
-    header.logN() = kLogN;
-    header.r() = kR;
+    header.logN() = fuzzing ? kLeastLogN : kLogN;
+    header.r() = fuzzing ? 1 : kR;
     header.p() = kP;
     if (RAND_bytes(header.salt(), 16) != 1 || RAND_bytes(header.nonce(), 8) != 1)
         throw std::runtime_error("No random numbers for the container");
@@ -441,6 +465,10 @@ std::string DecryptArchiveTo(const std::string& containerPath, const std::string
     if (progress)
         progress(size, size);
     return {};
+}
+
+void FastKeyDerivationForFuzzing() {
+    fuzzing = true;
 }
 
 } // namespace kelvo

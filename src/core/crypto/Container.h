@@ -69,4 +69,10 @@ struct ContainerStopped : std::runtime_error {
 std::string DecryptArchiveTo(const std::string& containerPath, const std::string& output,
                              const std::string& password, const ContainerProgress& progress = {});
 
+// For the fuzz targets alone, never called by the program: containers are
+// written with the cheapest derivation a real one may have (N = 2^10, r = 1),
+// read only with it (others are refused as damaged), and the last derived
+// key is kept, so that a fuzzer spends its time in the container's body.
+void FastKeyDerivationForFuzzing();
+
 } // namespace kelvo
