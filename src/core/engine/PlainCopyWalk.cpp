@@ -20,6 +20,7 @@
 #include <optional>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace kelvo {
@@ -159,12 +160,6 @@ bool PlainCopyWalk::NeedsCopy(const ListedEntry& source, const std::string& targ
     return ::stat(target.c_str(), &copy) != 0 || Differs(source, copy);
 }
 
-FolderLister& PlainCopyWalk::Lister() {
-    if (!lister_)
-        lister_ = std::make_unique<FolderLister>(LinkRule::Keep);
-    return *lister_;
-}
-
 std::string SkippedText(const std::string& path, const std::string& reason) {
     return "Skipped " + path + ": it is " + reason + ", which is not backed up";
 }
@@ -184,37 +179,47 @@ FolderMeasure PlainCopyWalk::Measure(const std::string& source, const std::strin
 std::unique_ptr<PlanFolder> PlainCopyWalk::Plan(const std::string& source,
                                                 const std::string& target, FolderMeasure& measure) {
     auto root = std::make_unique<PlanFolder>();
-    std::vector<PlanStep> pending = {{root.get(), source, target}};
-    std::vector<ListedEntry> originals, copies;
+    // Both cores list: most of the time goes to the system's answers, one
+    // for each file on each side.
+    SharedWork<PlanStep> work([this] { return bo_.IsStopRequested(); });
+    work.Add({root.get(), source, target});
+    FolderMeasure other;
+    std::thread helper([&] { PlanSteps(work, other); });
+    PlanSteps(work, measure);
+    helper.join();
+    measure.Files += other.Files;
+    measure.Bytes += other.Bytes;
+    measure.Required += other.Required;
+    return root;
+}
+
+void PlainCopyWalk::PlanSteps(SharedWork<PlanStep>& work, FolderMeasure& measure) {
     const LinkRule links = LinksHeld() ? LinkRule::Keep : LinkRule::Follow;
-    while (!pending.empty() && !bo_.IsStopRequested()) {
-        const PlanStep step = std::move(pending.back());
-        pending.pop_back();
-        // The copies are listed on the lister's thread while this one lists
-        // the originals.
-        const bool compare = !step.Target.empty();
-        if (compare)
-            Lister().Start(step.Target);
+    std::vector<ListedEntry> originals, copies;
+    std::vector<PlanStep> found;
+    PlanStep step;
+    while (work.Take(step)) {
         // What the listing finds amiss is told by the real pass, which
         // carries out the plan.
-        const bool listed = ListFolder(step.Source, originals, &step.Plan->LeftOut, links);
-        const int error = errno;
-        copies.clear();
-        if (compare) {
-            // A folder the set lacks holds nothing yet: that is known too.
-            step.Plan->CopiesKnown = Lister().Take(copies) || errno == ENOENT;
-            if (!step.Plan->CopiesKnown)
-                copies.clear();
-        }
-        if (!listed) {
-            step.Plan->Unreadable = error == 0 ? EIO : error;
+        if (!ListFolder(step.Source, originals, &step.Plan->LeftOut, links)) {
+            step.Plan->Unreadable = errno == 0 ? EIO : errno;
             step.Plan->Stale = true;
-            continue;
+        } else {
+            copies.clear();
+            // A folder the set lacks holds nothing yet: that is known too.
+            // One that cannot be read gets every copy written again.
+            if (!step.Target.empty()) {
+                step.Plan->CopiesKnown = ListFolder(step.Target, copies, nullptr, LinkRule::Keep);
+                if (!step.Plan->CopiesKnown) {
+                    step.Plan->CopiesKnown = errno == ENOENT;
+                    copies.clear();
+                }
+            }
+            step.Plan->SourceEmpty = originals.empty();
+            PlanEntries(step, originals, copies, measure, found);
         }
-        step.Plan->SourceEmpty = originals.empty();
-        PlanEntries(step, originals, copies, measure, pending);
+        work.Done(found);
     }
-    return root;
 }
 
 void PlainCopyWalk::PlanEntries(const PlanStep& step, const std::vector<ListedEntry>& originals,

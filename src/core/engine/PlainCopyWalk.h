@@ -2,7 +2,8 @@
 
 #include "engine/CopyPlan.h"
 #include "engine/Masks.h"
-#include "files/FolderLister.h"
+#include "files/FolderListing.h"
+#include "util/SharedWork.h"
 
 #include <cstdint>
 #include <functional>
@@ -97,10 +98,11 @@ public:
 
 private:
     struct PlanStep {
-        PlanFolder* Plan;
+        PlanFolder* Plan = nullptr;
         std::string Source, Target; // no target: the set is not looked at
     };
-    FolderLister& Lister();
+    // Takes folders to plan until none are left, on one of the planning threads.
+    void PlanSteps(SharedWork<PlanStep>& work, FolderMeasure& measure);
     void PlanEntries(const PlanStep& step, const std::vector<ListedEntry>& originals,
                      const std::vector<ListedEntry>& copies, FolderMeasure& measure,
                      std::vector<PlanStep>& pending);
@@ -139,7 +141,6 @@ private:
 
     TBO& bo_;
     WalkScope scope_;
-    std::unique_ptr<FolderLister> lister_; // the copies, listed beside the originals
     bool keptInPlan_ = false;
 };
 

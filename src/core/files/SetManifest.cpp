@@ -18,13 +18,15 @@ const char* const kHeader = "kelvo set record 2";
 const char* const kFirstHeader = "kelvo set record 1";
 
 // Names may hold any byte but "/" and NUL: newlines and backslashes are escaped.
-std::string Escaped(const std::string& path) {
-    if (path.find_first_of("\\\n") == std::string::npos)
-        return path;
-    std::string out;
+void AppendEscaped(std::string& out, const std::string& path) {
+    if (path.find_first_of("\\\n") == std::string::npos) {
+        out += path;
+        return;
+    }
     for (const char c : path)
-        out += c == '\\' ? std::string("\\\\") : c == '\n' ? std::string("\\n") : std::string(1, c);
-    return out;
+        out += c == '\\'   ? std::string_view("\\\\")
+               : c == '\n' ? std::string_view("\\n")
+                           : std::string_view(&c, 1);
 }
 
 std::optional<std::string> Unescaped(const std::string& text) {
@@ -91,27 +93,46 @@ public:
         open_ = !path.empty() && lines_.Next(header) && header == kHeader && Advance();
     }
     std::string_view For(const std::string& path, int64_t size, int64_t modifiedNs) {
-        while (open_ && current_.Path < path)
+        while (open_ && path_ < path)
             open_ = Advance();
-        if (!open_ || current_.Path != path || current_.Size != size ||
-            current_.ModifiedNs != modifiedNs)
+        if (!open_ || path_ != path || size_ != size || modified_ != modifiedNs)
             return {};
-        return current_.Hash;
+        return hash_;
     }
 
 private:
+    // The next line, read in place: this runs once for every file of a set.
     bool Advance() {
-        std::string line;
-        if (!lines_.Next(line))
+        if (!lines_.Next(line_))
             return false;
-        std::optional<ManifestEntry> next = ParseLine(line, true);
-        if (!next || next->Path < current_.Path)
+        const std::string_view line = line_;
+        const size_t first = line.find('\t'), second = line.find('\t', first + 1);
+        const size_t third = second == std::string::npos ? second : line.find('\t', second + 1);
+        if (third == std::string::npos)
             return false;
-        current_ = std::move(*next);
+        const auto size = Number(line.substr(0, first));
+        const auto modified = Number(line.substr(first + 1, second - first - 1));
+        const std::string_view hash = line.substr(second + 1, third - second - 1);
+        std::string_view path = line.substr(third + 1);
+        std::optional<std::string> unescaped;
+        if (path.find('\\') != std::string_view::npos) {
+            unescaped = Unescaped(std::string(path));
+            if (!unescaped)
+                return false;
+            path = *unescaped;
+        }
+        if (!size || !modified || (hash.size() != 32 && !hash.empty()) ||
+            hash.find_first_not_of("0123456789abcdef") != std::string_view::npos || path < path_)
+            return false;
+        size_ = *size;
+        modified_ = *modified;
+        hash_.assign(hash);
+        path_.assign(path);
         return true;
     }
     FileLines lines_;
-    ManifestEntry current_;
+    std::string line_, path_, hash_;
+    int64_t size_ = 0, modified_ = 0;
     bool open_ = false;
 };
 
@@ -137,7 +158,8 @@ class RecordLines {
 public:
     RecordLines(AtomicFileWriter& out, const RecordNames& names, const CopyHashes& hashes,
                 const std::string& earlier, const KnownFolders* known)
-        : out_(out), names_(names), hashes_(hashes), earlier_(earlier), known_(known) {}
+        : out_(out), record_(FileName(names.Set)), taskRecord_(FileName(names.Task)),
+          hashes_(hashes), earlier_(earlier), known_(known) {}
 
     void Folder(const std::string& folder, const std::string& prefix) {
         std::vector<ListedEntry> listed; // what the entries' names point into
@@ -153,12 +175,14 @@ public:
                                    {}});
         }
         std::sort(entries.begin(), entries.end(), InRecordOrder);
+        std::string path = prefix.empty() ? prefix : prefix + "/";
+        const size_t stem = path.size();
         for (const KnownEntry& entry : entries) {
-            const std::string path =
-                prefix.empty() ? std::string(entry.Name) : prefix + "/" + std::string(entry.Name);
+            path.resize(stem);
+            path += entry.Name;
             if (entry.Folder)
                 Folder(folder + "/" + std::string(entry.Name), path);
-            else if (!IsRecord(path, names_))
+            else if (path != record_ && path != taskRecord_)
                 File(path, entry);
         }
     }
@@ -166,25 +190,32 @@ public:
 private:
     void File(const std::string& path, const KnownEntry& entry) {
         std::string_view hash = entry.Hash;
-        if (const auto computed = hashes_.find(path); hash.empty() && computed != hashes_.end())
-            hash = computed->second;
+        if (hash.empty())
+            if (const auto computed = hashes_.find(path); computed != hashes_.end())
+                hash = computed->second;
         // Asked for every file: the earlier record is read along in order.
         const std::string_view kept = earlier_.For(path, entry.Size, entry.ModifiedNs);
         if (hash.empty())
             hash = kept;
-        line_ = std::to_string(entry.Size);
+        line_.clear();
+        AppendNumber(entry.Size);
         line_ += '\t';
-        line_ += std::to_string(entry.ModifiedNs);
+        AppendNumber(entry.ModifiedNs);
         line_ += '\t';
         line_ += hash;
         line_ += '\t';
-        line_ += Escaped(path);
+        AppendEscaped(line_, path);
         line_ += '\n';
         out_.Write(line_);
     }
+    void AppendNumber(int64_t value) {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        line_.append(digits, end);
+    }
 
     AtomicFileWriter& out_;
-    const RecordNames& names_;
+    const std::string record_, taskRecord_; // at the top of the set only
     const CopyHashes& hashes_;
     EarlierHashes earlier_;
     const KnownFolders* known_;
@@ -229,9 +260,12 @@ std::string Text(std::vector<ManifestEntry> entries) {
     std::sort(entries.begin(), entries.end(),
               [](const auto& a, const auto& b) { return a.Path < b.Path; });
     std::string text = std::string(kHeader) + "\n";
-    for (const ManifestEntry& entry : entries)
+    for (const ManifestEntry& entry : entries) {
         text += std::to_string(entry.Size) + "\t" + std::to_string(entry.ModifiedNs) + "\t" +
-                entry.Hash + "\t" + Escaped(entry.Path) + "\n";
+                entry.Hash + "\t";
+        AppendEscaped(text, entry.Path);
+        text += '\n';
+    }
     return text;
 }
 
