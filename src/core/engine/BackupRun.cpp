@@ -468,23 +468,16 @@ void BackupRun::MeasureRoots(TBO& bo) {
         root->FTask = &task;
         if (!SourceEndpoint(*root).Connect())
             continue;
-        // The real pass carries out the plan. A run that writes every file
-        // need not look at the set, unless not every byte fits: then only
-        // what the run writes again counts.
+        // The real pass carries out the plan. The set is listed beside the
+        // sources: what the run writes again, what the set keeps, and, once
+        // the copies are in, its record.
         const std::string source = WithoutTrailingSlash(root->FullName());
         const std::string target = set.empty() ? set : StoredPath(set, source);
-        const CopyRule rule = Scope(task).Rule;
         FolderMeasure measure;
-        std::unique_ptr<PlanFolder> plan =
-            walk.Plan(source, rule == CopyRule::Changed ? target : std::string(), measure);
-        if (!target.empty() && rule == CopyRule::Every && !SpaceFits(bo, measure.Required)) {
-            measure = {};
-            plan = walk.Plan(source, target, measure);
-        }
+        std::unique_ptr<PlanFolder> plan = walk.Plan(source, target, measure);
         // Archives, servers and discs take the files as they come.
         if (!archive_ && !OnFtp(task) && !OnDisc(task))
-            plans_.push_back({source, rule == CopyRule::Changed ? target : std::string(), rule,
-                              std::move(plan)});
+            plans_.push_back({source, target, Scope(task).Rule, std::move(plan)});
         bo.FThread->FTotalSize += measure.Bytes;
         bo.FFilesProcessed += measure.Files;
         RequireSpace(bo, measure.Required);
@@ -556,15 +549,14 @@ void BackupRun::BackUpRoots(TBO& bo) {
 PlanFolder& BackupRun::PlanOf(const KBT& task, PlainCopyWalk& walk, const std::string& source,
                               const std::string& target) {
     const CopyRule rule = Scope(task).Rule;
-    // A plan that compared with the set holds for that set alone.
+    // A plan that looked at the set holds for that set alone; one that did
+    // not writes every file (a new stacked set).
     for (RootPlan& root : plans_)
         if (root.Source == source && root.Rule == rule &&
-            (rule == CopyRule::Every || root.Target == target))
+            (root.Target == target || (root.Target.empty() && rule == CopyRule::Every)))
             return *root.Plan;
     FolderMeasure measure;
-    plans_.push_back(
-        {source, target, rule,
-         walk.Plan(source, rule == CopyRule::Changed ? target : std::string(), measure)});
+    plans_.push_back({source, target, rule, walk.Plan(source, target, measure)});
     return *plans_.back().Plan;
 }
 

@@ -373,6 +373,7 @@ void PlainCopyWalk::Execute(TfSource& from, TfDestination& to, const std::string
         shown = true;
         if (!entry.Is(PlannedEntry::kWrite))
             continue;
+        TakeCopyFacts(); // none of an earlier copy is taken for this one
         if (folder.Fd() < 0 && to.MakeDir(target)) {
             folder.Reopen(target);
             originals.Reopen(source);
@@ -415,10 +416,13 @@ void PlainCopyWalk::ExecuteFile(TfSource& from, TfDestination& to, int originals
 
 void PlainCopyWalk::TakeFacts(int folder, const std::string& copy, PlannedEntry& entry,
                               PlanFolder& plan) {
+    const std::optional<struct stat> written = TakeCopyFacts();
     if (!keptInPlan_ || !plan.CopiesKnown)
         return; // the record lists this folder
     struct stat info {};
-    if (::fstatat(folder, copy.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (written) {
+        info = *written;
+    } else if (::fstatat(folder, copy.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
         plan.Stale = true;
         return;
     }

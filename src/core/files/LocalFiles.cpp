@@ -100,6 +100,7 @@ namespace {
 thread_local CopyFailure lastFailure;
 thread_local int hashing = 0;
 thread_local std::string lastHash, expectedHash;
+thread_local std::optional<struct stat> lastFacts;
 
 void Failed(const char* side, int error) {
     lastFailure = {side, std::strerror(error), error};
@@ -261,6 +262,10 @@ std::string TakeCopyHash() {
     return std::exchange(lastHash, {});
 }
 
+std::optional<struct stat> TakeCopyFacts() {
+    return std::exchange(lastFacts, std::nullopt);
+}
+
 std::optional<std::string> HashOfFile(const std::string& path) {
     ContentHash hash;
     if (!ReadInPieces(path, [&](const char* data, size_t size) { hash.Update(data, size); }))
@@ -298,12 +303,16 @@ CopyResult CopyToFileAt(TStream& stream, int folder, const std::string& name,
         Failed("destination", errno);
         return CopyResult::CannotCreate;
     }
+    lastFacts.reset();
     CopyResult result = CopyInto(stream, fd, chunk);
     if (const struct stat* facts = stream.Facts(); facts && result == CopyResult::Done) {
         ::fchmod(fd, facts->st_mode & 07777);
         const timespec times[2] = {facts->st_atim, facts->st_mtim};
         ::futimens(fd, times);
     }
+    // Asked of the open file while the set's record is being made.
+    if (struct stat copy{}; hashing > 0 && result == CopyResult::Done && ::fstat(fd, &copy) == 0)
+        lastFacts = copy;
     if (result == CopyResult::Done && !PutInPlace(fd, folder, temporary, name)) {
         Failed("destination", errno);
         result = CopyResult::CannotCreate;
@@ -312,8 +321,10 @@ CopyResult CopyToFileAt(TStream& stream, int folder, const std::string& name,
         Failed("destination", errno);
         result = CopyResult::WriteFailed;
     }
-    if (result != CopyResult::Done)
+    if (result != CopyResult::Done) {
         ::unlinkat(folder, temporary.c_str(), 0);
+        lastFacts.reset();
+    }
     return result;
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <vector>
 
@@ -68,6 +69,10 @@ public:
 // The content hash of this thread's last complete copy made while hashing,
 // handed over once; empty otherwise.
 std::string TakeCopyHash();
+// The facts of this thread's last complete copy made while hashing, as its
+// file system keeps them (FAT rounds times), asked of the open file; handed
+// over once.
+std::optional<struct stat> TakeCopyFacts();
 // The content hash of a whole file; none when it cannot be read.
 std::optional<std::string> HashOfFile(const std::string& path);
 // The next copy of this thread must have this content hash (empty: none):

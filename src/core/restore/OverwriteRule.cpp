@@ -84,12 +84,18 @@ void OverwriteRule::Failed(const std::string& target, const std::string& reason)
                                           (reason.empty() ? "" : " (" + reason + ")"));
 }
 
-bool OverwriteRule::Copy(const std::string& source, const std::string& target) {
-    MakeFolders(ParentFolder(target), kPrivateFolder);
-    struct stat facts {};
-    const bool known = ::stat(source.c_str(), &facts) == 0;
-    const IncomingFile incoming{facts.st_size, facts.st_mtim.tv_sec};
-    if (!MayReplace(target, known ? &incoming : nullptr))
+bool OverwriteRule::Copy(const std::string& source, const std::string& target,
+                         const IncomingFile* listed) {
+    IncomingFile incoming;
+    if (!listed) {
+        MakeFolders(ParentFolder(target), kPrivateFolder);
+        struct stat facts {};
+        if (::stat(source.c_str(), &facts) == 0) {
+            incoming = {facts.st_size, facts.st_mtim.tv_sec};
+            listed = &incoming;
+        }
+    }
+    if (!MayReplace(target, listed))
         return false;
     for (;;) {
         const auto stream = FileReadStream::Open(source);
@@ -103,10 +109,10 @@ bool OverwriteRule::Copy(const std::string& source, const std::string& target) {
             bo_.Transferred(static_cast<int64_t>(bytes));
             return !bo_.IsStopRequested();
         });
-        if (result == CopyResult::Done) {
-            CopyFileFacts(target, source);
+        // The copy has its source's mode and times: given to the file it
+        // was written to, from the source it was read from.
+        if (result == CopyResult::Done)
             return true;
-        }
         if (bo_.IsStopRequested())
             Abort("_Aborted", "");
         const std::string reason = LastCopyFailureText();

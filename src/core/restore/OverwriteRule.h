@@ -29,8 +29,11 @@ public:
     // Whether an existing target may be replaced; a kept file is listed.
     bool MayReplace(const std::string& target, const IncomingFile* incoming = nullptr);
     // Copies the file by the rule; answers whether the target was written.
-    // A copy that cannot be made is an error naming the reason.
-    bool Copy(const std::string& source, const std::string& target);
+    // A copy that cannot be made is an error naming the reason. listed, when
+    // given, is what a listing of the source's folder said of it, and the
+    // caller made the target's folder: neither is asked again.
+    bool Copy(const std::string& source, const std::string& target,
+              const IncomingFile* listed = nullptr);
     // The files kept this pass: each in the log, their count as one warning.
     void ReportKept();
 

@@ -390,14 +390,13 @@ bool RestoreRun::ThroughLink(const std::string& target) const {
     return false;
 }
 
-bool RestoreRun::Unchanged(const std::string& stored, const std::string& target) const {
-    struct stat copy {
-    }, present{};
-    if (!skipUnchanged_ || ::stat(stored.c_str(), &copy) != 0 ||
-        ::stat(target.c_str(), &present) != 0)
+bool RestoreRun::Unchanged(const ListedEntry& stored, const std::string& target,
+                           bool madeFolder) const {
+    struct stat present {};
+    if (!skipUnchanged_ || madeFolder || ::stat(target.c_str(), &present) != 0)
         return false;
-    const auto seconds = [](const struct stat& info) { return info.st_mtim.tv_sec; };
-    return copy.st_size == present.st_size && std::llabs(seconds(copy) - seconds(present)) <= 2;
+    return stored.Size == present.st_size &&
+           std::llabs(stored.Modified.tv_sec - present.st_mtim.tv_sec) <= 2;
 }
 
 void RestoreRun::RestoreFolders(TBO& bo) {
@@ -434,13 +433,18 @@ const std::vector<ManifestEntry>& RestoreRun::Record(TBO& bo) {
 // A copy of another size than its run wrote is damaged: it is put over
 // nothing, and the restore names it. One of the size but another time may
 // only be read by another driver of the medium: it is restored, and said.
-bool RestoreRun::AsRecorded(TBO& bo, const std::string& stored, const std::string& target) {
+bool RestoreRun::AsRecorded(TBO& bo, const std::string& stored, const std::string& target,
+                            const ListedEntry* listed) {
     const std::string set = WithoutTrailingSlash(root_);
     if (!AtOrBelow(stored, set) || stored.size() == set.size())
         return true;
     const ManifestEntry* kept = SetManifest::Find(Record(bo), stored.substr(set.size() + 1));
     struct stat info {};
-    if (!kept || ::lstat(stored.c_str(), &info) != 0)
+    if (listed) {
+        info.st_size = listed->Size;
+        info.st_mtim = listed->Modified;
+    }
+    if (!kept || (!listed && ::lstat(stored.c_str(), &info) != 0))
         return true; // not recorded, or gone: told by the restore of it
     const int64_t modified = info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec;
     if (info.st_size == kept->Size) {
@@ -546,17 +550,19 @@ void RestoreRun::RestoreTree(TBO& bo, const std::string& stored, const std::stri
                                         " (source: " + std::strerror(errno) + ")");
             continue;
         }
-        if (AsRecorded(bo, from, to) && !Unchanged(from, to)) {
+        if (AsRecorded(bo, from, to, &entry) && !Unchanged(entry, to, made)) {
             ExpectCopyHash(RecordedHash(bo, from));
-            Put(bo, from, to);
+            const IncomingFile listed{entry.Size, entry.Modified.tv_sec};
+            Put(bo, from, to, &listed);
             ExpectCopyHash({});
         }
     }
 }
 
 // A file put in place by the overwrite rule, counted when it was written.
-bool RestoreRun::Put(TBO& bo, const std::string& from, const std::string& target) {
-    if (!rule_->Copy(from, target))
+bool RestoreRun::Put(TBO& bo, const std::string& from, const std::string& target,
+                     const IncomingFile* listed) {
+    if (!rule_->Copy(from, target, listed))
         return false;
     ++bo.FFilesTransferred;
     if (bo.FBackup.Task().FDestination.rb == kOpticalDisc)

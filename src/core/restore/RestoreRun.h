@@ -3,6 +3,7 @@
 #include "engine/FtpPassword.h"
 #include "engine/Masks.h"
 #include "engine/OperationRun.h"
+#include "files/FolderListing.h"
 #include "files/SetManifest.h"
 #include "restore/OverwriteRule.h"
 #include "restore/RestoreTargets.h"
@@ -78,7 +79,9 @@ private:
     void RestoreTree(TBO& bo, const std::string& stored, const std::string& target, bool top);
     void ReportMissingCopies(TBO& bo, const std::string& original, const std::string& target);
     const std::vector<ManifestEntry>& Record(TBO& bo);
-    bool AsRecorded(TBO& bo, const std::string& stored, const std::string& target);
+    // listed: the stored file's facts from a listing of its folder.
+    bool AsRecorded(TBO& bo, const std::string& stored, const std::string& target,
+                    const ListedEntry* listed = nullptr);
     std::string RecordedHash(TBO& bo, const std::string& stored);
     void RestoreMembers(TBO& bo);
     void RestoreMember(TBO& bo, const ZipMember& member);
@@ -86,7 +89,8 @@ private:
     // overwrite rule lets it.
     void PutMember(TBO& bo, const ZipMember& member, const std::string& target,
                    const std::string& status);
-    bool Put(TBO& bo, const std::string& from, const std::string& target);
+    bool Put(TBO& bo, const std::string& from, const std::string& target,
+             const IncomingFile* listed = nullptr);
     // Symbolic links come back after everything else, so that no file of
     // the restore is written through a link it made.
     void PutLinksBack(TBO& bo);
@@ -100,7 +104,9 @@ private:
     void RestoreSpecial(TBO& bo, TFis& item, const ZipMember* member);
     void ImportRegistry(TBO& bo);
     void RestorePlugins(TBO& bo);
-    bool Unchanged(const std::string& stored, const std::string& target) const;
+    // stored is as its folder's listing says; a target in a folder the
+    // restore made has nothing there yet.
+    bool Unchanged(const ListedEntry& stored, const std::string& target, bool madeFolder) const;
     bool Inside(const std::string& target) const;
     bool ThroughLink(const std::string& target) const;
     std::string WorkingFolder(const KBT& task) const;
