@@ -73,6 +73,11 @@ if [ "$P" = onegig ]; then
 else
   W="find $S -type f -print0 | xargs -0 cat > /dev/null"
   if [ -x "$KCLI" ]; then
+    # A backup run and a synchronization end by flushing what they wrote
+    # (syncfs): the peers they are measured against do the same here.
+    row cp_flushed "cp -a, then sync -f (flushed as a run is)" "cp -a $S $D/cpf && sync -f $D/cpf" "rm -rf $D/cpf && sync && $W" "$D/cpf"
+    row rsync_flushed "rsync -a (to empty), then sync -f" "rsync -a $S/ $D/rsf/ && sync -f $D/rsf" "rm -rf $D/rsf && sync && $W" "$D/rsf"
+    rm -rf "$D/cpf" "$D/rsf"
     kelvo_task kfull "$D/kfull" full
     row kelvo_plain_full "kelvo run, plain copies (full, to empty)" "$KRUN kfull > /dev/null 2>&1" "rm -rf $D/kfull && sync && $W" "$D/kfull"
     kelvo_task kincr "$D/kincr" version

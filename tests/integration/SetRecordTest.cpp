@@ -97,6 +97,7 @@ TEST_F(SetRecordTest, TheRecordOfEachFormEqualsAListingOfTheSetWithTheCopiesHash
         EXPECT_EQ(CheckRecords(task), 1);
         // An untouched run keeps every hash; a changed one adds its own.
         ASSERT_EQ(Run(task).exitCode, 0);
+        EXPECT_GE(CheckRecords(task), 1);
         // A stacked set is never changed again: nothing is planted there.
         ChangeBetweenRuns(destination + "/DocsSet", std::string(row.setCollision) != "stack");
         const ProcessResult run = Run(task);
