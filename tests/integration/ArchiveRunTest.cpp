@@ -135,7 +135,12 @@ TEST_F(ArchiveRunTest, AnIncrementalArchiveGrowsFromItsBaseAndStaysTheSameWithou
     const std::string archive = destination + "/DocsSet.zip";
     const std::string before = ReadFile(archive);
     // The base is fetched even when a source file is gone: it stays in the set.
+    // The folder keeps its time (the archive holds it), whatever second it is.
+    struct stat folder {};
+    ASSERT_EQ(::stat(source.c_str(), &folder), 0);
     ASSERT_EQ(::unlink((source + "/a.txt").c_str()), 0);
+    const timespec times[2] = {folder.st_atim, folder.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, source.c_str(), times, 0), 0);
     run = Run("Docs");
     ASSERT_EQ(run.exitCode, 0) << run.out;
     EXPECT_EQ(ReadFile(archive), before);
