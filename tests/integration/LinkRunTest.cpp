@@ -3,6 +3,7 @@
 // word, where it cannot.
 
 #include "TaskSpec.h"
+#include "files/LocalFiles.h"
 #include "files/LocalLinks.h"
 #include "support/FtpServer.h"
 
@@ -94,4 +95,30 @@ TEST_F(LinkRunTest, AnFtpServerGetsWhatLinksPointToAndTheRunSaysSo) {
                              "Sub/to-folder: it is a link to a folder"})
         EXPECT_NE(run.out.find("Skipped " + source + "/" + left), std::string::npos) << left << "\n"
                                                                                      << run.out;
+}
+
+// A link planted in the backup where one of its folders goes (the folder of
+// a source subfolder, or one above the source's copy) would carry the next
+// run's copies out of the destination: it is taken out and told, and what
+// it points to is never written.
+TEST_F(LinkRunTest, ALinkPlantedInTheSetIsRemovedNeverWrittenThrough) {
+    TaskSpec spec = Spec();
+    spec.itemCollision = "version";
+    Import(spec);
+    ASSERT_EQ(Run("Docs").exitCode, 0);
+    const std::string outside = MakeTempFolder("outside");
+    const std::string top = destination + "/DocsSet" + source.substr(0, source.find('/', 1));
+    for (const std::string& planted : {Stored("DocsSet") + "/Sub", top}) {
+        SCOPED_TRACE(planted);
+        RemoveTree(planted);
+        ASSERT_EQ(::symlink(outside.c_str(), planted.c_str()), 0);
+        WriteFile(source + "/Sub/new.txt", "new");
+        const ProcessResult run = Run("Docs");
+        EXPECT_EQ(run.exitCode, 1) << run.out; // complete, with a warning
+        EXPECT_NE(run.out.find("The backup held a link at " + planted), std::string::npos)
+            << run.out;
+        EXPECT_TRUE(test::ListFolder(outside).empty());
+        EXPECT_EQ(ReadFile(Stored("DocsSet") + "/Sub/new.txt"), "new");
+        EXPECT_EQ(Cli({"verify", "Docs"}).exitCode, 0);
+    }
 }

@@ -269,8 +269,10 @@ void BackupRun::Work(TBO& bo) {
         return;
     }
     CheckSources(bo);
-    if (!OnFtp(task) && !OnDisc(task))
+    if (!OnFtp(task) && !OnDisc(task)) {
+        ClearLinksBelow(task, bo.FOriginalDestDir, destination_);
         Destination(task).MakeDir(destination_);
+    }
     // The record goes before anything in the set changes, the task file's
     // copy too: a run killed after that leaves no record vouching for it.
     bo.FCopyHashes.clear();
@@ -524,6 +526,7 @@ void BackupRun::BackUpRoots(TBO& bo) {
             walk.Upload(to, source, setFolder_);
         } else {
             const std::string target = StoredPath(destination_, source);
+            ClearLinksBelow(task, destination_, target);
             to.MakeDir(target);
             PlanFolder& plan = PlanOf(task, walk, source, target);
             // A deletion changes what the plan knows; the set's top holds

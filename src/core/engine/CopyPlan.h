@@ -44,6 +44,7 @@ struct PlanFolder {
     bool CopiesKnown = false;
     bool Stale = false;
     bool SourceEmpty = false;          // an empty folder is copied as one
+    bool LinkInPlace = false;          // the set holds a link where this folder goes
     int Unreadable = 0;                // the reason the source folder could not be listed
     std::vector<LeftOutEntry> LeftOut; // of the source, told by the real pass
 

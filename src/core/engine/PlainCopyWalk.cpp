@@ -160,6 +160,14 @@ bool PlainCopyWalk::NeedsCopy(const ListedEntry& source, const std::string& targ
     return ::stat(target.c_str(), &copy) != 0 || Differs(source, copy);
 }
 
+void ClearLinksBelow(KBT& task, const std::string& base, const std::string& path) {
+    for (const std::string& link : RemoveLinksBelow(base, path))
+        task.Log().AddEntry(2, kLogWarning,
+                            "The backup held a link at " + link +
+                                ", where a folder of it goes: the link was removed (never "
+                                "written through) and the folder made");
+}
+
 std::string SkippedText(const std::string& path, const std::string& reason) {
     return "Skipped " + path + ": it is " + reason + ", which is not backed up";
 }
@@ -256,6 +264,7 @@ void PlainCopyWalk::PlanEntries(const PlanStep& step, const std::vector<ListedEn
                                static_cast<uint32_t>(plan.Folders.size())};
             plan.Entries.push_back(std::move(entry));
             plan.Folders.push_back(std::make_unique<PlanFolder>());
+            plan.Folders.back()->LinkInPlace = same && same->Link;
             // A folder the set lacks is new: nothing there to list.
             plan.Folders.back()->CopiesKnown = plan.CopiesKnown && !folderCopy;
             pending.push_back({plan.Folders.back().get(), path,
@@ -352,6 +361,8 @@ void PlainCopyWalk::Execute(TfSource& from, TfDestination& to, const std::string
         return;
     }
     TellLeftOut(source, plan.LeftOut);
+    if (plan.LinkInPlace)
+        ClearLinksBelow(bo_.FBackup.Task(), ParentFolder(target), target);
     if (plan.SourceEmpty)
         to.MakeDir(target); // an empty folder is kept as well
     // Both folders are opened once a copy is needed: each file is then

@@ -21,6 +21,9 @@ class TfSource;
 // The warning for a source entry that is not backed up (a FIFO, a socket,
 // a device, a dangling link...).
 std::string SkippedText(const std::string& path, const std::string& reason);
+// Takes out the links planted on the way from base down to path, each told
+// as a warning in the task's log: the backup is never written through them.
+void ClearLinksBelow(KBT& task, const std::string& base, const std::string& path);
 // Whether a file's name can go to an FTP server; an error in the task's log
 // when it cannot.
 bool UploadableName(KBT& task, const std::string& path);

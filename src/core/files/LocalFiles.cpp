@@ -2,8 +2,10 @@
 
 #include "platform/FileIO.h"
 #include "util/ContentHash.h"
+#include "util/PathText.h"
 #include "util/WorkName.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -88,6 +90,22 @@ bool RemoveTreeAt(int parent, const char* name) {
 }
 
 } // namespace
+
+std::vector<std::string> RemoveLinksBelow(const std::string& base, const std::string& path) {
+    std::vector<std::string> removed;
+    if (!AtOrBelow(path, base))
+        return removed;
+    for (size_t end = base.size(); end < path.size();) {
+        end = std::min(path.find('/', end + 1), path.size());
+        const std::string at = path.substr(0, end);
+        struct stat info {};
+        if (::lstat(at.c_str(), &info) != 0 || (!S_ISLNK(info.st_mode) && !S_ISDIR(info.st_mode)))
+            break; // nothing there yet, or a file: making the folder fails
+        if (S_ISLNK(info.st_mode) && ::unlink(at.c_str()) == 0)
+            removed.push_back(at);
+    }
+    return removed;
+}
 
 bool RemoveTree(const std::string& path) {
     if (path.empty())

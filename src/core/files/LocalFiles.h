@@ -30,6 +30,10 @@ void KeepFolderMode(const std::string& original, const std::string& copy);
 // subfolders depth-first, then the folder. False when something stayed. A
 // link is never followed: one in the folder's place is removed itself.
 bool RemoveTree(const std::string& path);
+// The links on the way from base (trusted) down to path are taken out, each
+// the link itself: a backup is never written through a link planted where
+// one of its folders goes. Answers the links removed.
+std::vector<std::string> RemoveLinksBelow(const std::string& base, const std::string& path);
 
 enum class CopyResult { Done, CannotCreate, WriteFailed, ReadFailed, Cancelled };
 
