@@ -6,7 +6,7 @@
 
 #include <algorithm>
 #include <charconv>
-#include <sstream>
+#include <functional>
 #include <unistd.h>
 
 namespace kelvo::SetManifest {
@@ -319,30 +319,55 @@ void Remove(const std::string& setFolder, const RecordNames& names) {
     ::unlink((setFolder + "/" + FileName(names.Task)).c_str());
 }
 
-std::optional<std::vector<ManifestEntry>> Read(const std::string& setFolder,
-                                               const RecordNames& names) {
-    std::optional<std::string> text = ReadWholeFile(setFolder + "/" + FileName(names.Set));
-    if (!text)
-        text = ReadWholeFile(setFolder + "/" + FileName(names.Task));
-    return text ? Parse(*text) : std::nullopt;
-}
+namespace {
 
-std::optional<std::vector<ManifestEntry>> Parse(const std::string& text) {
-    std::istringstream lines(text);
+// The entries of a record's lines, handed one after another by next (false
+// at the end), sorted by path; none when the record is damaged. Nothing but
+// the entries is held: a record can list millions of files.
+std::optional<std::vector<ManifestEntry>>
+ParseLines(const std::function<bool(std::string& line)>& next) {
     std::string line;
-    if (!std::getline(lines, line) || (line != kHeader && line != kFirstHeader))
+    if (!next(line) || (line != kHeader && line != kFirstHeader))
         return std::nullopt;
     const bool hashed = line == kHeader;
     std::vector<ManifestEntry> entries;
-    while (std::getline(lines, line)) {
+    while (next(line)) {
         std::optional<ManifestEntry> entry = ParseLine(line, hashed);
         if (!entry)
             return std::nullopt;
         entries.push_back(std::move(*entry));
     }
-    std::sort(entries.begin(), entries.end(),
-              [](const auto& a, const auto& b) { return a.Path < b.Path; });
+    const auto byPath = [](const auto& a, const auto& b) { return a.Path < b.Path; };
+    if (!std::is_sorted(entries.begin(), entries.end(), byPath))
+        std::sort(entries.begin(), entries.end(), byPath);
     return entries;
+}
+
+} // namespace
+
+std::optional<std::vector<ManifestEntry>> Read(const std::string& setFolder,
+                                               const RecordNames& names) {
+    for (const std::string& name : {FileName(names.Set), FileName(names.Task)}) {
+        FileLines lines(setFolder + "/" + name);
+        if (!lines.IsOpen())
+            continue;
+        auto entries = ParseLines([&](std::string& line) { return lines.Next(line); });
+        // One that cannot be read to its end vouches for nothing.
+        return lines.Failed() ? std::nullopt : entries;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::vector<ManifestEntry>> Parse(const std::string& text) {
+    size_t at = 0;
+    return ParseLines([&](std::string& line) {
+        if (at >= text.size())
+            return false;
+        const size_t end = std::min(text.find('\n', at), text.size());
+        line.assign(text, at, end - at);
+        at = end + 1;
+        return true;
+    });
 }
 
 } // namespace kelvo::SetManifest

@@ -55,12 +55,14 @@ public:
     bool IsOpen() const { return fd_ >= 0; }
     // The next line without its line break; false at the end or on an error.
     bool Next(std::string& line);
+    // Whether the lines ended on an error, not at the end of the file.
+    bool Failed() const { return failed_ || fd_ < 0; }
 
 private:
     int fd_ = -1;
     std::string buffer_;
     size_t start_ = 0;
-    bool ended_ = false;
+    bool ended_ = false, failed_ = false;
 };
 
 // A scratch file of this user's (0600), replaced when it is there and never

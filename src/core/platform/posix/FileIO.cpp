@@ -185,8 +185,10 @@ bool FileLines::Next(std::string& line) {
             n = ::read(fd_, buffer_.data() + had, kPiece);
         while (n < 0 && errno == EINTR);
         buffer_.resize(had + static_cast<size_t>(std::max<ssize_t>(n, 0)));
-        if (n < 0)
+        if (n < 0) {
             buffer_.clear(); // an error ends the lines: no half line is handed out
+            failed_ = true;
+        }
         ended_ = n <= 0;
     }
 }
