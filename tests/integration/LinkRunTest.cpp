@@ -106,10 +106,14 @@ TEST_F(LinkRunTest, ALinkPlantedInTheSetIsRemovedNeverWrittenThrough) {
     spec.itemCollision = "version";
     Import(spec);
     ASSERT_EQ(Run("Docs").exitCode, 0);
-    const std::string outside = MakeTempFolder("outside");
     const std::string top = destination + "/DocsSet" + source.substr(0, source.find('/', 1));
     for (const std::string& planted : {Stored("DocsSet") + "/Sub", top}) {
         SCOPED_TRACE(planted);
+        // What the link points to looks like the copies: none of it may pass
+        // for the backup's own.
+        const std::string outside = MakeTempFolder("outside") + "/copy";
+        ASSERT_EQ(RunProcess({"/bin/cp", "-a", planted, outside}).exitCode, 0);
+        const std::vector<std::string> before = Tree(outside);
         RemoveTree(planted);
         ASSERT_EQ(::symlink(outside.c_str(), planted.c_str()), 0);
         WriteFile(source + "/Sub/new.txt", "new");
@@ -117,8 +121,9 @@ TEST_F(LinkRunTest, ALinkPlantedInTheSetIsRemovedNeverWrittenThrough) {
         EXPECT_EQ(run.exitCode, 1) << run.out; // complete, with a warning
         EXPECT_NE(run.out.find("The backup held a link at " + planted), std::string::npos)
             << run.out;
-        EXPECT_TRUE(test::ListFolder(outside).empty());
-        EXPECT_EQ(ReadFile(Stored("DocsSet") + "/Sub/new.txt"), "new");
+        EXPECT_EQ(Tree(outside), before);
+        EXPECT_EQ(Tree(Stored("DocsSet") + "/Sub"), Tree(source + "/Sub"));
+        EXPECT_EQ(ReadFile(Stored("DocsSet") + "/a.txt"), "alpha");
         EXPECT_EQ(Cli({"verify", "Docs"}).exitCode, 0);
     }
 }

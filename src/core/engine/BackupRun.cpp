@@ -270,7 +270,10 @@ void BackupRun::Work(TBO& bo) {
     }
     CheckSources(bo);
     if (!OnFtp(task) && !OnDisc(task)) {
-        ClearLinksBelow(task, bo.FOriginalDestDir, destination_);
+        // The size-only pass listed the set through the link: what it saw
+        // there is not in the folder made in its place.
+        if (ClearLinksBelow(task, bo.FOriginalDestDir, destination_))
+            plans_.clear();
         Destination(task).MakeDir(destination_);
     }
     // The record goes before anything in the set changes, the task file's
@@ -526,7 +529,8 @@ void BackupRun::BackUpRoots(TBO& bo) {
             walk.Upload(to, source, setFolder_);
         } else {
             const std::string target = StoredPath(destination_, source);
-            ClearLinksBelow(task, destination_, target);
+            if (ClearLinksBelow(task, destination_, target))
+                std::erase_if(plans_, [&](const RootPlan& plan) { return plan.Source == source; });
             to.MakeDir(target);
             PlanFolder& plan = PlanOf(task, walk, source, target);
             // A deletion changes what the plan knows; the set's top holds

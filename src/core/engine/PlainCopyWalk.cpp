@@ -160,12 +160,14 @@ bool PlainCopyWalk::NeedsCopy(const ListedEntry& source, const std::string& targ
     return ::stat(target.c_str(), &copy) != 0 || Differs(source, copy);
 }
 
-void ClearLinksBelow(KBT& task, const std::string& base, const std::string& path) {
-    for (const std::string& link : RemoveLinksBelow(base, path))
+bool ClearLinksBelow(KBT& task, const std::string& base, const std::string& path) {
+    const std::vector<std::string> removed = RemoveLinksBelow(base, path);
+    for (const std::string& link : removed)
         task.Log().AddEntry(2, kLogWarning,
                             "The backup held a link at " + link +
                                 ", where a folder of it goes: the link was removed (never "
                                 "written through) and the folder made");
+    return !removed.empty();
 }
 
 std::string SkippedText(const std::string& path, const std::string& reason) {

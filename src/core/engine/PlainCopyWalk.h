@@ -23,7 +23,8 @@ class TfSource;
 std::string SkippedText(const std::string& path, const std::string& reason);
 // Takes out the links planted on the way from base down to path, each told
 // as a warning in the task's log: the backup is never written through them.
-void ClearLinksBelow(KBT& task, const std::string& base, const std::string& path);
+// Answers whether there was any.
+bool ClearLinksBelow(KBT& task, const std::string& base, const std::string& path);
 // Whether a file's name can go to an FTP server; an error in the task's log
 // when it cannot.
 bool UploadableName(KBT& task, const std::string& path);
